@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, testing and running need,
+# only those that are missing. Runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # the program
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libldap-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
+  # the throwaway directory server of the tests, and an independent LDAP client
+  samba ldb-tools ldap-utils
+  # looking at the window
+  xvfb xauth x11-apps
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+echo "Installation de : ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and opens the window on a fresh copy of
+# the demo directory.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+
+"$top/scripts/install-deps.sh"
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCONCORDIX_BUILD_TESTS=OFF -DCONCORDIX_BUILD_BENCH=OFF
+cmake --build "$build" -j2 --target concordix
+
+demo_source="$top/demo/annuaire-demo.ldif"
+if [ -f "$demo_source" ]; then
+  demo=$(mktemp -d /tmp/concordix-demo.XXXXXX)
+  cp "$demo_source" "$demo/"
+  cp "$top"/demo/*.xml "$top"/demo/*.csv "$demo/" 2>/dev/null || true
+  echo "Annuaire de démonstration : $demo/annuaire-demo.ldif"
+  exec "$build/src/concordix" "$demo/annuaire-demo.ldif" "$@"
+fi
+exec "$build/src/concordix" "$@"

@@ -1,0 +1,58 @@
+#include "text/SystemError.h"
+
+#include <string_view>
+
+#include "text/Windows1252.h"
+
+namespace {
+
+struct Entry {
+    int code;
+    const char* text; // as the system's message table words it, UTF-8
+};
+
+constexpr Entry Table[] = {
+    {0, "L’opération a réussi.\r\n"},
+    {1, "Fonction incorrecte.\r\n"},
+    {2, "Le fichier spécifié est introuvable.\r\n"},
+    {3, "Le chemin d’accès spécifié est introuvable.\r\n"},
+    {4, "Le système ne peut pas ouvrir le fichier.\r\n"},
+    {5, "Accès refusé.\r\n"},
+    {8, "Espace de stockage insuffisant pour traiter cette commande.\r\n"},
+    {13, "Données non valides.\r\n"},
+    {30, "Le périphérique spécifié ne peut pas être lu.\r\n"},
+    {31, "Un périphérique attaché au système ne fonctionne pas correctement.\r\n"},
+    {32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
+         "processus.\r\n"},
+    {53, "Le chemin réseau n’a pas été trouvé.\r\n"},
+    {87, "Paramètre incorrect.\r\n"},
+    {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
+    {234, "Plus de données sont disponibles.\r\n"},
+    {1326, "Le nom d’utilisateur ou le mot de passe est incorrect.\r\n"},
+    {1355, "Le domaine spécifié n’existe pas ou n’a pas pu être contacté.\r\n"},
+    {1460, "Cette opération a expiré.\r\n"},
+    {1722, "Le serveur RPC n’est pas disponible.\r\n"},
+    {2221, "Le nom d’utilisateur est introuvable.\r\n"},
+};
+
+std::string_view TrimMessageEnd(std::string_view text) {
+    while (!text.empty()) {
+        const char c = text.back();
+        if (c != ' ' && c != '\r' && c != '\n' && c != '.') {
+            break;
+        }
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string SystemErrorText(int code) {
+    for (const Entry& entry : Table) {
+        if (entry.code == code) {
+            return Win1252(TrimMessageEnd(entry.text));
+        }
+    }
+    return Win1252("Erreur système " + std::to_string(code));
+}

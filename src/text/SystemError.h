@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// Windows error codes that the layers standing in for the platform report,
+// so that every message keeps its meaning.
+enum WindowsError : int {
+    ErrorSuccess = 0,
+    ErrorInvalidFunction = 1,
+    ErrorFileNotFound = 2,
+    ErrorPathNotFound = 3,
+    ErrorTooManyOpenFiles = 4,
+    ErrorAccessDenied = 5,
+    ErrorNotEnoughMemory = 8,
+    ErrorInvalidData = 13,
+    ErrorReadFault = 30,
+    ErrorGenFailure = 31,
+    ErrorSharingViolation = 32,
+    ErrorBadNetPath = 53,
+    ErrorInvalidParameter = 87,
+    ErrorFilenameTooLong = 206,
+    ErrorMoreData = 234,
+    ErrorLogonFailure = 1326,
+    ErrorNoSuchDomain = 1355,
+    ErrorRpcServerUnavailable = 1722,
+    ErrorTimeout = 1460,
+    NerrUserNotFound = 2221,
+};
+
+// The French system text of a code, Windows-1252, with trailing spaces, line
+// breaks and periods removed.
+std::string SystemErrorText(int code);

@@ -1,0 +1,52 @@
+#include "text/TextEncoding.h"
+
+#include "text/NameText.h"
+#include "text/TextCompare.h"
+
+std::string EncodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case EncodingWindows1252:
+        return "Windows-1252";
+    case EncodingIso8859_1:
+        return "ISO-8859-1";
+    case EncodingIso8859_15:
+        return "ISO-8859-15";
+    case EncodingUtf8:
+        return "UTF-8";
+    }
+    return "Windows-1252";
+}
+
+TextEncoding EncodingFromName(std::string_view name) {
+    static const std::vector<std::string> names{"ISO-8859-1", "ISO-8859-15", "UTF-8"};
+    switch (IndexOfText(name, names)) {
+    case 0:
+        return EncodingIso8859_1;
+    case 1:
+        return EncodingIso8859_15;
+    case 2:
+        return EncodingUtf8;
+    default:
+        return EncodingWindows1252;
+    }
+}
+
+int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (SameTextAscii(text, list[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string ConvertToWindows1252(std::string_view line, TextEncoding encoding) {
+    switch (encoding) {
+    case EncodingIso8859_15:
+        return Latin9ToWindows1252(line);
+    case EncodingUtf8:
+        return Utf8ToWindows1252(line);
+    default:
+        return std::string(line);
+    }
+}

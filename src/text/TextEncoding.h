@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The encodings a person file may come in; all text inside is Windows-1252.
+enum TextEncoding : std::uint8_t {
+    EncodingWindows1252 = 0,
+    EncodingIso8859_1 = 1,
+    EncodingIso8859_15 = 2,
+    EncodingUtf8 = 3,
+};
+
+std::string EncodingName(TextEncoding encoding);
+TextEncoding EncodingFromName(std::string_view name);
+
+// Position of the first entry equal to `text` with a-z folded to A-Z, or -1.
+int IndexOfText(std::string_view text, const std::vector<std::string>& list);
+
+// The conversion of one line read from a file in `encoding` to Windows-1252.
+std::string ConvertToWindows1252(std::string_view line, TextEncoding encoding);

@@ -1,0 +1,136 @@
+#include "text/TextFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/SystemError.h"
+
+namespace {
+
+// Closes the descriptor whatever way the read ends.
+struct FileDescriptor {
+    int fd;
+    explicit FileDescriptor(int value) : fd(value) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+bool ParentFolderExists(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return true;
+    }
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int WindowsErrorOf(int posixError, const std::string& path) {
+    switch (posixError) {
+    case ENOENT:
+        return ParentFolderExists(path) ? ErrorFileNotFound : ErrorPathNotFound;
+    case ENOTDIR:
+        return ErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return ErrorTooManyOpenFiles;
+    case ENOMEM:
+        return ErrorNotEnoughMemory;
+    case ENAMETOOLONG:
+        return ErrorFilenameTooLong;
+    case EBUSY:
+    case ETXTBSY:
+        return ErrorSharingViolation;
+    default:
+        return ErrorReadFault;
+    }
+}
+
+int ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return ErrorAccessDenied;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = WindowsErrorOf(errno, path);
+            bytes.clear();
+            return error;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return 0;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    const auto nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        text = text.substr(0, nul);
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < size && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < size) {
+        lines.emplace_back(text.substr(start));
+    }
+    return lines;
+}
+
+int ReadTextFile(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string bytes;
+    const int error = ReadWholeFile(path, bytes);
+    if (error != 0) {
+        return error;
+    }
+    lines = SplitLines(bytes);
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads a whole file: 0, or a Windows error code (2 file not found, 3 path
+// not found, 5 access denied, ...) with `bytes` left empty.
+int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Splits text into lines ending at CR LF, CR or LF; a final line break adds no
+// empty line, and a NUL byte ends the text.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Reads a text file into its lines: 0, or a Windows error code.
+int ReadTextFile(const std::string& path, std::vector<std::string>& lines);
+
+// The Windows error code for a POSIX errno value.
+int WindowsErrorOf(int posixError, const std::string& path);

@@ -1,0 +1,81 @@
+#include "text/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "text/SystemError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFileTest : public testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("concordix-textfile-" + std::to_string(getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+};
+
+TEST_F(TextFileTest, SplitsLines) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one line no break", "a", {"a"}},
+        {"final LF adds nothing", "a\n", {"a"}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR", "a\rb", {"a", "b"}},
+        {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+        {"empty lines kept", "\n\na", {"", "", "a"}},
+        {"NUL ends the text", std::string("a\nb\0c\nd", 7), {"a", "b"}},
+        {"NUL first", std::string("\0abc", 4), {}},
+        {"CR at end", "a\r", {"a"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, ReadsAFile) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadTextFile(Write("f.csv", "NOM;PRENOM\r\nDupont;Jean\r\n"), lines), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"NOM;PRENOM", "Dupont;Jean"}));
+}
+
+TEST_F(TextFileTest, ErrorCodes) {
+    std::vector<std::string> lines{"stale"};
+    EXPECT_EQ(ReadTextFile((folder / "missing.csv").string(), lines), ErrorFileNotFound);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(ReadTextFile((folder / "nofolder" / "x.csv").string(), lines), ErrorPathNotFound);
+    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorAccessDenied);
+    EXPECT_EQ(ReadTextFile("", lines), ErrorPathNotFound);
+    if (geteuid() != 0) {
+        const std::string locked = Write("locked.csv", "x");
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_EQ(ReadTextFile(locked, lines), ErrorAccessDenied);
+    }
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile("/dev/null", bytes), 0);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(SystemErrorTest, FrenchTextsTrimmed) {
+    EXPECT_EQ(SystemErrorText(2), "Le fichier sp\xE9" "cifi\xE9 est introuvable");
+    EXPECT_EQ(SystemErrorText(5), "Acc\xE8s refus\xE9");
+    EXPECT_EQ(SystemErrorText(2221), "Le nom d\x92utilisateur est introuvable");
+    EXPECT_EQ(SystemErrorText(99999), "Erreur syst\xE8me 99999");
+}
+
+} // namespace
