@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "text/TextEncoding.h"
+
+// Answers of the question boxes.
+enum class Answer { Yes, No, Cancel };
+
+// Everything a core operation asks the user or shows them. The Qt window
+// implements it with dialogs and message boxes; tests and the batch mode
+// script it. Every text is Windows-1252.
+class TUserInterface {
+public:
+    virtual ~TUserInterface() = default;
+
+    // Plain message box: the application's title, no icon, one OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // Yes/No/Cancel box titled "Confirmation" (before writing to the directory).
+    virtual Answer AskConfirmation(const std::string& text) = 0;
+
+    // Question-mark box titled "Confirmation" with "Oui", "Non", "Annuler".
+    virtual Answer AskOuiNonAnnuler(const std::string& text) = 0;
+
+    // The encoding choice dialog: false when it was not accepted.
+    virtual bool ChooseEncoding(TextEncoding& encoding) = 0;
+
+    // The field-name help dialog: the header name the user chose, or
+    // `defaultName` when they chose none.
+    virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                        const std::string& helpText,
+                                        const std::string& defaultName,
+                                        TextEncoding encoding) = 0;
+
+    // Panel 1 of the status bar.
+    virtual void ShowStatus(const std::string& text) = 0;
+
+    // The hourglass cursor while the directory is written.
+    virtual void SetBusy(bool busy) = 0;
+};
