@@ -107,16 +107,32 @@ const ConversionCase Utf8Cases[] = {
     {"ByteAfterC3NotChecked", "\xC3\x41", "\xC1"},
     {"Ligatures", "\xC5\x92\xC5\x93\xC5\xA0", "\x8C\x9C"},
     {"Euro", "\xE2\x82\xAC", "\x80"},
-    {"OtherE2Dropped", "a\xE2\x80\x99" "b", "ab"},
-    {"NoBreakSpaceDropped", "a\xC2\xA0" "b", "ab"},
+    {"OtherE2Dropped",
+     "a\xE2\x80\x99"
+     "b",
+     "ab"},
+    {"NoBreakSpaceDropped",
+     "a\xC2\xA0"
+     "b",
+     "ab"},
     {"ByteOrderMark", "\xEF\xBB\xBFX", "X"},
     {"LoneC3AtEnd", "ab\xC3", "ab"},
     {"LoneC5AtEnd", "ab\xC5", "ab"},
     {"E2CutShort", "ab\xE2\x82", "ab"},
     {"E2Alone", "ab\xE2", "ab"},
-    {"FourByteSequenceLeavesTail", "\xF0\x9F\x98\x80" "a", "a"},
-    {"ContinuationBytesDropped", "\x80\xBF" "a", "a"},
-    {"TwoByteLeadSwallowsNext", "\xC2" "a" "b", "b"},
+    {"FourByteSequenceLeavesTail",
+     "\xF0\x9F\x98\x80"
+     "a",
+     "a"},
+    {"ContinuationBytesDropped",
+     "\x80\xBF"
+     "a",
+     "a"},
+    {"TwoByteLeadSwallowsNext",
+     "\xC2"
+     "a"
+     "b",
+     "b"},
     {"Empty", "", ""},
 };
 

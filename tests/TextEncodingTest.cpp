@@ -18,11 +18,16 @@ TEST(TextEncodingTest, EncodingFromName) {
         const char* name;
         TextEncoding expected;
     } cases[] = {
-        {"utf-8", EncodingUtf8},         {"UTF-8", EncodingUtf8},
-        {"iso-8859-15", EncodingIso8859_15}, {"ISO-8859-1", EncodingIso8859_1},
-        {"Windows-1252", EncodingWindows1252}, {"UTF8", EncodingWindows1252},
-        {"latin1", EncodingWindows1252}, {"US-ASCII", EncodingWindows1252},
-        {"", EncodingWindows1252},       {"ISO-8859-15 ", EncodingWindows1252},
+        {"utf-8", EncodingUtf8},
+        {"UTF-8", EncodingUtf8},
+        {"iso-8859-15", EncodingIso8859_15},
+        {"ISO-8859-1", EncodingIso8859_1},
+        {"Windows-1252", EncodingWindows1252},
+        {"UTF8", EncodingWindows1252},
+        {"latin1", EncodingWindows1252},
+        {"US-ASCII", EncodingWindows1252},
+        {"", EncodingWindows1252},
+        {"ISO-8859-15 ", EncodingWindows1252},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodingFromName(c.name), c.expected) << c.name;
@@ -53,7 +58,7 @@ TEST(TextCompareTest, Comparisons) {
     EXPECT_EQ(CompareTextAscii("abc", "ABC"), 0);
     EXPECT_LT(CompareTextAscii("AB", "abc"), 0);
     EXPECT_GT(CompareTextAscii("\xE9", "z"), 0); // bytes compare unsigned
-    EXPECT_GT(CompareTextAscii("_", "a"), 0); // a folds to A (41), below _ (5F)
+    EXPECT_GT(CompareTextAscii("_", "a"), 0);    // a folds to A (41), below _ (5F)
     EXPECT_EQ(Trim(std::string_view("\x01 a b \x20\t", 7)), "a b");
     EXPECT_EQ(Trim(""), "");
 }

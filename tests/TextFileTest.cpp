@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 class TextFileTest : public testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() / ("concordix-textfile-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("concordix-textfile-" + std::to_string(getpid()));
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -72,7 +73,8 @@ TEST_F(TextFileTest, ErrorCodes) {
 }
 
 TEST(SystemErrorTest, FrenchTextsTrimmed) {
-    EXPECT_EQ(SystemErrorText(2), "Le fichier sp\xE9" "cifi\xE9 est introuvable");
+    EXPECT_EQ(SystemErrorText(2), "Le fichier sp\xE9"
+                                  "cifi\xE9 est introuvable");
     EXPECT_EQ(SystemErrorText(5), "Acc\xE8s refus\xE9");
     EXPECT_EQ(SystemErrorText(2221), "Le nom d\x92utilisateur est introuvable");
     EXPECT_EQ(SystemErrorText(99999), "Erreur syst\xE8me 99999");

@@ -24,10 +24,18 @@ struct Action {
 
 using Table = std::array<Action, 256>;
 
-constexpr Action Keep() { return {Act::Keep, 0, 0, 0}; }
-constexpr Action Replace(char c) { return {Act::Replace, c, 0, 0}; }
-constexpr Action Expand(char a, char b) { return {Act::Expand, a, b, 0}; }
-constexpr Action Optional(unsigned bit) { return {Act::Optional, 0, 0, bit}; }
+constexpr Action Keep() {
+    return {Act::Keep, 0, 0, 0};
+}
+constexpr Action Replace(char c) {
+    return {Act::Replace, c, 0, 0};
+}
+constexpr Action Expand(char a, char b) {
+    return {Act::Expand, a, b, 0};
+}
+constexpr Action Optional(unsigned bit) {
+    return {Act::Optional, 0, 0, bit};
+}
 
 constexpr void Set(Table& table, std::string_view bytes, Action action) {
     for (char c : bytes) {
@@ -128,8 +136,7 @@ enum class SpaceRule { Delete, Keep, Squeeze };
 // judged when it is reached: the result so far is final, the input after it
 // is still raw. Short names stay in a stack buffer so that only the final
 // string is made, and that one fits the small-string buffer.
-std::string Scan(std::string_view text, const Table& table, unsigned options,
-                 SpaceRule spaces) {
+std::string Scan(std::string_view text, const Table& table, unsigned options, SpaceRule spaces) {
     constexpr std::size_t StackSize = 128;
     char stack[StackSize];
     std::string heap;
@@ -162,9 +169,8 @@ std::string Scan(std::string_view text, const Table& table, unsigned options,
             }
             break;
         case Act::Space:
-            if (spaces == SpaceRule::Keep ||
-                (spaces == SpaceRule::Squeeze && length != 0 && i + 1 < size &&
-                 text[i + 1] != ' ')) {
+            if (spaces == SpaceRule::Keep || (spaces == SpaceRule::Squeeze && length != 0 &&
+                                              i + 1 < size && text[i + 1] != ' ')) {
                 out[length++] = c;
             }
             break;

@@ -8,8 +8,8 @@
 
 // Option bits: each lets one class of optional characters survive.
 enum NameOption : unsigned {
-    KeepSpaces = 0x01,     // every space; ignored when SqueezeSpaces is set
-    SqueezeSpaces = 0x02,  // spaces, but not first, last or before another space
+    KeepSpaces = 0x01,    // every space; ignored when SqueezeSpaces is set
+    SqueezeSpaces = 0x02, // spaces, but not first, last or before another space
     KeepDigits = 0x04,
     KeepHyphen = 0x08,
     KeepUnderscore = 0x10,
@@ -30,5 +30,4 @@ std::string CleanName(std::string_view text, bool squeezeSpaces);
 std::string Utf8ToWindows1252(std::string_view utf8);
 std::string Latin9ToWindows1252(std::string_view latin9);
 
-std::string JoinGivenNames(std::string_view first, std::string_view second,
-                           std::string_view third);
+std::string JoinGivenNames(std::string_view first, std::string_view second, std::string_view third);

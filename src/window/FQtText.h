@@ -8,4 +8,6 @@
 QString ToQString(std::string_view windows1252);
 std::string FromQString(const QString& text);
 // A fixed French text written as a UTF-8 literal.
-inline QString Fr(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString Fr(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}

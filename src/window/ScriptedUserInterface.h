@@ -17,11 +17,11 @@ public:
     std::vector<std::string> Messages; // the plain messages alone
     std::string Status;                // the last status text
 
-    std::deque<Answer> Answers;              // for both kinds of question
-    Answer DefaultAnswer = Answer::Cancel;   // when Answers is empty
-    std::deque<bool> EncodingAccepted;       // default true
+    std::deque<Answer> Answers;            // for both kinds of question
+    Answer DefaultAnswer = Answer::Cancel; // when Answers is empty
+    std::deque<bool> EncodingAccepted;     // default true
     TextEncoding Encoding = EncodingWindows1252;
-    std::deque<std::string> FieldNames;      // empty entry: the default name
+    std::deque<std::string> FieldNames; // empty entry: the default name
     int BusyDepth = 0;
 
     void ShowMessage(const std::string& text) override;

@@ -29,8 +29,7 @@ public:
     // The field-name help dialog: the header name the user chose, or
     // `defaultName` when they chose none.
     virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
-                                        const std::string& helpText,
-                                        const std::string& defaultName,
+                                        const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
 
     // Panel 1 of the status bar.
