@@ -1,0 +1,110 @@
+#include "window/FListView.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+
+#include "window/FQtText.h"
+
+namespace {
+const char* const RowMimeType = "application/x-concordix-row";
+}
+
+TListView::TListView(QWidget* parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSortIndicatorShown(false);
+}
+
+int TListView::RowAtDropPoint(const QPoint& viewportPoint) const {
+    const QModelIndex index = indexAt(QPoint(10, viewportPoint.y()));
+    return index.isValid() ? index.row() : -1;
+}
+
+int TListView::SelectedRow() const {
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows()
+                                                  : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListView::SelectRow(int row) {
+    if (model() == nullptr || row < 0 || row >= model()->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+}
+
+void TListView::startDrag(Qt::DropActions /*supportedActions*/) {
+    if (SelectedRow() < 0) {
+        return;
+    }
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(Fr(RowMimeType), QByteArray::number(SelectedRow()));
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void TListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(Fr(RowMimeType)) && DragOver && DragOver(event->source())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(Fr(RowMimeType)) && DragOver && DragOver(event->source())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TListView::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(Fr(RowMimeType)) || !DragOver ||
+        !DragOver(event->source())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit Dropped(event->source(), event->position().toPoint());
+}
+
+void TListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        emit DeletePressed();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TListView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    emit FocusEntered();
+}
+
+void TListView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    emit FocusLeft();
+}

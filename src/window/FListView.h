@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTreeView>
+
+// A list in report view: one selected row at most, a drag that starts on a
+// row, drag-over and drop handed to the window, and the Delete key.
+class TListView : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit TListView(QWidget* parent = nullptr);
+
+    // The row under a point of the viewport, probed 10 pixels from the left
+    // edge so that any column of the row counts; -1 when there is none.
+    int RowAtDropPoint(const QPoint& viewportPoint) const;
+    int SelectedRow() const;
+    void SelectRow(int row);
+
+    // Decides whether a drag from `source` may be dropped here.
+    std::function<bool(QObject* source)> DragOver;
+
+signals:
+    void Dropped(QObject* source, const QPoint& viewportPoint);
+    void DeletePressed();
+    void FocusEntered();
+    void FocusLeft();
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
