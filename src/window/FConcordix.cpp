@@ -241,8 +241,9 @@ void TFormConcordix::FitFormToScreen() {
     }
     const int dpi = static_cast<int>(screen->logicalDotsPerInch());
     const QRect frame = frameGeometry();
-    const TFormGeometry form{width(), height(), frame.width() - width(),
-                             frame.height() - height(), frame.left(), frame.top()};
+    const TFormGeometry form{
+        width(),      height(),   frame.width() - width(), frame.height() - height(),
+        frame.left(), frame.top()};
     const TFormPlacement placement =
         ::FitFormToScreen(form, dpi, screen->geometry().width(), screen->geometry().height());
     resize(placement.ClientWidth, placement.ClientHeight);

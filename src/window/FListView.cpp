@@ -35,8 +35,8 @@ int TListView::RowAtDropPoint(const QPoint& viewportPoint) const {
 }
 
 int TListView::SelectedRow() const {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows()
-                                                  : QModelIndexList();
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
@@ -80,8 +80,7 @@ void TListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TListView::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasFormat(Fr(RowMimeType)) || !DragOver ||
-        !DragOver(event->source())) {
+    if (!event->mimeData()->hasFormat(Fr(RowMimeType)) || !DragOver || !DragOver(event->source())) {
         event->ignore();
         return;
     }

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 QPixmap MarkImage(int mark) {
-    static const QColor colours[] = {QColor(192, 192, 192), QColor(0, 128, 0),
-                                     QColor(255, 0, 255), QColor(255, 0, 0)};
+    static const QColor colours[] = {QColor(192, 192, 192), QColor(0, 128, 0), QColor(255, 0, 255),
+                                     QColor(255, 0, 0)};
     static QPixmap images[4];
     if (mark < 0 || mark > 3) {
         return {};

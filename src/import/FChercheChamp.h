@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "import/FieldNameHelp.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// The field-name help: lists the header's field names of a delimited text file
+// with examples of the selected one, for a column not found under its usual name.
+class TFormChercheChampSansAAF : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormChercheChampSansAAF(QWidget* parent = nullptr);
+
+    // The field name to search for: the chosen one, or `defaultName`.
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding);
+
+    QLabel* LabelMess;
+    QLabel* Label1;
+    QLabel* LabelTitre;
+    QLabel* Label2;
+    QLabel* Label3;
+    QListWidget* ListBoxNomChamps;
+    QListWidget* ListBoxExemples;
+    QPushButton* ButtonOk;
+    QPushButton* ButtonAnnuler;
+
+    // Shows the error box; tests replace it.
+    std::function<void(const std::string&)> ShowError;
+
+private:
+    void FormCreate();
+    void ShowExamples(TextEncoding encoding);
+    int SelectedPosition() const;
+
+    TFieldNameHelp help_;
+    TextEncoding encoding_ = EncodingWindows1252;
+    bool loaded_ = false;
+};
