@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+// What one operation changed in the two lists, so that a view can update just
+// those rows.
+struct TRowEdit {
+    enum Kind { Insert, Remove };
+    Kind What;
+    int Row; // valid at the moment the edit is applied, edits taken in order
+};
+
+struct TChangeReport {
+    // Account rows whose texts or mark changed (indexes after the operation).
+    std::vector<int> AccountRows;
+    // Rows inserted into or removed from each list, in the order to apply them.
+    std::vector<TRowEdit> AccountEdits;
+    std::vector<TRowEdit> NotFoundEdits;
+    // The whole list was reordered or replaced: redraw it whole; its edits and
+    // row numbers above then need no replay.
+    bool AccountsReordered = false;
+    bool NotFoundReordered = false;
+    // The counters and the tooltips were recomputed.
+    bool CountsRefreshed = false;
+
+    bool Empty() const;
+    // Appends what a later operation changed. AccountRows may then repeat and
+    // lose their order until Normalize.
+    void Merge(const TChangeReport& later);
+    // AccountRows ascending, each once. Every operation returns it so.
+    void Normalize();
+};

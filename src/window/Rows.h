@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The rows of the two lists: the account list (one row per KOVA account, free
+// or holding the person paired with it) and the not-found list (one imported
+// person each). Every text is Windows-1252 and is kept as it was given.
+
+// The status mark of an account row; its value is the image index.
+enum TMark : int {
+    MarkUnchanged = 0,    // grey: no person attached
+    MarkAlreadyRight = 1, // green: same names exactly
+    MarkMinorChange = 2,  // pink: names differ only in the case of A-Z
+    MarkMajorChange = 3,  // red: names differ otherwise
+};
+
+struct TAccountRow {
+    std::string Login;      // "Login"
+    std::string Surname;    // "Noms actuels"
+    std::string GivenNames; // "Prénoms actuels"
+    std::string BirthDate;  // "Date naiss", never changed
+    // The attached person; the three texts are empty while the row is free.
+    bool HasPerson = false;
+    std::string NewSurname;    // "Nouv. noms"
+    std::string NewGivenNames; // "Nouv. prénoms"
+    std::string NewBirthDate;  // "Date naiss"
+    TMark Mark = MarkUnchanged;
+
+    // Keys computed once, when the texts they come from are set (see
+    // SimplifiedKey); LoginKey is the login with a-z folded to A-Z.
+    std::string LoginKey;
+    std::string SurnameKey;
+    std::string GivenNamesKey;
+    std::string NewSurnameKey;
+    std::string NewGivenNamesKey;
+};
+
+struct TNotFoundRow {
+    std::string Surname;    // "Noms"
+    std::string GivenNames; // "Prénoms"
+    std::string BirthDate;  // "Date naiss"
+
+    std::string SurnameKey;
+    std::string GivenNamesKey;
+};
+
+// The simplified name (NameToAscii, CompareOptions) with a-z folded to A-Z.
+// It holds only ASCII, so byte equality and byte order of two keys are the
+// case-insensitive equality and order of the two simplified names.
+std::string SimplifiedKey(std::string_view text);
+
+TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
+                           std::string birthDate);
+TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate);
+
+// Attaching and detaching a person; the mark is left to MarkOf.
+void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
+                  std::string birthDate);
+void DetachPerson(TAccountRow& row);
+// After a successful write: the current names take the new ones.
+void TakeNewNames(TAccountRow& row);
+
+// -1 when the texts differ in more than the case of A-Z, 0 when they are
+// identical, 1 when they differ only in that case.
+int CompareForMark(std::string_view current, std::string_view newText);
+
+// The mark that the row's texts call for.
+TMark MarkOf(const TAccountRow& row);
+
+// The plural ending of the counters: empty below 2, "s" otherwise.
+std::string PluralS(long long count);
+
+// The first given name, unless it has three letters or fewer: then the whole
+// text, trimmed.
+std::string FirstGivenName(std::string_view givenNames);

@@ -1,0 +1,383 @@
+// The indexed pairing against a plain linear walk over the rows, on random
+// small lists: names from a small pool with case, accent and given-name
+// variations, random birth dates, random orders, some rows already taken.
+#include "window/WorkState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/NameText.h"
+#include "text/TextCompare.h"
+#include "text/Windows1252.h"
+#include "window/ScriptedUserInterface.h"
+
+namespace {
+
+// --- The reference: each comparison made in full, each row walked ---
+
+struct RefAccount {
+    std::string Login, Surname, GivenNames, BirthDate;
+    bool HasPerson = false;
+    std::string NewSurname, NewGivenNames, NewBirthDate;
+    int Mark = 0;
+};
+
+struct RefPerson {
+    std::string Surname, GivenNames, BirthDate;
+};
+
+struct RefState {
+    std::vector<RefAccount> Accounts;
+    std::vector<RefPerson> NotFound;
+    std::vector<std::string> Shown; // questions and messages, as the scripted interface keeps them
+};
+
+bool SimplifiedEqual(const std::string& a, const std::string& b) {
+    return SameTextAscii(NameToAscii(a, CompareOptions), NameToAscii(b, CompareOptions));
+}
+
+int RefMark(const RefAccount& row) {
+    if (!row.HasPerson) {
+        return 0;
+    }
+    const auto compare = [](const std::string& current, const std::string& next) {
+        if (!SameTextAscii(current, next)) {
+            return -1;
+        }
+        return current == next ? 0 : 1;
+    };
+    const int s = compare(row.Surname, row.NewSurname);
+    if (s == -1) {
+        return 3;
+    }
+    const int g = compare(row.GivenNames, row.NewGivenNames);
+    if (g == -1) {
+        return 3;
+    }
+    return (s == 1 || g == 1) ? 2 : 1;
+}
+
+int RefFind(const RefState& state, const RefPerson& p) {
+    const auto& rows = state.Accounts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Surname == p.Surname && rows[i].GivenNames == p.GivenNames) {
+            return static_cast<int>(i);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (SameTextAscii(rows[i].Surname, p.Surname) &&
+            SameTextAscii(rows[i].GivenNames, p.GivenNames)) {
+            return static_cast<int>(i);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool datesAgree =
+            rows[i].BirthDate.empty() || p.BirthDate.empty() || rows[i].BirthDate == p.BirthDate;
+        if (SimplifiedEqual(rows[i].Surname, p.Surname) &&
+            SimplifiedEqual(rows[i].GivenNames, p.GivenNames) && datesAgree) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Attach(RefAccount& row, const RefPerson& p) {
+    row.HasPerson = true;
+    row.NewSurname = p.Surname;
+    row.NewGivenNames = p.GivenNames;
+    row.NewBirthDate = p.BirthDate;
+    row.Mark = RefMark(row);
+}
+
+void RefPairImported(RefState& state, const RefPerson& p) {
+    const int found = RefFind(state, p);
+    if (found >= 0) {
+        RefAccount& row = state.Accounts[static_cast<std::size_t>(found)];
+        if (!row.HasPerson) {
+            Attach(row, p);
+            return;
+        }
+        if (row.NewSurname == p.Surname && row.NewGivenNames == p.GivenNames &&
+            row.NewBirthDate == p.BirthDate) {
+            return;
+        }
+    }
+    state.NotFound.push_back(p);
+}
+
+std::string FirstGiven(const std::string& text) {
+    const std::string trimmed(Trim(text));
+    const auto space = trimmed.find(' ');
+    if (space != std::string::npos && space + 1 >= 5) {
+        return std::string(Trim(trimmed.substr(0, space)));
+    }
+    return trimmed;
+}
+
+const std::string EmptyMessage =
+    "message: " + Win1252("Aucun changement.\nLa liste des utilisateurs non trouvés est vide.");
+const std::string CheckRed = Win1252(
+    "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les lignes avec un point "
+    "rouge.");
+
+void RefPairByName(RefState& state) {
+    if (state.NotFound.empty()) {
+        state.Shown.push_back(EmptyMessage);
+        return;
+    }
+    int moved = 0;
+    std::size_t position = 0;
+    while (position < state.NotFound.size()) {
+        const RefPerson p = state.NotFound[position];
+        const std::string surname = NameToAscii(p.Surname, CompareOptions);
+        const std::string givenNames = NameToAscii(p.GivenNames, CompareOptions);
+        bool paired = false;
+        if (!givenNames.empty()) {
+            for (RefAccount& row : state.Accounts) {
+                if (!row.HasPerson &&
+                    SameTextAscii(NameToAscii(row.Surname, CompareOptions), surname) &&
+                    SameTextAscii(FirstGiven(NameToAscii(row.GivenNames, CompareOptions)),
+                                  FirstGiven(givenNames))) {
+                    Attach(row, p);
+                    state.NotFound.erase(state.NotFound.begin() +
+                                         static_cast<std::ptrdiff_t>(position));
+                    ++moved;
+                    paired = true;
+                    break;
+                }
+            }
+        }
+        if (!paired) {
+            ++position;
+        }
+    }
+    state.Shown.push_back(
+        "message: " +
+        Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
+        std::to_string(moved) + "\n" + CheckRed);
+}
+
+void RefPairByDate(RefState& state, std::vector<Answer> answers) {
+    if (state.NotFound.empty()) {
+        state.Shown.push_back(EmptyMessage);
+        return;
+    }
+    std::size_t next = 0;
+    int paired = 0;
+    std::size_t position = 0;
+    bool cancelled = false;
+    while (position < state.NotFound.size() && !cancelled) {
+        const RefPerson p = state.NotFound[position];
+        const std::string date(Trim(p.BirthDate));
+        bool moved = false;
+        if (!date.empty()) {
+            for (RefAccount& row : state.Accounts) {
+                if (row.HasPerson || std::string(Trim(row.BirthDate)) != date) {
+                    continue;
+                }
+                state.Shown.push_back(
+                    "question: " +
+                    Win1252("Les deux personnes suivantes ont la même date de naissance\n\n"
+                            "Utilisateur KOVA existant déjà :\n") +
+                    row.Surname + " " + row.GivenNames + " " + std::string(Trim(row.BirthDate)) +
+                    "\n\n" + Win1252("Personne présente dans les fichiers :") + "\n" + p.Surname +
+                    " " + p.GivenNames + " " + date + "\n\n" +
+                    Win1252("S'agit-il de la même personne ?"));
+                const Answer answer = next < answers.size() ? answers[next++] : Answer::Cancel;
+                if (answer == Answer::Yes) {
+                    Attach(row, p);
+                    state.NotFound.erase(state.NotFound.begin() +
+                                         static_cast<std::ptrdiff_t>(position));
+                    ++paired;
+                    moved = true;
+                    break;
+                }
+                if (answer == Answer::Cancel) {
+                    cancelled = true;
+                    break;
+                }
+            }
+        }
+        if (!moved && !cancelled) {
+            ++position;
+        }
+    }
+    state.Shown.push_back(
+        "message: " + Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
+        std::to_string(paired) + "\n" + CheckRed);
+}
+
+// --- Random lists ---
+
+class Pool {
+public:
+    // Each trial draws from a part of the pool, often a small one, so that
+    // homonyms and near-homonyms with several dates are common.
+    explicit Pool(unsigned seed) : Random(seed) {
+        Narrow(Surnames);
+        Narrow(Given);
+        Narrow(Dates);
+    }
+
+    std::string Surname() { return Pick(Surnames); }
+    std::string GivenNames() { return Pick(Given); }
+    std::string Date() { return Pick(Dates); }
+    RefPerson Person() { return {Surname(), GivenNames(), Date()}; }
+    int Below(int n) { return static_cast<int>(Random() % static_cast<unsigned>(n)); }
+
+private:
+    std::mt19937 Random;
+    std::vector<std::string> Surnames =
+        Convert({"DUPONT", "Dupont", "dupont", "DUPÔNT", "Lefèvre", "LEFEVRE", "lefèvre", "MARTIN",
+                 "Martin", "MARTIN-DURAND", "O'Neil", "ONEIL", ""});
+    std::vector<std::string> Given =
+        Convert({"Jean", "JEAN", "jean", "Jean Pierre", "Jean pierre", "Jean  Pierre", "Hélène",
+                 "Helene", "HÉLÈNE", "Hélène Marie", "Lou Anne", "Lou", "Eva Maria", "Marie",
+                 "Marie Claire", "", "?!"});
+    std::vector<std::string> Dates = {"",         "01/02/2004", " 01/02/2004",
+                                      "1/2/2004", "03/03/2003", "  "};
+
+    static std::vector<std::string> Convert(std::vector<std::string> texts) {
+        for (auto& text : texts) {
+            text = Win1252(text);
+        }
+        return texts;
+    }
+    void Narrow(std::vector<std::string>& list) {
+        std::shuffle(list.begin(), list.end(), Random);
+        list.resize(1 + Random() % list.size());
+    }
+    const std::string& Pick(const std::vector<std::string>& list) {
+        return list[Random() % list.size()];
+    }
+};
+
+// The reference follows the state's order after a sort: sorting itself has its own tests.
+RefState Mirror(const TWorkState& state) {
+    RefState ref;
+    for (const TAccountRow& row : state.Accounts()) {
+        ref.Accounts.push_back({row.Login, row.Surname, row.GivenNames, row.BirthDate,
+                                row.HasPerson, row.NewSurname, row.NewGivenNames, row.NewBirthDate,
+                                row.Mark});
+    }
+    for (const TNotFoundRow& row : state.NotFound()) {
+        ref.NotFound.push_back({row.Surname, row.GivenNames, row.BirthDate});
+    }
+    return ref;
+}
+
+void ExpectSame(const TWorkState& state, const RefState& ref, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(state.Accounts().size(), ref.Accounts.size());
+    for (std::size_t i = 0; i < ref.Accounts.size(); ++i) {
+        const TAccountRow& a = state.Accounts()[i];
+        const RefAccount& b = ref.Accounts[i];
+        EXPECT_EQ(a.Login, b.Login) << i;
+        EXPECT_EQ(a.Surname, b.Surname) << i;
+        EXPECT_EQ(a.GivenNames, b.GivenNames) << i;
+        EXPECT_EQ(a.HasPerson, b.HasPerson) << i;
+        EXPECT_EQ(a.NewSurname, b.NewSurname) << i;
+        EXPECT_EQ(a.NewGivenNames, b.NewGivenNames) << i;
+        EXPECT_EQ(a.NewBirthDate, b.NewBirthDate) << i;
+        EXPECT_EQ(static_cast<int>(a.Mark), b.Mark) << i;
+    }
+    ASSERT_EQ(state.NotFound().size(), ref.NotFound.size());
+    for (std::size_t i = 0; i < ref.NotFound.size(); ++i) {
+        EXPECT_EQ(state.NotFound()[i].Surname, ref.NotFound[i].Surname) << i;
+        EXPECT_EQ(state.NotFound()[i].GivenNames, ref.NotFound[i].GivenNames) << i;
+        EXPECT_EQ(state.NotFound()[i].BirthDate, ref.NotFound[i].BirthDate) << i;
+    }
+}
+
+TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
+    for (unsigned trial = 0; trial < 1500; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Pool pool(trial);
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = pool.Below(14);
+        for (int i = 0; i < accounts; ++i) {
+            state.AddAccount("u" + std::to_string(pool.Below(20)), pool.Surname(),
+                             pool.GivenNames(), pool.Date());
+        }
+        RefState ref = Mirror(state);
+
+        // Imports, with sorts, writes and Delete keys in between.
+        const int steps = pool.Below(30);
+        for (int step = 0; step < steps; ++step) {
+            const int what = pool.Below(10);
+            if (what == 0) {
+                state.AccountsColumnClick(pool.Below(7));
+                ref = Mirror(state);
+            } else if (what == 1 && accounts > 0) {
+                const int row = pool.Below(accounts);
+                if (state.Accounts()[static_cast<std::size_t>(row)].HasPerson) {
+                    state.RecordWrite(row);
+                    RefAccount& r = ref.Accounts[static_cast<std::size_t>(row)];
+                    r.Surname = r.NewSurname;
+                    r.GivenNames = r.NewGivenNames;
+                    r.Mark = 1;
+                }
+            } else if (what == 2 && accounts > 0) {
+                const int row = pool.Below(accounts);
+                state.DeleteKeyOnAccounts(row);
+                RefAccount& r = ref.Accounts[static_cast<std::size_t>(row)];
+                if (r.HasPerson) {
+                    if (!r.NewSurname.empty()) {
+                        ref.NotFound.push_back({r.NewSurname, r.NewGivenNames, r.NewBirthDate});
+                    }
+                    r.HasPerson = false;
+                    r.NewSurname.clear();
+                    r.NewGivenNames.clear();
+                    r.NewBirthDate.clear();
+                    r.Mark = 0;
+                }
+            } else {
+                const RefPerson p = pool.Person();
+                ASSERT_EQ(state.FindAccountRow(p.Surname, p.GivenNames, p.BirthDate),
+                          RefFind(ref, p))
+                    << "[" << p.Surname << "] [" << p.GivenNames << "] [" << p.BirthDate << "]";
+                state.PairImportedPerson(p.Surname, p.GivenNames, p.BirthDate);
+                RefPairImported(ref, p);
+            }
+            ExpectSame(state, ref, "step " + std::to_string(step));
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+
+        // The two commands, in a random order of lists.
+        if (pool.Below(2) == 0) {
+            state.NotFoundColumnClick(pool.Below(2));
+            state.AccountsColumnClick(pool.Below(7));
+            ref = Mirror(state);
+        }
+        state.PairBySurnameAndFirstGivenName();
+        RefPairByName(ref);
+        std::vector<Answer> answers;
+        for (int i = 0; i < 12; ++i) {
+            const int a = pool.Below(6);
+            answers.push_back(a < 2 ? Answer::Yes : (a < 5 ? Answer::No : Answer::Cancel));
+        }
+        ui.Answers.assign(answers.begin(), answers.end());
+        state.PairByBirthDate();
+        RefPairByDate(ref, answers);
+        ExpectSame(state, ref, "commands");
+        std::vector<std::string> shown;
+        for (const std::string& entry : ui.Shown) {
+            if (entry.rfind("status: ", 0) != 0) {
+                shown.push_back(entry);
+            }
+        }
+        EXPECT_EQ(shown, ref.Shown);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,614 @@
+#include "window/WorkState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/Windows1252.h"
+#include "window/ScriptedUserInterface.h"
+
+namespace {
+
+using TList = TWorkState::TList;
+
+struct Account {
+    const char* login;
+    const char* surname;
+    const char* givenNames;
+    const char* birthDate;
+};
+
+struct Person {
+    const char* surname;
+    const char* givenNames;
+    const char* birthDate;
+};
+
+class WorkStateTest : public ::testing::Test {
+protected:
+    TScriptedUserInterface Ui;
+    TWorkState State{Ui};
+
+    void Load(const std::vector<Account>& accounts) {
+        for (const Account& a : accounts) {
+            State.AddAccount(a.login, Win1252(a.surname), Win1252(a.givenNames), a.birthDate);
+        }
+    }
+    TChangeReport Import(const Person& p) {
+        return State.PairImportedPerson(Win1252(p.surname), Win1252(p.givenNames), p.birthDate);
+    }
+    const TAccountRow& Row(int i) const { return State.Accounts()[static_cast<std::size_t>(i)]; }
+    std::vector<std::string> Logins() const {
+        std::vector<std::string> logins;
+        for (const TAccountRow& row : State.Accounts()) {
+            logins.push_back(row.Login);
+        }
+        return logins;
+    }
+    std::vector<std::string> NotFoundSurnames() const {
+        std::vector<std::string> names;
+        for (const TNotFoundRow& row : State.NotFound()) {
+            names.push_back(row.Surname);
+        }
+        return names;
+    }
+};
+
+// --- Counters and tooltips ---
+
+TEST_F(WorkStateTest, CountersOfAnEmptyList) {
+    State.UpdateWorkSummary();
+    EXPECT_EQ(State.LabelRienAFaire(), Win1252("0 compte à ne pas changer"));
+    EXPECT_EQ(State.LabelDejaBon(), Win1252("0 compte déjà bon"));
+    EXPECT_EQ(State.LabelAFaireMineur(), "0 modification mineure");
+    EXPECT_EQ(State.LabelAFaire(), "0 modification importante");
+    EXPECT_EQ(State.AccountsTooltip(), "Aucun nom");
+    EXPECT_EQ(State.NotFoundTooltip(), "");
+}
+
+TEST_F(WorkStateTest, CountersTakeTheirPlurals) {
+    // Three grey rows, one green, two pink, twelve red.
+    Load({{"g1", "A", "a", ""}, {"g2", "B", "b", ""}, {"g3", "C", "c", ""}});
+    Load({{"v1", "V", "v", ""}, {"p1", "P", "p", ""}, {"p2", "Q", "q", ""}});
+    Import({"V", "v", ""});
+    Import({"p", "p", ""});
+    Import({"q", "Q", ""});
+    for (int i = 0; i < 12; ++i) {
+        const std::string surname = "R" + std::to_string(i);
+        State.AddAccount("r" + std::to_string(i), surname, "x", "");
+        State.PairImportedPerson(surname + "!", "x", ""); // simplified pass: red
+    }
+    State.UpdateWorkSummary();
+    EXPECT_EQ(State.LabelRienAFaire(), Win1252("3 comptes à ne pas changer"));
+    EXPECT_EQ(State.LabelDejaBon(), Win1252("1 compte déjà bon"));
+    EXPECT_EQ(State.LabelAFaireMineur(), "2 modifications mineures");
+    EXPECT_EQ(State.LabelAFaire(), "12 modifications importantes");
+
+    Import({"V", "v", ""});
+    Import({"ZZZ", "z", ""});
+    State.ShowPersonCount();
+    EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 18");
+    EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 1");
+}
+
+// --- Automatic pairing ---
+
+struct FindCase {
+    const char* name;
+    std::vector<Account> accounts;
+    Person person;
+    int expectedRow; // -1: the not-found list
+    TMark expectedMark;
+};
+
+const std::vector<FindCase> FindCases = {
+    {"EmptyList", {}, {"DUPONT", "Jean", ""}, -1, MarkUnchanged},
+    {"Exact",
+     {{"a", "DURAND", "Marie Claire", ""}, {"b", "DUPONT", "Marie Claire", "1"}},
+     {"DUPONT", "Marie Claire", "2"},
+     1,
+     MarkAlreadyRight},
+    {"CaseWhateverTheDates",
+     {{"a", "DUPONT", "Marie Claire", "01/01/2000"}},
+     {"Dupont", "marie claire", "02/02/2002"},
+     0,
+     MarkMinorChange},
+    {"SimplifiedRowWithoutDate",
+     {{"a", "DUPONT", "Helene", ""}},
+     {"DUPONT", "Hélène", "03/03/2003"},
+     0,
+     MarkMajorChange},
+    {"SimplifiedPersonWithoutDate",
+     {{"a", "DUPONT", "Helene", "03/03/2003"}},
+     {"DUPONT", "Hélène", ""},
+     0,
+     MarkMajorChange},
+    {"SimplifiedSameDate",
+     {{"a", "DUPONT", "Helene", "03/03/2003"}},
+     {"dupont", "HÉLÈNE", "03/03/2003"},
+     0,
+     MarkMajorChange},
+    {"SimplifiedOtherDate",
+     {{"a", "DUPONT", "Helene", "03/03/2003"}},
+     {"DUPONT", "Hélène", "04/04/2004"},
+     -1,
+     MarkUnchanged},
+    {"DateNotTrimmed",
+     {{"a", "DUPONT", "Helene", "03/03/2003"}},
+     {"DUPONT", "Hélène", " 03/03/2003"},
+     -1,
+     MarkUnchanged},
+    {"SimplifiedSkipsOtherDateForEmptyOne",
+     {{"a", "DUPONT", "Helene", "01/01/2001"}, {"b", "DUPONT", "Helene", ""}},
+     {"DUPONT", "Hélène", "03/03/2003"},
+     1,
+     MarkMajorChange},
+    {"SimplifiedFirstOfSameDateAndEmpty",
+     {{"a", "DUPONT", "Helene", "03/03/2003"}, {"b", "DUPONT", "Helene", ""}},
+     {"DUPONT", "Hélène", "03/03/2003"},
+     0,
+     MarkMajorChange},
+    {"ExactBeatsEarlierCaseMatch",
+     {{"a", "Dupont", "Jean", ""}, {"b", "DUPONT", "Jean", ""}},
+     {"DUPONT", "Jean", ""},
+     1,
+     MarkAlreadyRight},
+    {"CaseBeatsEarlierSimplifiedMatch",
+     {{"a", "DUPONT", "Jeán", ""}, {"b", "DUPONT", "Jean", ""}},
+     {"Dupont", "JEAN", ""},
+     1,
+     MarkMinorChange},
+    {"EmptyNamesMatchEmptyNames", {{"a", "", "", ""}}, {"", "", ""}, 0, MarkAlreadyRight},
+};
+
+class FindAccountRowTest : public WorkStateTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindAccountRowTest, PairsOrLeavesOut) {
+    const FindCase& c = GetParam();
+    Load(c.accounts);
+    const Person& p = c.person;
+    EXPECT_EQ(State.FindAccountRow(Win1252(p.surname), Win1252(p.givenNames), p.birthDate),
+              c.expectedRow);
+    const TChangeReport report = Import(p);
+    if (c.expectedRow < 0) {
+        ASSERT_EQ(State.NotFound().size(), 1U);
+        EXPECT_EQ(State.NotFound()[0].Surname, Win1252(p.surname));
+        EXPECT_EQ(State.NotFound()[0].BirthDate, p.birthDate);
+        ASSERT_EQ(report.NotFoundEdits.size(), 1U);
+        EXPECT_EQ(report.NotFoundEdits[0].What, TRowEdit::Insert);
+        EXPECT_TRUE(report.AccountRows.empty());
+    } else {
+        EXPECT_TRUE(State.NotFound().empty());
+        const TAccountRow& row = Row(c.expectedRow);
+        EXPECT_TRUE(row.HasPerson);
+        EXPECT_EQ(row.NewSurname, Win1252(p.surname));
+        EXPECT_EQ(row.NewGivenNames, Win1252(p.givenNames));
+        EXPECT_EQ(row.NewBirthDate, p.birthDate);
+        EXPECT_EQ(row.Mark, c.expectedMark);
+        EXPECT_EQ(report.AccountRows, std::vector<int>{c.expectedRow});
+    }
+    // Pairing leaves the counters to its caller.
+    EXPECT_FALSE(report.CountsRefreshed);
+    EXPECT_EQ(State.AccountsTooltip(), "Aucun nom");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindAccountRowTest, ::testing::ValuesIn(FindCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(WorkStateTest, SamePersonTwiceIsNotDuplicated) {
+    Load({{"a", "DUPONT", "Jean", ""}});
+    Import({"DUPONT", "Jean", "1"});
+    const TChangeReport second = Import({"DUPONT", "Jean", "1"});
+    EXPECT_TRUE(second.Empty());
+    EXPECT_TRUE(State.NotFound().empty());
+    // Another birth date is another person: the row is taken.
+    Import({"DUPONT", "Jean", "2"});
+    EXPECT_EQ(State.NotFound().size(), 1U);
+}
+
+TEST_F(WorkStateTest, HomonymsGoToTheFirstRowOnly) {
+    Load({{"a", "DUPONT", "Jean", "1"}, {"b", "DUPONT", "Jean", "2"}});
+    Import({"DUPONT", "Jean", "2"});
+    Import({"DUPONT", "Jean", "1"});
+    EXPECT_EQ(Row(0).NewBirthDate, "2");
+    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"DUPONT"});
+}
+
+TEST_F(WorkStateTest, TakenRowInEarlierPassWins) {
+    Load({{"a", "DUPONT", "Jean", ""}, {"b", "DUPONT", "Jéan", ""}});
+    Import({"DUPONT", "Jean", ""});
+    // Case pass finds row 0 (taken); the free simplified match on row 1 is not looked at.
+    Import({"dupont", "JEAN", ""});
+    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(State.NotFound().size(), 1U);
+}
+
+TEST_F(WorkStateTest, SearchFollowsSortsAndWrites) {
+    Load({{"z", "DUPONT", "Jean", ""}, {"a", "DUPONT", "Jean", ""}, {"m", "MARTIN", "Paul", ""}});
+    EXPECT_EQ(State.FindAccountRow("DUPONT", "Jean", ""), 0);
+    State.AccountsColumnClick(0); // by mark, then current names: order kept
+    State.AccountsColumnClick(0); // by login: a, m, z
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "m", "z"}));
+    EXPECT_EQ(State.FindAccountRow("DUPONT", "Jean", ""), 0);
+    EXPECT_EQ(State.FindAccountRow("MARTIN", "Paul", ""), 1);
+    // A written row is found by its new names, no longer by its old ones.
+    Import({"MARTIN", "Pierre Paul", ""});
+    ASSERT_EQ(State.NotFound().size(), 1U);
+    State.DropOnAccounts(TList::NotFound, 0, 1);
+    ASSERT_EQ(State.PendingRows(), std::vector<int>{1});
+    State.RecordWrite(1);
+    EXPECT_EQ(Row(1).Surname, "MARTIN");
+    EXPECT_EQ(Row(1).GivenNames, "Pierre Paul");
+    EXPECT_EQ(Row(1).Mark, MarkAlreadyRight);
+    EXPECT_FALSE(State.HasPendingChanges());
+    EXPECT_EQ(State.FindAccountRow("MARTIN", "Paul", ""), -1);
+    EXPECT_EQ(State.FindAccountRow("martin", "pierre paul", ""), 1);
+}
+
+// --- Pairing by surname and first given name ---
+
+const std::string CheckRed =
+    "Prenez le temps de v\xE9rifier dans la liste des utilisateurs KOVA les lignes avec un point "
+    "rouge.";
+
+TEST_F(WorkStateTest, EmptyNotFoundListOnlySaysSo) {
+    Load({{"a", "DUPONT", "Jean", "1"}});
+    for (int command = 0; command < 2; ++command) {
+        Ui.Messages.clear();
+        const TChangeReport report =
+            command == 0 ? State.PairBySurnameAndFirstGivenName() : State.PairByBirthDate();
+        EXPECT_EQ(Ui.Messages, std::vector<std::string>{Win1252(
+                                   "Aucun changement.\nLa liste des utilisateurs non trouvés "
+                                   "est vide.")});
+        EXPECT_TRUE(report.Empty());
+        EXPECT_EQ(State.AccountsTooltip(), "Aucun nom");
+    }
+}
+
+TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
+    Load({
+        {"taken", "MARTIN", "Jean", ""},             // 0: holds someone
+        {"martin", "Martin", "Jean", ""},            // 1
+        {"lou", "DURAND", "Lou", ""},                // 2
+        {"helene", "PETIT", "Helene", "01/01/2001"}, // 3
+        {"other", "MARTIN", "Jean", ""},             // 4: second free MARTIN Jean
+    });
+    Import({"MARTIN", "Jean", "x"});
+    ASSERT_TRUE(Row(0).HasPerson);
+    // The not-found list, in this order.
+    const std::vector<Person> persons = {
+        {"MARTIN", "Jean Pierre", "05/05/2005"}, // -> row 1 (row 0 is taken)
+        {"DURAND", "Lou Anne", ""},              // "Lou Anne" against "Lou": stays
+        {"PETIT", "Hélène Marie", "09/09/2009"}, // -> row 3, dates differ
+        {"MARTIN", "Jean Paul", ""},             // -> row 4
+        {"MARTIN", "Jean Luc", ""},              // no free row left: stays
+        {"MARTIN", "?!", ""},                    // given names simplify to nothing: skipped
+    };
+    for (const Person& p : persons) {
+        // Straight to the not-found list: no account carries these exact names.
+        EXPECT_EQ(Import(p).NotFoundEdits.size(), 1U) << p.givenNames;
+    }
+    const TChangeReport report = State.PairBySurnameAndFirstGivenName();
+    EXPECT_EQ(Row(1).NewSurname, "MARTIN");
+    EXPECT_EQ(Row(1).NewGivenNames, "Jean Pierre");
+    EXPECT_EQ(Row(1).NewBirthDate, "05/05/2005");
+    EXPECT_EQ(Row(1).Mark, MarkMajorChange);
+    EXPECT_FALSE(Row(2).HasPerson);
+    EXPECT_EQ(Row(3).NewGivenNames, Win1252("Hélène Marie"));
+    EXPECT_EQ(Row(4).NewGivenNames, "Jean Paul");
+    ASSERT_EQ(State.NotFound().size(), 3U);
+    EXPECT_EQ(State.NotFound()[0].GivenNames, "Lou Anne");
+    EXPECT_EQ(State.NotFound()[1].GivenNames, "Jean Luc");
+    EXPECT_EQ(State.NotFound()[2].GivenNames, "?!");
+    EXPECT_EQ(report.AccountRows, (std::vector<int>{1, 3, 4}));
+    ASSERT_EQ(report.NotFoundEdits.size(), 3U); // removed bottom up: 3, 2, 0
+    EXPECT_EQ(report.NotFoundEdits[0].Row, 3);
+    EXPECT_EQ(report.NotFoundEdits[2].Row, 0);
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 3");
+    EXPECT_EQ(Ui.Messages.back(),
+              Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
+                  CheckRed);
+    // Nothing left to pair: the message says 0.
+    State.PairBySurnameAndFirstGivenName();
+    EXPECT_EQ(Ui.Messages.back(),
+              Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 0\n") +
+                  CheckRed);
+}
+
+// --- Pairing by birth date ---
+
+std::string Question(const std::string& account, const std::string& person) {
+    return "question: " +
+           Win1252("Les deux personnes suivantes ont la même date de naissance\n\nUtilisateur KOVA "
+                   "existant déjà :\n") +
+           account + Win1252("\n\nPersonne présente dans les fichiers :\n") + person +
+           Win1252("\n\nS'agit-il de la même personne ?");
+}
+
+class BirthDateTest : public WorkStateTest {
+protected:
+    void SetUp() override {
+        Load({
+            {"a", "ALPHA", "Anne", "01/02/2004"},
+            {"e", "EMPTY", "Eve", ""},
+            {"b", "BETA", "Bea", " 01/02/2004 "},
+            {"t", "TAKEN", "Tom", "01/02/2004"},
+            {"c", "GAMMA", "Cy", "01/02/2004"},
+        });
+        State.PairImportedPerson("TAKEN", "Tom", "");
+        State.PairImportedPerson("NEW", "Nina", "01/02/2004 ");
+        State.PairImportedPerson("NODATE", "Nora", "  ");
+        State.PairImportedPerson("SHORT", "Sam", "1/2/2004");
+        Ui.Shown.clear();
+    }
+};
+
+TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
+    Ui.Answers = {Answer::No, Answer::No, Answer::Yes};
+    const TChangeReport report = State.PairByBirthDate();
+    const std::vector<std::string> expected = {
+        Question("ALPHA Anne 01/02/2004", "NEW Nina 01/02/2004"),
+        Question("BETA Bea 01/02/2004", "NEW Nina 01/02/2004"),
+        Question("GAMMA Cy 01/02/2004", "NEW Nina 01/02/2004"),
+        "message: " + Win1252("Nombre d'utilisateurs trouvés par la date de naissance : 1\n") +
+            CheckRed,
+    };
+    EXPECT_EQ(Ui.Shown, expected);
+    // The person's date as it was stored, untrimmed.
+    EXPECT_EQ(Row(4).NewBirthDate, "01/02/2004 ");
+    EXPECT_EQ(Row(4).Mark, MarkMajorChange);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"NODATE", "SHORT"}));
+    EXPECT_EQ(report.AccountRows, std::vector<int>{4});
+    EXPECT_TRUE(report.CountsRefreshed);
+}
+
+TEST_F(BirthDateTest, AnnulerStopsButStillRefreshesAndReports) {
+    Ui.Answers = {Answer::Cancel};
+    const TChangeReport report = State.PairByBirthDate();
+    ASSERT_EQ(Ui.Shown.size(), 2U);
+    EXPECT_EQ(Ui.Shown[1], "message: " +
+                               Win1252("Nombre d'utilisateurs trouvés par la date de naissance : "
+                                       "0\n") +
+                               CheckRed);
+    EXPECT_EQ(State.NotFound().size(), 3U);
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
+}
+
+TEST_F(BirthDateTest, PairedAccountIsNoLongerOffered) {
+    // A second person of the same date: after the first takes ALPHA, the
+    // questions for it start at BETA.
+    State.PairImportedPerson("NEXT", "Ned", "01/02/2004");
+    Ui.Shown.clear();
+    Ui.Answers = {Answer::Yes, Answer::No, Answer::No};
+    State.PairByBirthDate();
+    ASSERT_EQ(Ui.Shown.size(), 4U);
+    EXPECT_EQ(Ui.Shown[1], Question("BETA Bea 01/02/2004", "NEXT Ned 01/02/2004"));
+    EXPECT_EQ(Ui.Shown[2], Question("GAMMA Cy 01/02/2004", "NEXT Ned 01/02/2004"));
+    EXPECT_EQ(Row(0).NewSurname, "NEW");
+}
+
+// --- Manual moves ---
+
+class MovesTest : public WorkStateTest {
+protected:
+    void SetUp() override {
+        Load({
+            {"free1", "DUPONT", "Jean", ""},
+            {"held", "DURAND", "Paul", ""},
+            {"free2", "PETIT", "Lea", ""},
+        });
+        Import({"Durand", "Paul", "7"});
+        Import({"MARTIN", "Jean Pierre", "1"});
+        Import({"SEUL", "", "2"});
+        Import({"TROIS", "Tom", "3"});
+        Ui.Shown.clear();
+    }
+};
+
+TEST_F(MovesTest, NotFoundPersonOnFreeRow) {
+    const TChangeReport report = State.DropOnAccounts(TList::NotFound, 0, 0);
+    EXPECT_EQ(Row(0).NewSurname, "MARTIN");
+    EXPECT_EQ(Row(0).NewBirthDate, "1");
+    EXPECT_EQ(Row(0).Mark, MarkMajorChange);
+    EXPECT_EQ(Ui.Status, Win1252("MARTIN Jean Pierre vient d'être déplacé."));
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"SEUL", "TROIS"}));
+    EXPECT_EQ(report.AccountRows, std::vector<int>{0});
+    ASSERT_EQ(report.NotFoundEdits.size(), 1U);
+    EXPECT_EQ(report.NotFoundEdits[0].What, TRowEdit::Remove);
+    EXPECT_EQ(report.NotFoundEdits[0].Row, 0);
+    EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 2");
+    EXPECT_EQ(State.LabelAFaire(), "1 modification importante");
+    // Empty given names: a single space before the fixed words.
+    State.DropOnAccounts(TList::NotFound, 0, 2);
+    EXPECT_EQ(Ui.Status, Win1252("SEUL vient d'être déplacé."));
+}
+
+struct RefusedDrop {
+    const char* name;
+    TList source;
+    int selected;
+    int target;
+    const char* status; // "" when nothing at all is said
+};
+
+const RefusedDrop RefusedDrops[] = {
+    {"OnHeldRowFromNotFound", TList::NotFound, 0, 1, "Supprimez avant d'en placer un autre"},
+    {"HeldRowOnItself", TList::Accounts, 1, 1, "Supprimez avant d'en placer un autre"},
+    {"OnHeldRowWithoutSelection", TList::Accounts, -1, 1, "Supprimez avant d'en placer un autre"},
+    {"BelowTheLastRow", TList::NotFound, 0, -1, ""},
+    {"PastTheEnd", TList::NotFound, 0, 3, ""},
+    {"FreeRowOnItself", TList::Accounts, 0, 0, ""},
+    {"FreeRowOnFreeRow", TList::Accounts, 2, 0, ""},
+    {"NoSelection", TList::NotFound, -1, 0, ""},
+    {"SelectionPastTheEnd", TList::NotFound, 3, 0, ""},
+    {"OtherSource", TList::Other, 0, 0, ""},
+};
+
+class RefusedDropTest : public MovesTest, public ::testing::WithParamInterface<RefusedDrop> {};
+
+TEST_P(RefusedDropTest, ChangesNothing) {
+    const RefusedDrop& c = GetParam();
+    const auto accountsBefore = Logins();
+    const TChangeReport report = State.DropOnAccounts(c.source, c.selected, c.target);
+    EXPECT_TRUE(report.Empty());
+    EXPECT_EQ(State.NotFound().size(), 3U);
+    EXPECT_TRUE(Row(1).HasPerson);
+    EXPECT_FALSE(Row(0).HasPerson);
+    EXPECT_FALSE(Row(2).HasPerson);
+    EXPECT_EQ(Ui.Status, c.status);
+    EXPECT_EQ(Ui.Shown.size(), std::string(c.status).empty() ? 0U : 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedDropTest, ::testing::ValuesIn(RefusedDrops),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MovesTest, AccountRowToFreeAccountRow) {
+    const TChangeReport report = State.DropOnAccounts(TList::Accounts, 1, 2);
+    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(Row(1).Mark, MarkUnchanged);
+    EXPECT_EQ(Row(2).NewSurname, "Durand");
+    EXPECT_EQ(Row(2).NewBirthDate, "7");
+    EXPECT_EQ(Row(2).Mark, MarkMajorChange);
+    EXPECT_EQ(Ui.Status, Win1252("Durand Paul vient d'être déplacé."));
+    EXPECT_EQ(report.AccountRows, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(report.NotFoundEdits.empty());
+}
+
+TEST_F(MovesTest, AccountRowOnNotFoundList) {
+    // Over the third row: the person becomes the third row.
+    TChangeReport report = State.DropOnNotFound(TList::Accounts, 1, 2);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"MARTIN", "SEUL", "Durand", "TROIS"}));
+    EXPECT_EQ(State.NotFound()[2].BirthDate, "7");
+    EXPECT_EQ(Ui.Status, Win1252("Durand Paul vient d'être déplacé"));
+    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(Row(1).Mark, MarkUnchanged);
+    ASSERT_EQ(report.NotFoundEdits.size(), 1U);
+    EXPECT_EQ(report.NotFoundEdits[0].Row, 2);
+    EXPECT_TRUE(report.CountsRefreshed);
+    // Below the last row: appended.
+    State.DropOnAccounts(TList::NotFound, 0, 0);
+    report = State.DropOnNotFound(TList::Accounts, 0, -1);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"SEUL", "Durand", "TROIS", "MARTIN"}));
+    EXPECT_EQ(report.NotFoundEdits[0].Row, 3);
+}
+
+TEST_F(MovesTest, NotFoundListRefusesFreeRowsAndOtherSources) {
+    EXPECT_TRUE(State.DropOnNotFound(TList::Accounts, 0, 0).Empty());
+    EXPECT_TRUE(State.DropOnNotFound(TList::NotFound, 0, 1).Empty());
+    EXPECT_TRUE(State.DropOnNotFound(TList::Accounts, -1, 0).Empty());
+    EXPECT_FALSE(TWorkState::AcceptsDropOnNotFound(TList::NotFound));
+    EXPECT_TRUE(TWorkState::AcceptsDropOnNotFound(TList::Accounts));
+    EXPECT_TRUE(TWorkState::AcceptsDropOnAccounts(TList::NotFound));
+    EXPECT_FALSE(TWorkState::AcceptsDropOnAccounts(TList::Other));
+    EXPECT_EQ(State.NotFound().size(), 3U);
+    EXPECT_TRUE(Ui.Shown.empty());
+}
+
+TEST_F(MovesTest, DeleteKeySendsThePersonToTheEnd) {
+    EXPECT_TRUE(State.DeleteKeyOnAccounts(0).Empty()); // free row
+    EXPECT_TRUE(State.DeleteKeyOnAccounts(-1).Empty());
+    const TChangeReport report = State.DeleteKeyOnAccounts(1);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"MARTIN", "SEUL", "TROIS", "Durand"}));
+    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(Row(1).Mark, MarkUnchanged);
+    EXPECT_TRUE(Ui.Shown.empty()); // no status text
+    EXPECT_EQ(report.AccountRows, std::vector<int>{1});
+    EXPECT_TRUE(report.CountsRefreshed);
+}
+
+TEST_F(MovesTest, PersonWithoutSurnameIsOnlyFreed) {
+    State.ClearNotFound();
+    Import({"", "Anne", "4"});
+    State.DropOnAccounts(TList::NotFound, 0, 0); // refused: no surname
+    EXPECT_FALSE(Row(0).HasPerson);
+    // Automatic pairing may still put such a person on a row with no surname.
+    State.AddAccount("blank", "", "Anne", "");
+    State.ClearNotFound();
+    Import({"", "Anne", "4"});
+    ASSERT_TRUE(Row(3).HasPerson);
+    EXPECT_TRUE(State.DropOnAccounts(TList::Accounts, 3, 0).Empty());
+    State.DropOnNotFound(TList::Accounts, 3, 0);
+    EXPECT_FALSE(Row(3).HasPerson);
+    EXPECT_TRUE(State.NotFound().empty());
+}
+
+// --- Sorting ---
+
+class SortTest : public WorkStateTest {
+protected:
+    void SetUp() override {
+        Load({
+            {"d", "Lefèvre", "Claire", ""}, // red after import
+            {"B", "MARTINEZ", "Ana", ""},   // grey
+            {"a", "LEFEVRE", "Anne", ""},   // green
+            {"c", "MARTIN", "Zoe", ""},     // pink
+            {"e", "lefevre", "Bruno", ""},  // grey
+        });
+        Import({"LEFEVRE", "Claire", ""}); // simplified pass on row 0: red
+        Import({"LEFEVRE", "Anne", ""});
+        Import({"Martin", "ZOE", ""});
+    }
+    const std::string Prefix =
+        Win1252("La liste des utilisateurs KOVA vient d'être rangée suivant les ");
+};
+
+TEST_F(SortTest, LoginAlternatesBetweenMarksAndLogins) {
+    EXPECT_FALSE(State.LoginSortFlag());
+    EXPECT_TRUE(State.AccountsColumnClick(0).AccountsReordered);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"e", "B", "a", "c", "d"}));
+    EXPECT_EQ(Ui.Status, Prefix + Win1252("icônes"));
+    // Other headers do not touch the flag.
+    State.AccountsColumnClick(1);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "e", "d", "c", "B"}));
+    EXPECT_EQ(Ui.Status, Prefix + "noms actuels");
+    State.AccountsColumnClick(0);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "B", "c", "d", "e"}));
+    EXPECT_EQ(Ui.Status, Prefix + "noms de login");
+    State.AccountsColumnClick(0);
+    EXPECT_EQ(Ui.Status, Prefix + Win1252("icônes"));
+    EXPECT_TRUE(State.LoginSortFlag());
+}
+
+TEST_F(SortTest, OtherColumns) {
+    State.AccountsColumnClick(2);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "a", "e", "d", "c"}));
+    EXPECT_EQ(Ui.Status, Prefix + Win1252("prénoms actuels"));
+    State.AccountsColumnClick(4);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "e", "a", "d", "c"}));
+    EXPECT_EQ(Ui.Status, Prefix + "Nouveaux noms");
+    State.AccountsColumnClick(5);
+    EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "e", "a", "d", "c"}));
+    EXPECT_EQ(Ui.Status, Prefix + Win1252("Nouveaux prénoms"));
+    for (int column : {3, 6}) {
+        State.AccountsColumnClick(1);
+        const auto before = Logins();
+        EXPECT_FALSE(State.AccountsColumnClick(column).AccountsReordered);
+        EXPECT_EQ(Logins(), before);
+        EXPECT_EQ(Ui.Status, "Pas de tri en fonction des dates");
+    }
+}
+
+TEST_F(SortTest, NotFoundColumns) {
+    State.ClearNotFound();
+    Import({"Zed", "Anne", "2"});
+    Import({"lefevre", "Brune", "1"});
+    Import({"LEFÈVRE", "Anne", "3"});
+    const std::string prefix =
+        Win1252("La liste des utilisateurs non trouvés vient d'être rangée suivant les ");
+    EXPECT_TRUE(State.NotFoundColumnClick(0).NotFoundReordered);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "lefevre", "Zed"}));
+    EXPECT_EQ(Ui.Status, prefix + "noms");
+    State.NotFoundColumnClick(1);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "Zed", "lefevre"}));
+    EXPECT_EQ(Ui.Status, prefix + Win1252("prénoms"));
+    EXPECT_FALSE(State.NotFoundColumnClick(2).NotFoundReordered);
+    EXPECT_EQ(Ui.Status, "Pas de tri en fonction des dates");
+    State.SortNotFoundBySurname();
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "lefevre", "Zed"}));
+}
+
+} // namespace
