@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// The memory of one document's tree. Nodes, lists and texts are carved out of
+// large blocks and all go at once when the document is cleared: a 20 MB
+// export makes about a million nodes, and one allocation each would cost more
+// time and memory than the parse itself. Everything placed here must be
+// trivially destructible, since nothing is destroyed one by one.
+class TXMLArena {
+public:
+    TXMLArena() = default;
+    TXMLArena(const TXMLArena&) = delete;
+    TXMLArena& operator=(const TXMLArena&) = delete;
+
+    void* Allocate(std::size_t size, std::size_t alignment);
+
+    template <class T, class... Args> T* New(Args&&... args) {
+        static_assert(std::is_trivially_destructible_v<T>);
+        return ::new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    }
+
+    // A copy of the bytes that lives as long as the arena.
+    std::string_view Store(std::string_view bytes);
+
+    // Frees every block.
+    void Reset();
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::byte* next = nullptr;
+    std::size_t left = 0;
+    std::size_t nextBlockSize = 1024;
+};
+
+// An array of pointers in an arena: constant-time count and index, appends at
+// the end. Growing leaves the old array behind in the arena.
+template <class T> class TXMLArenaArray {
+public:
+    int Count() const { return count; }
+    T* At(int index) const { return items[index]; }
+
+    int Append(TXMLArena& arena, T* item) {
+        if (count == capacity) {
+            const int grown = capacity == 0 ? 1 : capacity * 2;
+            auto** larger = static_cast<T**>(arena.Allocate(sizeof(T*) * grown, alignof(T*)));
+            for (int i = 0; i < count; ++i) {
+                larger[i] = items[i];
+            }
+            items = larger;
+            capacity = grown;
+        }
+        items[count] = item;
+        return count++;
+    }
+
+    void Remove(int index) {
+        for (int i = index + 1; i < count; ++i) {
+            items[i - 1] = items[i];
+        }
+        --count;
+    }
+
+    // Forgets the array as well: the arena may be reset afterwards.
+    void Clear() {
+        items = nullptr;
+        count = 0;
+        capacity = 0;
+    }
+
+private:
+    T** items = nullptr;
+    int count = 0;
+    int capacity = 0;
+};

@@ -1,0 +1,452 @@
+// Loading: reading the file and the recursive-descent parser over its bytes.
+#include "xml/XMLParser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+#include "text/TextFile.h"
+#include "xml/XMLNames.h"
+
+namespace {
+
+// The scanning routines walk the text from a cursor up to `end`, the first
+// zero byte; the byte at `end` is that zero, so looking at it is safe.
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+int CountLineFeeds(const char* from, const char* to) {
+    return static_cast<int>(std::count(from, to, '\n'));
+}
+
+bool ContinuesWith(const char* at, const char* end, std::string_view text) {
+    return static_cast<std::size_t>(end - at) >= text.size() &&
+           std::memcmp(at, text.data(), text.size()) == 0;
+}
+
+const char* ScanTo(std::string_view pattern, const char* from, const char* end) {
+    for (;;) {
+        const auto* found = static_cast<const char*>(
+            std::memchr(from, pattern[0], static_cast<std::size_t>(end - from)));
+        if (found == nullptr) {
+            return end;
+        }
+        if (ContinuesWith(found, end, pattern)) {
+            return found;
+        }
+        from = found + 1;
+    }
+}
+
+const char* ScanToCountingLines(std::string_view pattern, const char* from, const char* end,
+                                int& line) {
+    const char* found = ScanTo(pattern, from, end);
+    line += CountLineFeeds(from, found);
+    return found;
+}
+
+void SkipBlanks(const char*& cursor) {
+    while (IsBlank(*cursor)) {
+        ++cursor;
+    }
+}
+
+void SkipBlanksCountingLines(const char*& cursor, int& line) {
+    while (IsBlank(*cursor)) {
+        line += *cursor == '\n';
+        ++cursor;
+    }
+}
+
+bool ReadEqualSign(const char*& cursor, int& line) {
+    SkipBlanksCountingLines(cursor, line);
+    if (*cursor != '=') {
+        return false;
+    }
+    ++cursor;
+    SkipBlanksCountingLines(cursor, line);
+    return true;
+}
+
+bool ReadQuote(const char*& cursor, char& quote) {
+    if (*cursor != '"' && *cursor != '\'') {
+        return false;
+    }
+    quote = *cursor++;
+    return true;
+}
+
+// 0 with the name read, or 1 with the cursor left where it was.
+int ReadName(const char*& cursor, std::string_view& name) {
+    const char* start = cursor;
+    if (!IsNameStartByte(*start)) {
+        name = {};
+        return 1;
+    }
+    const char* end = start + 1;
+    while (IsNameByte(*end)) {
+        ++end;
+    }
+    name = std::string_view(start, static_cast<std::size_t>(end - start));
+    cursor = end;
+    return 0;
+}
+
+const char* const EmptyDocument = "The main xml document is empty.";
+const char* const EqualSignMissing = "Missing equal sign for an attribute.";
+const char* const QuoteMissing = "Missing quote for an attribute's value.";
+
+} // namespace
+
+TXMLDoc::TXMLDoc() : nodes(arena, nullptr) {
+    Clear();
+}
+
+void TXMLDoc::Clear() {
+    buffer = nullptr;
+    textEnd = nullptr;
+    cursor = nullptr;
+    bufferSize = 0;
+    declaration.Clear();
+    std::string().swap(content);
+    nodes.Clear();
+    arena.Reset();
+}
+
+int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
+    Clear();
+    fileName = name;
+    errorText.clear();
+    line = 0;
+    if (name.empty()) {
+        return 0;
+    }
+    const int error = ReadWholeFile(name, content);
+    if (error != 0) {
+        content.clear();
+        std::error_code ignored;
+        const std::string fullPath =
+            std::filesystem::absolute(name, ignored).lexically_normal().string();
+        errorText = "Impossible d'ouvrir le fichier \"" + (ignored ? name : fullPath) + "\". " +
+                    SystemErrorText(error);
+        return error;
+    }
+    return ParseContent(errorText);
+}
+
+int TXMLDoc::LoadFromBytes(std::string bytes, std::string& errorText) {
+    Clear();
+    errorText.clear();
+    line = 0;
+    content = std::move(bytes);
+    return ParseContent(errorText);
+}
+
+int TXMLDoc::ParseContent(std::string& errorText) {
+    int result = 0;
+    try {
+        Parse();
+    } catch (const EXMLException& error) {
+        result = ErrorInvalidData;
+        errorText = error.what();
+    } catch (const std::exception& error) {
+        // Running out of memory on a huge file is the one failure expected here.
+        result =
+            dynamic_cast<const std::bad_alloc*>(&error) ? ErrorNotEnoughMemory : ErrorInvalidData;
+        Clear();
+        errorText = "Erreur chargement fichier \"" + fileName + "\". " + SystemErrorText(result);
+    }
+    return result;
+}
+
+void TXMLDoc::Error(const std::string& message) {
+    Clear();
+    throw EXMLException(message);
+}
+
+void TXMLDoc::ErrorFmt(std::string_view tag, std::string_view missing) {
+    Error("End of tag '" + std::string(tag) + "' missing (" + std::string(missing) + ").");
+}
+
+void TXMLDoc::PrepareBuffer() {
+    // The string's own terminating zero ends the text, so the bytes are held
+    // once, not copied into a second buffer.
+    if (content.size() >= static_cast<std::size_t>(INT_MAX)) {
+        throw std::bad_alloc();
+    }
+    bufferSize = static_cast<int>(content.size()) + 1;
+    buffer = content.c_str();
+    const void* zero = std::memchr(buffer, 0, content.size());
+    textEnd = zero ? static_cast<const char*>(zero) : buffer + content.size();
+    cursor = buffer;
+}
+
+TXMLNode* TXMLDoc::AddNode(TXMLNode* parent, TXMLNodeKind kind) {
+    return parent ? parent->AddChild(kind) : nodes.Add(kind);
+}
+
+void TXMLDoc::Parse() {
+    PrepareBuffer();
+    if (cursor != textEnd) {
+        line = 1;
+        ParseDeclaration();
+        SkipBlanksCountingLines(cursor, line);
+        bool docTypeSkipped = false;
+        bool rootParsed = false;
+        while (cursor != textEnd) {
+            // Only one document type declaration is skipped; a second one goes
+            // on to the rules below and is refused like any other "<!".
+            if (!docTypeSkipped && ContinuesWith(cursor, textEnd, "<!DOCTYPE") &&
+                IsBlank(cursor[9])) {
+                SkipDocType();
+                docTypeSkipped = true;
+            } else if (ContinuesWith(cursor, textEnd, "<?")) {
+                ParseProcessingInstruction(nullptr);
+            } else if (ContinuesWith(cursor, textEnd, "<!--")) {
+                ParseComment(nullptr);
+            } else if (*cursor == '<' && !rootParsed) {
+                ParseElement(nullptr, 1);
+                rootParsed = true;
+            } else {
+                Error(EmptyDocument);
+            }
+            SkipBlanksCountingLines(cursor, line);
+        }
+        if (!rootParsed) {
+            Error(EmptyDocument);
+        }
+    }
+    bufferSize = 0;
+    buffer = nullptr;
+    textEnd = nullptr;
+    cursor = nullptr;
+    std::string().swap(content);
+}
+
+void TXMLDoc::ParseDeclaration() {
+    if (!ContinuesWith(cursor, textEnd, "<?xml") || !IsBlank(cursor[5])) {
+        return;
+    }
+    cursor += 6;
+    if (!ContinuesWith(cursor, textEnd, "version")) {
+        Error("The xml declaration must have 'version' and 'encoding' and/or 'standalone' in "
+              "this order.");
+    }
+    cursor += 7;
+    char quote = 0;
+    if (!ReadEqualSign(cursor, line)) {
+        Error(EqualSignMissing);
+    }
+    if (!ReadQuote(cursor, quote)) {
+        Error(QuoteMissing);
+    }
+    const std::string_view version(cursor, std::min<std::size_t>(3, textEnd - cursor));
+    try {
+        declaration.SetVersion(version);
+    } catch (const EXMLException& error) {
+        Error(error.what());
+    }
+    cursor += version.size();
+    if (*cursor != quote) {
+        Error(QuoteMissing);
+    }
+    ++cursor;
+    SkipBlanksCountingLines(cursor, line);
+
+    // Encoding and standalone values are read without counting their line feeds.
+    const auto readValue = [this](void (TXMLDeclaration::*set)(std::string_view)) {
+        char valueQuote = 0;
+        if (!ReadEqualSign(cursor, line)) {
+            Error(EqualSignMissing);
+        }
+        if (!ReadQuote(cursor, valueQuote)) {
+            Error(QuoteMissing);
+        }
+        const char* close = ScanTo(std::string_view(&valueQuote, 1), cursor, textEnd);
+        if (close == textEnd) {
+            Error(QuoteMissing);
+        }
+        try {
+            (declaration.*set)(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+        } catch (const EXMLException& error) {
+            Error(error.what());
+        }
+        cursor = close + 1;
+    };
+    if (ContinuesWith(cursor, textEnd, "encoding")) {
+        cursor += 8;
+        readValue(&TXMLDeclaration::SetEncoding);
+        SkipBlanksCountingLines(cursor, line);
+    }
+    if (ContinuesWith(cursor, textEnd, "standalone")) {
+        cursor += 10;
+        readValue(&TXMLDeclaration::SetStandalone);
+    }
+    SkipBlanksCountingLines(cursor, line);
+    if (!ContinuesWith(cursor, textEnd, "?>")) {
+        ErrorFmt("<?xml", "?>");
+    }
+    cursor += 2;
+}
+
+void TXMLDoc::SkipDocType() {
+    cursor += 9;
+    const char* close = ScanToCountingLines(">", cursor, textEnd, line);
+    if (close == textEnd) {
+        Error("Manque >");
+    }
+    cursor = close + 1;
+}
+
+void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
+    if (depth > XMLMaxDepth) {
+        Error("Elements are nested too deeply (more than " + std::to_string(XMLMaxDepth) +
+              " levels).");
+    }
+    ++cursor;
+    std::string_view tagName;
+    if (ReadName(cursor, tagName) != 0) {
+        Error("Invalid element name.");
+    }
+    TXMLNode* node = AddNode(parent, nkElement);
+    node->SetNameDirect(tagName);
+    ParseAttributes(node);
+    if (ContinuesWith(cursor, textEnd, "/>")) {
+        cursor += 2;
+        return;
+    }
+    if (*cursor != '>') {
+        ErrorFmt("<", ">");
+    }
+    ++cursor;
+    const std::string_view name = node->Name();
+    while (cursor != textEnd) {
+        if (*cursor != '<') {
+            ParseText(node);
+        } else if (cursor[1] == '/' && ContinuesWith(cursor + 2, textEnd, name)) {
+            // Our own end tag, when only blanks stand between its name and '>'.
+            const char* afterName = cursor + 2 + name.size();
+            const char* close = afterName;
+            SkipBlanks(close);
+            if (*close == '>') {
+                cursor = afterName;
+                SkipBlanksCountingLines(cursor, line);
+                ++cursor;
+                return;
+            }
+            ParseElement(node, depth + 1);
+        } else if (cursor[1] == '?') {
+            ParseProcessingInstruction(node);
+        } else if (ContinuesWith(cursor, textEnd, "<!--")) {
+            ParseComment(node);
+        } else if (ContinuesWith(cursor, textEnd, "<![CDATA[")) {
+            ParseCData(node);
+        } else {
+            ParseElement(node, depth + 1);
+        }
+    }
+    ErrorFmt("<" + std::string(name) + ">", "</" + std::string(name) + ">");
+}
+
+void TXMLDoc::ParseAttributes(TXMLNode* node) {
+    for (;;) {
+        SkipBlanksCountingLines(cursor, line);
+        std::string_view name;
+        if (ReadName(cursor, name) != 0) {
+            return;
+        }
+        if (!ReadEqualSign(cursor, line)) {
+            Error(EqualSignMissing);
+        }
+        char quote = 0;
+        if (!ReadQuote(cursor, quote)) {
+            Error(QuoteMissing);
+        }
+        const char* close = ScanToCountingLines(std::string_view(&quote, 1), cursor, textEnd, line);
+        if (close == textEnd) {
+            Error(QuoteMissing);
+        }
+        try {
+            node->Attributes()->Add(
+                name, std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+        } catch (const EXMLException& error) {
+            Error(error.what());
+        }
+        cursor = close + 1;
+    }
+}
+
+void TXMLDoc::ParseText(TXMLNode* parent) {
+    const char* end = ScanTo("<", cursor, textEnd);
+    if (end == cursor) {
+        return;
+    }
+    const std::string_view bytes(cursor, static_cast<std::size_t>(end - cursor));
+    if (!Trim(bytes).empty()) {
+        TXMLNode* text = parent->AddChild(nkText);
+        try {
+            text->SetValue(bytes);
+        } catch (const EXMLException& error) {
+            Error(error.what());
+        } catch (const EConvertError& error) {
+            Error(error.what());
+        }
+    }
+    line += CountLineFeeds(cursor, end);
+    cursor = end;
+}
+
+void TXMLDoc::ParseComment(TXMLNode* parent) {
+    cursor += 4;
+    const char* close = ScanToCountingLines("-->", cursor, textEnd, line);
+    if (close == textEnd) {
+        ErrorFmt("<!--", "-->");
+    }
+    TXMLNode* comment = AddNode(parent, nkComment);
+    try {
+        comment->SetName(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+    } catch (const EXMLException& error) {
+        Error(error.what());
+    }
+    cursor = close + 3;
+}
+
+void TXMLDoc::ParseCData(TXMLNode* parent) {
+    cursor += 9;
+    const char* close = ScanToCountingLines("]]>", cursor, textEnd, line);
+    if (close == textEnd) {
+        ErrorFmt("<![CDATA[", "]]>");
+    }
+    AddNode(parent, nkCData)
+        ->SetNameDirect(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+    cursor = close + 3;
+}
+
+void TXMLDoc::ParseProcessingInstruction(TXMLNode* parent) {
+    cursor += 2;
+    std::string_view target;
+    if (ReadName(cursor, target) != 0) {
+        Error("Processing Instruction target name missing.");
+    }
+    if (target == "xml") {
+        Error("The xml declaration must be on the first line and first character.");
+    }
+    if (SameTextAscii(target, "xml")) {
+        Error("Processing Instruction target name is 'xml'.");
+    }
+    SkipBlanksCountingLines(cursor, line);
+    const char* close = ScanToCountingLines("?>", cursor, textEnd, line);
+    if (close == textEnd) {
+        ErrorFmt("<?", "?>");
+    }
+    TXMLNode* instruction = AddNode(parent, nkProcessingInstruction);
+    instruction->SetNameDirect(target);
+    instruction->SetValueDirect(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+    cursor = close + 2;
+}

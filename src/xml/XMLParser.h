@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "xml/XMLArena.h"
+
+// An XML document read into memory: a single-byte tree, bytes exactly as in
+// the file (no character set applied), with English error messages.
+//
+// Texts of the tree (names, values) are views into the document's arena:
+// they stay valid until the document is cleared, reloaded or destroyed.
+// Nodes are made by the lists that hold them (TXMLNodes::Add,
+// TXMLNode::AddChild) and belong to the document of that list.
+
+// The unit's error: message only.
+class EXMLException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A number in a character reference that does not fit in 32 bits.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TXMLNodeKind : std::uint8_t {
+    nkElement = 0,
+    nkComment = 1,
+    nkText = 2,
+    nkCData = 3,
+    nkProcessingInstruction = 4,
+};
+
+// Elements nested deeper than this are refused, so that no file can exhaust
+// the stack of the recursive parser.
+inline constexpr int XMLMaxDepth = 10000;
+
+// True for a non-empty text of a name start byte followed by name bytes.
+bool IsValidName(std::string_view s);
+
+class TXMLAttribute {
+public:
+    TXMLAttribute(std::string_view attributeName, std::string_view attributeValue)
+        : name(attributeName), value(attributeValue) {}
+    std::string_view Name() const { return name; }
+    // The bytes between the quotes, as written.
+    std::string_view Value() const { return value; }
+
+private:
+    std::string_view name;
+    std::string_view value;
+};
+
+class TXMLAttributes {
+public:
+    explicit TXMLAttributes(TXMLArena& memory) : arena(&memory) {}
+
+    int Count() const { return items.Count(); }
+    // The caller keeps `index` in 0 .. Count() - 1.
+    const TXMLAttribute* Items(int index) const { return items.At(index); }
+    // Appends a copy and returns its index; raises EXMLException for an
+    // empty name or a name already in the list (case-sensitive).
+    int Add(std::string_view name, std::string_view value);
+    // An index out of range is ignored.
+    void Delete(int index);
+    void Clear() { items.Clear(); }
+
+private:
+    TXMLArena* arena;
+    TXMLArenaArray<TXMLAttribute> items;
+};
+
+class TXMLNode;
+
+class TXMLNodes {
+public:
+    TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena(&memory), owner(ownerNode) {}
+
+    // The element whose children these are; none for a document's top level.
+    TXMLNode* Owner() const { return owner; }
+    int Count() const { return items.Count(); }
+    // The caller keeps `index` in 0 .. Count() - 1.
+    TXMLNode* Items(int index) const { return items.At(index); }
+    // Makes a node of that kind at the end of the list.
+    TXMLNode* Add(TXMLNodeKind kind);
+    // An index out of range is ignored.
+    void Delete(int index);
+    void Clear() { items.Clear(); }
+
+    TXMLArena& Arena() const { return *arena; }
+
+private:
+    TXMLArena* arena;
+    TXMLNode* owner;
+    TXMLArenaArray<TXMLNode> items;
+};
+
+class TXMLNode {
+public:
+    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list);
+
+    TXMLNodeKind Kind() const { return kind; }
+    // Element: tag name. Comment, CDATA: the text as written. Text: the
+    // character data decoded and trimmed. Processing instruction: target.
+    std::string_view Name() const { return name; }
+    // Text: the character data as written, trimmed. Processing instruction:
+    // its data. Empty for the other kinds.
+    std::string_view Value() const { return value; }
+    TXMLNodes* OwnerList() const { return ownerList; }
+    // Elements only; none for the other kinds.
+    TXMLAttributes* Attributes() const;
+    TXMLNodes* Children() const;
+
+    // The checked setters; they raise EXMLException (or EConvertError for a
+    // character reference too large) and then change nothing.
+    void SetName(std::string_view s);
+    void SetValue(std::string_view s);
+
+    int ChildCount() const;
+    // None when `index` is out of range or the node has no children.
+    TXMLNode* ChildAt(int index) const;
+    // Elements only.
+    TXMLNode* AddChild(TXMLNodeKind kind);
+
+private:
+    friend class TXMLDoc;
+    struct ElementParts;
+
+    // For the parser, which stores what it read without the checks.
+    void SetNameDirect(std::string_view s) { name = ownerList->Arena().Store(s); }
+    void SetValueDirect(std::string_view s) { value = ownerList->Arena().Store(s); }
+
+    std::string_view name;
+    std::string_view value;
+    TXMLNodes* ownerList;
+    ElementParts* parts = nullptr;
+    const TXMLNodeKind kind;
+};
+
+class TXMLDeclaration {
+public:
+    std::string_view Version() const { return version; }
+    // The encoding name as written.
+    std::string_view Encoding() const { return encoding; }
+    std::string_view Standalone() const { return standalone; }
+
+    void SetVersion(std::string_view s);
+    void SetEncoding(std::string_view s);
+    void SetStandalone(std::string_view s);
+    void Clear();
+
+private:
+    std::string version;
+    std::string encoding;
+    std::string standalone;
+};
+
+class TXMLDoc {
+public:
+    TXMLDoc();
+    TXMLDoc(const TXMLDoc&) = delete;
+    TXMLDoc& operator=(const TXMLDoc&) = delete;
+
+    // Reads and parses a file. 0: done (also for an empty file name); 13:
+    // not acceptable XML, `errorText` holds the parser's message and Line()
+    // the line reached; any other value: the system error code of the file,
+    // with its text. Raises nothing; after a failure the document is empty.
+    int LoadFromFile(const std::string& fileName, std::string& errorText);
+    // The same for bytes already in memory (FileName() is left as it is).
+    int LoadFromBytes(std::string bytes, std::string& errorText);
+
+    // Empties the tree and the declaration; FileName() and Line() stay.
+    void Clear();
+
+    const std::string& FileName() const { return fileName; }
+    TXMLDeclaration& Declaration() { return declaration; }
+    const TXMLDeclaration& Declaration() const { return declaration; }
+    TXMLNodes& Nodes() { return nodes; }
+    const TXMLNodes& Nodes() const { return nodes; }
+    // The line the parser reached, 1 for the first; 0 before any parsing.
+    int Line() const { return line; }
+
+private:
+    int ParseContent(std::string& errorText);
+    void Parse();
+    void PrepareBuffer();
+    [[noreturn]] void Error(const std::string& message);
+    [[noreturn]] void ErrorFmt(std::string_view tag, std::string_view missing);
+    void ParseDeclaration();
+    void SkipDocType();
+    void ParseElement(TXMLNode* parent, int depth);
+    void ParseAttributes(TXMLNode* node);
+    void ParseText(TXMLNode* parent);
+    void ParseComment(TXMLNode* parent);
+    void ParseCData(TXMLNode* parent);
+    void ParseProcessingInstruction(TXMLNode* parent);
+    TXMLNode* AddNode(TXMLNode* parent, TXMLNodeKind kind);
+
+    // Declared first: the lists below live in it.
+    TXMLArena arena;
+    std::string fileName;
+    TXMLDeclaration declaration;
+    TXMLNodes nodes;
+    int line = 0;
+    // While parsing only: the file's bytes, whose terminating zero ends the
+    // text, and the cursor over them.
+    std::string content;
+    const char* buffer = nullptr;
+    const char* textEnd = nullptr;
+    int bufferSize = 0;
+    const char* cursor = nullptr;
+};
+
+// Finds an element named `name` (ASCII case-insensitive), depth first from
+// `node`; children are searched only while `depth` < `maxDepth`.
+TXMLNode* FindNode(std::string_view name, TXMLNode* node, int depth, int maxDepth);
+
+// The decoded, trimmed text of the element's first child when that child is
+// character data, else empty.
+std::string GetNodeText(const TXMLNode* node, bool trimIt);
