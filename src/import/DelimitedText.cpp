@@ -1,0 +1,179 @@
+#include "import/DelimitedText.h"
+
+#include <vector>
+
+#include "text/NameText.h"
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+#include "text/TextEncoding.h"
+#include "text/TextFile.h"
+#include "text/Windows1252.h"
+#include "window/UserInterface.h"
+#include "window/WorkState.h"
+
+namespace {
+
+struct TFieldSearch {
+    const char* Title;
+    const char* HelpText;
+};
+
+const TFieldSearch SurnameSearch{"Champ des noms",
+                                 "Aide pour trouver le nom du champ qui contient les noms"};
+const TFieldSearch FirstSearch{
+    "Champ des premiers prénoms",
+    "Aide pour trouver le nom du champ qui contient les premiers prénoms"};
+const TFieldSearch SecondSearch{
+    "Champ des deuxièmes prénoms",
+    "Aide pour trouver le nom du champ qui contient les deuxièmes prénoms"};
+const TFieldSearch ThirdSearch{
+    "Champ des troisièmes prénoms",
+    "Aide pour trouver le nom du champ qui contient les troisièmes prénoms"};
+const TFieldSearch BirthDateSearch{
+    "Champ dates de naissance",
+    "Aide pour trouver le nom du champ qui contient les dates de naissance"};
+
+// The column of `name`, asking the user through the field-name help when the
+// header does not have it.
+int FindOrAskColumn(TUserInterface& ui, const std::string& fileName, std::string_view header,
+                    TDelimitedFormat format, TextEncoding encoding, const TFieldSearch& search,
+                    const std::string& name) {
+    const std::string chosen = ui.ChooseFieldName(fileName, Win1252(search.Title),
+                                                  Win1252(search.HelpText), name, encoding);
+    return FindColumn(header, chosen, format);
+}
+
+} // namespace
+
+TDelimitedFormat DelimitedFormatOf(std::string_view header) {
+    TDelimitedFormat format;
+    format.Separator = header.find(';') != std::string_view::npos ? ';' : ',';
+    format.Quoted = header.size() >= 3 && header.front() == '"' && header.back() == '"';
+    return format;
+}
+
+std::string_view StripQuotes(std::string_view text, bool quoted) {
+    if (quoted && text.size() >= 2) {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+int FindColumn(std::string_view header, std::string_view name, TDelimitedFormat format) {
+    int index = 0;
+    while (!header.empty()) {
+        const auto at = header.find(format.Separator);
+        const std::string_view field = Trim(StripQuotes(header.substr(0, at), format.Quoted));
+        if (SameTextAscii(field, name)) {
+            return index;
+        }
+        if (at == std::string_view::npos) {
+            break;
+        }
+        header.remove_prefix(at + 1);
+        ++index;
+    }
+    return -1;
+}
+
+std::string ColumnValue(std::string_view line, int column, TDelimitedFormat format) {
+    if (column < 0) {
+        return {};
+    }
+    for (int i = 0; i < column; ++i) {
+        const auto at = line.find(format.Separator);
+        if (at == std::string_view::npos) {
+            return {};
+        }
+        line.remove_prefix(at + 1);
+    }
+    return std::string(
+        Trim(StripQuotes(line.substr(0, line.find(format.Separator)), format.Quoted)));
+}
+
+TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::string& fileName) {
+    TChangeReport report;
+    if (fileName.empty()) {
+        return report;
+    }
+    // Every path but the empty name ends here: the sort and the counts.
+    auto finish = [&] {
+        report.Merge(state.SortNotFoundBySurname());
+        state.ShowPersonCount();
+        state.UpdateWorkSummary();
+        report.CountsRefreshed = true;
+        report.Normalize();
+        return report;
+    };
+
+    std::vector<std::string> lines;
+    const int error = ReadTextFile(fileName, lines);
+    if (error != 0) {
+        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " " +
+                       SystemErrorText(error));
+        return finish();
+    }
+    if (lines.size() < 2) {
+        ui.ShowMessage(Win1252("Fichier vide"));
+        return finish();
+    }
+    TextEncoding encoding = EncodingWindows1252;
+    if (!ui.ChooseEncoding(encoding)) {
+        ui.ShowMessage(Win1252("Abandon"));
+        return finish();
+    }
+
+    const std::string header = ConvertToWindows1252(lines[0], encoding);
+    const TDelimitedFormat format = DelimitedFormatOf(header);
+    auto ask = [&](const TFieldSearch& search, const char* name) {
+        return FindOrAskColumn(ui, fileName, header, format, encoding, search, Win1252(name));
+    };
+
+    int surnameColumn = FindColumn(header, "NOM", format);
+    if (surnameColumn < 0) {
+        surnameColumn = ask(SurnameSearch, "NOM");
+    }
+    if (surnameColumn < 0) {
+        ui.ShowMessage(Win1252("Abandon"));
+        return finish();
+    }
+    int firstColumn = FindColumn(header, "PRENOM", format);
+    if (firstColumn < 0) {
+        firstColumn = FindColumn(header, Win1252("Prénom 1"), format);
+    }
+    if (firstColumn < 0) {
+        firstColumn = ask(FirstSearch, "Prénom 1");
+    }
+    int secondColumn = -1;
+    if (firstColumn >= 0) {
+        secondColumn = FindColumn(header, Win1252("Prénom 2"), format);
+        if (secondColumn < 0) {
+            secondColumn = ask(SecondSearch, "Prénom 2");
+        }
+    }
+    int thirdColumn = -1;
+    if (secondColumn >= 0) {
+        thirdColumn = FindColumn(header, Win1252("Prénom 3"), format);
+        if (thirdColumn < 0) {
+            thirdColumn = ask(ThirdSearch, "Prénom 3");
+        }
+    }
+    int birthDateColumn = FindColumn(header, "NE(E) LE", format);
+    if (birthDateColumn < 0) {
+        birthDateColumn = ask(BirthDateSearch, "NE(E) LE");
+    }
+
+    report.Merge(state.ClearNotFound());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string line = ConvertToWindows1252(lines[i], encoding);
+        const std::string givenNames =
+            JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
+                           CleanName(ColumnValue(line, secondColumn, format), true),
+                           CleanName(ColumnValue(line, thirdColumn, format), true));
+        const std::string birthDate = ColumnValue(line, birthDateColumn, format);
+        const std::string surname =
+            NameToUpperAscii(ColumnValue(line, surnameColumn, format), ImportSurnameOptions);
+        report.Merge(state.PairImportedPerson(surname, givenNames, birthDate));
+    }
+    return finish();
+}
