@@ -14,6 +14,8 @@ struct TAccountRecord {
     std::string Surname;
     std::string GivenNames;
     std::string BirthDate;
+
+    bool operator==(const TAccountRecord&) const = default;
 };
 
 // The KOVA accounts of the database, in its order: accounts without a full
