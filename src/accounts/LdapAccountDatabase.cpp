@@ -1,5 +1,6 @@
 #include "accounts/LdapAccountDatabase.h"
 
+#include <csignal>
 #include <cstring>
 #include <string_view>
 #include <sys/time.h>
@@ -187,6 +188,12 @@ TLdapAccountDatabase::~TLdapAccountDatabase() {
 
 int TLdapAccountDatabase::Open(TDirectoryOptions options,
                                std::unique_ptr<TAccountDatabase>& database) {
+    // libldap writes to its socket with plain write(): a server that goes
+    // away must give a status, not end the program with SIGPIPE.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
     std::unique_ptr<TLdapAccountDatabase> self(new TLdapAccountDatabase());
     self->pageSize_ = options.PageSize == 0 || options.PageSize > 100000
                           ? 1000
