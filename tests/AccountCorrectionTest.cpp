@@ -58,8 +58,8 @@ TEST_F(AccountCorrectionTest, ChangesOnlyFullNameAndFieldSix) {
     std::string message;
     ASSERT_TRUE(WriteAccountCorrection(*database, "jdupont", "LE GALL", "Jean", message))
         << message;
-    std::string expected = Replace(original, "displayName: DUPONT Jean Marc\n",
-                                   "displayName: LE GALL Jean\n");
+    std::string expected =
+        Replace(original, "displayName: DUPONT Jean Marc\n", "displayName: LE GALL Jean\n");
     expected = Replace(expected, "comment: KOVA;a;b;c;d;e;6;f;14/07/2001\n",
                        "comment: KOVA;a;b;c;d;e;7;f;14/07/2001\n");
     EXPECT_EQ(File(), expected);
@@ -72,11 +72,10 @@ TEST_F(AccountCorrectionTest, WritesCases) {
         const char* name;
         const char* login;
         std::string surname, givenNames;
-        std::string fullName;                 // UTF-8, as read back
+        std::string fullName;                  // UTF-8, as read back
         std::optional<std::string> usrComment; // UTF-8, as read back
     } cases[] = {
-        {"empty given names", "mlegall", "LE GALL", "", "LE GALL",
-         "KOVA;a;b;c;d;e;7;f;01/02/2003"},
+        {"empty given names", "mlegall", "LE GALL", "", "LE GALL", "KOVA;a;b;c;d;e;7;f;01/02/2003"},
         {"folded comment", "pdelatour", "DE LATOUR", "Paul Henri", "DE LATOUR Paul Henri",
          "KOVA;a;b;c;d;e;9;f;05/05/1970"},
         {"outside Windows-1252 kept byte for byte", "zeleve", Win1252("ÉLÈVES"), Win1252("Zoé"),
@@ -125,12 +124,13 @@ TEST_F(AccountCorrectionTest, KeepsCrLfLineBreaks) {
     std::string message;
     ASSERT_TRUE(WriteAccountCorrection(*database, "jdupont", "DUPONT", "Jean", message));
     ASSERT_TRUE(WriteAccountCorrection(*database, "sansnom", "SANS", "Nom", message));
-    std::string expected = Replace(crlf, "displayName: DUPONT Jean Marc\r\n",
-                                   "displayName: DUPONT Jean\r\n");
+    std::string expected =
+        Replace(crlf, "displayName: DUPONT Jean Marc\r\n", "displayName: DUPONT Jean\r\n");
     expected = Replace(expected, "sAMAccountName: sansnom\r\ncomment: KOVA;a;b;c;d;e;6;",
                        "sAMAccountName: sansnom\r\ncomment: KOVA;a;b;c;d;e;4;");
-    expected = Replace(expected, "userAccountControl: 512\r\n\r\ndn: CN=DESCRIPTION",
-                       "userAccountControl: 512\r\ndisplayName: SANS Nom\r\n\r\ndn: CN=DESCRIPTION");
+    expected =
+        Replace(expected, "userAccountControl: 512\r\n\r\ndn: CN=DESCRIPTION",
+                "userAccountControl: 512\r\ndisplayName: SANS Nom\r\n\r\ndn: CN=DESCRIPTION");
     EXPECT_EQ(File(), expected);
 }
 

@@ -50,10 +50,10 @@ const TTestDc* TestDc() {
     return dc ? &*dc : nullptr;
 }
 
-#define REQUIRE_DC()                                                                           \
-    const TTestDc* dc = TestDc();                                                              \
-    if (dc == nullptr) {                                                                       \
-        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped"; \
+#define REQUIRE_DC()                                                                               \
+    const TTestDc* dc = TestDc();                                                                  \
+    if (dc == nullptr) {                                                                           \
+        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";    \
     }
 
 TDirectoryOptions AdminOptions(const TTestDc& dc, const std::string& uri) {
@@ -218,9 +218,8 @@ TEST(DirectoryTest, DirectoryStartTlsSimpleBindReadsTheBaseFromTheServer) {
     EXPECT_EQ(info.FullName, "NOM010 Prenom Second");
     EXPECT_EQ(info.Flags & 2u, 2u) << "disabled";
     EXPECT_EQ(info.Read.Key, "CN=kova010,CN=Users," + dc->env.at("BASE_DN"));
-    const auto records = LoadAccountRecords(*database, [](const std::string&, int code) {
-        ADD_FAILURE() << "status " << code;
-    });
+    const auto records = LoadAccountRecords(
+        *database, [](const std::string&, int code) { ADD_FAILURE() << "status " << code; });
     EXPECT_GE(records.size(), 171u);
 }
 
@@ -271,8 +270,8 @@ TEST(DirectoryTest, DirectoryCommentOutsideWindows1252SurvivesAWrite) {
     const auto database = Open(AdminOptions(*dc, dc->env.at("LDAP_URI")));
     ASSERT_NE(database, nullptr);
     std::string message;
-    ASSERT_TRUE(WriteAccountCorrection(*database, "kovaw01", Win1252("ÉCRIT"),
-                                       Win1252("Jean Ñoël"), message))
+    ASSERT_TRUE(WriteAccountCorrection(*database, "kovaw01", Win1252("ÉCRIT"), Win1252("Jean Ñoël"),
+                                       message))
         << message;
     // Read back over another connection.
     TDirectoryOptions ldapi = AdminOptions(*dc, dc->env.at("LDAPI_URI"));

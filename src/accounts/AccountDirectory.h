@@ -8,7 +8,7 @@
 
 // How to reach the account database, as the command line gives it.
 enum class TBindMechanism {
-    Automatic, // EXTERNAL over ldapi://, simple with a bind DN, GSSAPI otherwise
+    Automatic, // simple with a bind DN, otherwise EXTERNAL over ldapi:// and GSSAPI elsewhere
     Simple,    // bind DN and password, only over TLS or to loopback
     External,  // SASL EXTERNAL: the peer credentials of ldapi:// or a TLS client certificate
     Gssapi,    // SASL GSSAPI: the Kerberos ticket of the session

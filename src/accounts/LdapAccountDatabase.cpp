@@ -249,10 +249,10 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
 
     TBindMechanism mechanism = options.Mechanism;
     if (mechanism == TBindMechanism::Automatic) {
-        if (scheme == "ldapi") {
-            mechanism = TBindMechanism::External;
-        } else if (!options.BindDn.empty()) {
+        if (!options.BindDn.empty()) {
             mechanism = TBindMechanism::Simple;
+        } else if (scheme == "ldapi") {
+            mechanism = TBindMechanism::External;
         } else {
             mechanism = TBindMechanism::Gssapi;
         }
