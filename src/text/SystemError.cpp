@@ -24,15 +24,19 @@ constexpr Entry Table[] = {
     {31, "Un périphérique attaché au système ne fonctionne pas correctement.\r\n"},
     {32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
          "processus.\r\n"},
+    {50, "Cette demande n’est pas prise en charge.\r\n"},
     {53, "Le chemin réseau n’a pas été trouvé.\r\n"},
     {87, "Paramètre incorrect.\r\n"},
     {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
     {234, "Plus de données sont disponibles.\r\n"},
+    {1306, "Deux niveaux de révision sont incompatibles.\r\n"},
     {1326, "Le nom d’utilisateur ou le mot de passe est incorrect.\r\n"},
     {1355, "Le domaine spécifié n’existe pas ou n’a pas pu être contacté.\r\n"},
     {1460, "Cette opération a expiré.\r\n"},
     {1722, "Le serveur RPC n’est pas disponible.\r\n"},
     {2221, "Le nom d’utilisateur est introuvable.\r\n"},
+    {8206, "Le service d’annuaire est occupé.\r\n"},
+    {8232, "Une authentification renforcée est requise pour cette opération.\r\n"},
 };
 
 std::string_view TrimMessageEnd(std::string_view text) {

@@ -16,15 +16,19 @@ enum WindowsError : int {
     ErrorReadFault = 30,
     ErrorGenFailure = 31,
     ErrorSharingViolation = 32,
+    ErrorNotSupported = 50,
     ErrorBadNetPath = 53,
     ErrorInvalidParameter = 87,
     ErrorFilenameTooLong = 206,
     ErrorMoreData = 234,
+    ErrorRevisionMismatch = 1306,
     ErrorLogonFailure = 1326,
     ErrorNoSuchDomain = 1355,
     ErrorRpcServerUnavailable = 1722,
     ErrorTimeout = 1460,
     NerrUserNotFound = 2221,
+    ErrorDsBusy = 8206,
+    ErrorDsStrongAuthRequired = 8232,
 };
 
 // The French system text of a code, Windows-1252, with trailing spaces, line

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "accounts/AccountDatabase.h"
+
+class TUserInterface;
+
+// Writes one correction: the full name becomes the surname, then one space
+// and the given names when there are any; field 6 of a non-empty user comment
+// becomes the surname's length. Every other member, and every other
+// character of the comment, is written back as the database gave it. Texts
+// are Windows-1252. On failure `errorMessage` holds the message to show:
+// "Erreur  <status> en obtenant le compte <login>" or
+// "Erreur <status> en modifiant le compte <login>".
+bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login,
+                            const std::string& surname, const std::string& givenNames,
+                            std::string& errorMessage);
+
+// The same, showing its own message on failure.
+bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,
+                            const std::string& login, const std::string& surname,
+                            const std::string& givenNames);

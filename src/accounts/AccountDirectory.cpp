@@ -1,0 +1,27 @@
+#include "accounts/AccountDirectory.h"
+
+#include "accounts/LdapAccountDatabase.h"
+#include "accounts/LdifAccountDatabase.h"
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+
+namespace {
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
+
+} // namespace
+
+int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database) {
+    database.reset();
+    const std::string& name = options.Directory;
+    if (StartsWithNoCase(name, "ldap://") || StartsWithNoCase(name, "ldaps://") ||
+        StartsWithNoCase(name, "ldapi://")) {
+        return TLdapAccountDatabase::Open(std::move(options), database);
+    }
+    if (name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif")) {
+        return TLdifAccountDatabase::Open(name, options.PageSize, database);
+    }
+    return ErrorNotSupported;
+}

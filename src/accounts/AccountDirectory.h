@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "accounts/AccountDatabase.h"
+
+// How to reach the account database, as the command line gives it.
+enum class TBindMechanism {
+    Automatic, // simple with a bind DN, otherwise EXTERNAL over ldapi:// and GSSAPI elsewhere
+    Simple,    // bind DN and password, only over TLS or to loopback
+    External,  // SASL EXTERNAL: the peer credentials of ldapi:// or a TLS client certificate
+    Gssapi,    // SASL GSSAPI: the Kerberos ticket of the session
+    Anonymous,
+};
+
+struct TDirectoryOptions {
+    std::string Directory; // ldap://, ldaps:// or ldapi:// URI, or a path ending in .ldif
+    std::string BaseDn;    // empty: the server's defaultNamingContext
+    TBindMechanism Mechanism = TBindMechanism::Automatic;
+    std::string BindDn;
+    std::string Password;  // asked by the caller; never logged, cleared after the bind
+    std::string TlsCaFile; // empty: libldap's own settings (ldap.conf, LDAPTLS_CACERT)
+    std::size_t PageSize = 1000;
+    int TimeoutSeconds = 30; // network and operation timeout
+};
+
+// Opens the database that `options.Directory` names: 0 and the database, or
+// a Windows status (ErrorNotSupported for a name that is neither).
+int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database);

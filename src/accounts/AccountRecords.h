@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accounts/AccountDatabase.h"
+#include "accounts/UEnumUsers.h"
+
+class TUserInterface;
+
+// One KOVA account as the account list shows it at start (Windows-1252).
+struct TAccountRecord {
+    std::string Login;
+    std::string Surname;
+    std::string GivenNames;
+    std::string BirthDate;
+
+    bool operator==(const TAccountRecord&) const = default;
+};
+
+// The KOVA accounts of the database, in its order: accounts without a full
+// name, without a user comment or whose comment's tag is not "KOVA" are
+// skipped. A failure is reported once through `onError`; the accounts read
+// before it are kept.
+std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database,
+                                               const TEnumUsers::TErrorCallback& onError);
+
+// The same, reporting a failure in a message box: the message, a line feed
+// and the system text of the status.
+std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database, TUserInterface& ui);

@@ -1,0 +1,12 @@
+# The account-database backends use OpenLDAP's client library (LDAP and LDIF).
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(CONCORDIX_LDAP QUIET IMPORTED_TARGET ldap lber)
+endif()
+if(CONCORDIX_LDAP_FOUND)
+  target_link_libraries(concordix_core PUBLIC PkgConfig::CONCORDIX_LDAP)
+else()
+  find_library(CONCORDIX_LDAP_LIBRARY ldap REQUIRED)
+  find_library(CONCORDIX_LBER_LIBRARY lber REQUIRED)
+  target_link_libraries(concordix_core PUBLIC ${CONCORDIX_LDAP_LIBRARY} ${CONCORDIX_LBER_LIBRARY})
+endif()

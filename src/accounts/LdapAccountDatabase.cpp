@@ -1,0 +1,476 @@
+#include "accounts/LdapAccountDatabase.h"
+
+#include <csignal>
+#include <cstring>
+#include <string_view>
+#include <sys/time.h>
+#include <vector>
+
+#include <lber.h>
+#include <ldap.h>
+
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+
+namespace {
+
+constexpr const char* NormalAccountFilter =
+    "(&(objectClass=user)(userAccountControl:1.2.840.113556.1.4.803:=512))";
+
+constexpr const char* AccountAttributes[] = {"sAMAccountName", "displayName",        "comment",
+                                             "description",    "userAccountControl", nullptr};
+
+// The Windows status for an LDAP result code.
+int StatusOf(int ldapCode) {
+    switch (ldapCode) {
+    case LDAP_SUCCESS:
+        return ErrorSuccess;
+    case LDAP_SERVER_DOWN:
+    case LDAP_CONNECT_ERROR:
+        return ErrorRpcServerUnavailable;
+    case LDAP_TIMEOUT:
+    case LDAP_TIMELIMIT_EXCEEDED:
+        return ErrorTimeout;
+    case LDAP_INVALID_CREDENTIALS:
+    case LDAP_INAPPROPRIATE_AUTH:
+    case LDAP_LOCAL_ERROR: // a SASL mechanism without credentials
+        return ErrorLogonFailure;
+    case LDAP_INSUFFICIENT_ACCESS:
+    case LDAP_UNWILLING_TO_PERFORM:
+        return ErrorAccessDenied;
+    case LDAP_STRONG_AUTH_REQUIRED:
+    case LDAP_CONFIDENTIALITY_REQUIRED:
+        return ErrorDsStrongAuthRequired;
+    case LDAP_NO_SUCH_OBJECT:
+        return NerrUserNotFound;
+    case LDAP_NO_SUCH_ATTRIBUTE:
+    case LDAP_TYPE_OR_VALUE_EXISTS:
+        return ErrorRevisionMismatch;
+    case LDAP_BUSY:
+    case LDAP_UNAVAILABLE:
+        return ErrorDsBusy;
+    case LDAP_NO_MEMORY:
+        return ErrorNotEnoughMemory;
+    case LDAP_AUTH_METHOD_NOT_SUPPORTED:
+    case LDAP_NOT_SUPPORTED:
+    case LDAP_UNAVAILABLE_CRITICAL_EXTENSION:
+        return ErrorNotSupported;
+    case LDAP_PARAM_ERROR:
+    case LDAP_CONSTRAINT_VIOLATION:
+    case LDAP_INVALID_SYNTAX:
+    case LDAP_FILTER_ERROR:
+        return ErrorInvalidParameter;
+    default:
+        return ErrorGenFailure;
+    }
+}
+
+// At open, a server that cannot be reached is a bad network path.
+int OpenStatusOf(int ldapCode) {
+    if (ldapCode == LDAP_SERVER_DOWN || ldapCode == LDAP_CONNECT_ERROR) {
+        return ErrorBadNetPath;
+    }
+    return StatusOf(ldapCode);
+}
+
+void Wipe(std::string& secret) {
+    volatile char* bytes = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+        bytes[i] = 0;
+    }
+    secret.clear();
+}
+
+// The members of Cyrus SASL's sasl_interact_t, whose layout is fixed.
+struct TSaslInteract {
+    unsigned long id;
+    const char* challenge;
+    const char* prompt;
+    const char* defresult;
+    const void* result;
+    unsigned len;
+};
+
+// EXTERNAL and GSSAPI need no answer of ours: each prompt takes its default.
+int SaslDefaults(LDAP*, unsigned, void*, void* prompts) {
+    for (auto* prompt = static_cast<TSaslInteract*>(prompts); prompt->id != 0; ++prompt) {
+        const char* answer = prompt->defresult != nullptr ? prompt->defresult : "";
+        prompt->result = answer;
+        prompt->len = static_cast<unsigned>(std::strlen(answer));
+    }
+    return LDAP_SUCCESS;
+}
+
+bool IsLoopbackHost(const char* host) {
+    if (host == nullptr) {
+        return false;
+    }
+    const std::string_view name(host);
+    return name.rfind("127.", 0) == 0 || name == "::1" || SameTextAscii(name, "localhost");
+}
+
+// The scheme and host of the URI the handle will connect to.
+void DescribeUri(LDAP* ld, std::string& scheme, bool& loopback) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    scheme.clear();
+    loopback = false;
+    LDAPURLDesc* description = nullptr;
+    if (uri != nullptr && ldap_url_parse(uri, &description) == LDAP_URL_SUCCESS) {
+        scheme = description->lud_scheme != nullptr ? description->lud_scheme : "";
+        loopback = IsLoopbackHost(description->lud_host);
+        ldap_free_urldesc(description);
+    }
+    ldap_memfree(uri);
+    for (char& c : scheme) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+}
+
+TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
+    berval** values = ldap_get_values_len(ld, entry, attribute);
+    if (values == nullptr) {
+        return std::nullopt;
+    }
+    TDirectoryText result;
+    if (values[0] != nullptr) {
+        result.emplace(values[0]->bv_val, values[0]->bv_len);
+    }
+    ldap_value_free_len(values);
+    return result;
+}
+
+bool ToAccount(LDAP* ld, LDAPMessage* entry, TUserInfo3& info) {
+    info = TUserInfo3{};
+    info.Name = FirstValue(ld, entry, "sAMAccountName");
+    if (!info.Name) {
+        return false;
+    }
+    info.FullName = FirstValue(ld, entry, "displayName");
+    info.UsrComment = FirstValue(ld, entry, "comment");
+    info.Comment = FirstValue(ld, entry, "description");
+    if (const TDirectoryText flags = FirstValue(ld, entry, "userAccountControl")) {
+        info.Flags = static_cast<std::uint32_t>(std::strtoll(flags->c_str(), nullptr, 10));
+    }
+    return true;
+}
+
+// The first result code of a search, or the code of its final result.
+int ResultCode(LDAP* ld, int searchCode, LDAPMessage* result, LDAPControl*** controls) {
+    if (result == nullptr) {
+        return searchCode != LDAP_SUCCESS ? searchCode : LDAP_OTHER;
+    }
+    int code = LDAP_SUCCESS;
+    const int parsed = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, controls, 0);
+    if (parsed != LDAP_SUCCESS) {
+        return parsed;
+    }
+    return code;
+}
+
+class TMessage {
+public:
+    ~TMessage() {
+        if (message != nullptr) {
+            ldap_msgfree(message);
+        }
+    }
+    LDAPMessage* message = nullptr;
+};
+
+} // namespace
+
+TLdapAccountDatabase::~TLdapAccountDatabase() {
+    if (ld_ != nullptr) {
+        ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    }
+}
+
+int TLdapAccountDatabase::Open(TDirectoryOptions options,
+                               std::unique_ptr<TAccountDatabase>& database) {
+    // libldap writes to its socket with plain write(): a server that goes
+    // away must give a status, not end the program with SIGPIPE.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+    std::unique_ptr<TLdapAccountDatabase> self(new TLdapAccountDatabase());
+    self->pageSize_ = options.PageSize == 0 || options.PageSize > 100000
+                          ? 1000
+                          : static_cast<int>(options.PageSize);
+    self->timeoutSeconds_ = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
+    const int status = self->Connect(options);
+    Wipe(options.Password);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    database = std::move(self);
+    return ErrorSuccess;
+}
+
+int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
+    if (ld_ != nullptr) {
+        ldap_unbind_ext_s(ld_, nullptr, nullptr);
+        ld_ = nullptr;
+    }
+    // An empty directory leaves the choice to libldap's defaults (ldap.conf, LDAPURI).
+    const char* uri = options.Directory.empty() ? nullptr : options.Directory.c_str();
+    int code = ldap_initialize(&ld_, uri);
+    if (code != LDAP_SUCCESS) {
+        return code == LDAP_PARAM_ERROR ? ErrorNotSupported : OpenStatusOf(code);
+    }
+    const int version = LDAP_VERSION3;
+    ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    timeval timeout{timeoutSeconds_, 0};
+    ldap_set_option(ld_, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(ld_, LDAP_OPT_TIMEOUT, &timeout);
+    if (!options.TlsCaFile.empty()) {
+        const int demand = LDAP_OPT_X_TLS_DEMAND;
+        const int newContext = 0;
+        if (ldap_set_option(ld_, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
+                LDAP_OPT_SUCCESS ||
+            ldap_set_option(ld_, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
+            ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+            return ErrorInvalidParameter;
+        }
+    }
+    return ErrorSuccess;
+}
+
+int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
+    int status = InitializeHandle(options);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    std::string scheme;
+    bool loopback = false;
+    DescribeUri(ld_, scheme, loopback);
+
+    TBindMechanism mechanism = options.Mechanism;
+    if (mechanism == TBindMechanism::Automatic) {
+        if (!options.BindDn.empty()) {
+            mechanism = TBindMechanism::Simple;
+        } else if (scheme == "ldapi") {
+            mechanism = TBindMechanism::External;
+        } else {
+            mechanism = TBindMechanism::Gssapi;
+        }
+    }
+
+    int code = LDAP_SUCCESS;
+    if (mechanism == TBindMechanism::Simple) {
+        if (options.Password.empty()) {
+            return ErrorLogonFailure; // an empty password would bind anonymously
+        }
+        // A password leaves this process only encrypted, or to this computer.
+        if (scheme == "ldap") {
+            code = ldap_start_tls_s(ld_, nullptr, nullptr);
+            if (code != LDAP_SUCCESS) {
+                if (!loopback) {
+                    return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR
+                               ? ErrorBadNetPath
+                               : ErrorDsStrongAuthRequired;
+                }
+                status = InitializeHandle(options); // TLS may have left the link unusable
+                if (status != ErrorSuccess) {
+                    return status;
+                }
+            }
+        } else if (scheme != "ldaps" && scheme != "ldapi") {
+            return ErrorNotSupported;
+        }
+        berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
+        code = ldap_sasl_bind_s(ld_, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials,
+                                nullptr, nullptr, nullptr);
+    } else if (mechanism == TBindMechanism::External || mechanism == TBindMechanism::Gssapi) {
+        const char* name = mechanism == TBindMechanism::External ? "EXTERNAL" : "GSSAPI";
+        code = ldap_sasl_interactive_bind_s(ld_, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
+                                            SaslDefaults, nullptr);
+    }
+    if (code != LDAP_SUCCESS) {
+        return OpenStatusOf(code);
+    }
+    return ReadBaseDn(options.BaseDn);
+}
+
+int TLdapAccountDatabase::ReadBaseDn(const std::string& given) {
+    baseDn_ = given;
+    if (!baseDn_.empty()) {
+        return ErrorSuccess;
+    }
+    char* defaultBase = nullptr;
+    if (ldap_get_option(ld_, LDAP_OPT_DEFBASE, &defaultBase) == LDAP_OPT_SUCCESS &&
+        defaultBase != nullptr) {
+        baseDn_ = defaultBase;
+        ldap_memfree(defaultBase);
+        if (!baseDn_.empty()) {
+            return ErrorSuccess;
+        }
+    }
+    const char* attributes[] = {"defaultNamingContext", nullptr};
+    TMessage result;
+    timeval timeout{timeoutSeconds_, 0};
+    const int code = ldap_search_ext_s(ld_, "", LDAP_SCOPE_BASE, "(objectClass=*)",
+                                       const_cast<char**>(attributes), 0, nullptr, nullptr,
+                                       &timeout, 1, &result.message);
+    if (code != LDAP_SUCCESS) {
+        return OpenStatusOf(code);
+    }
+    LDAPMessage* entry = ldap_first_entry(ld_, result.message);
+    if (entry != nullptr) {
+        if (const TDirectoryText base = FirstValue(ld_, entry, "defaultNamingContext")) {
+            baseDn_ = *base;
+        }
+    }
+    return baseDn_.empty() ? ErrorNoSuchDomain : ErrorSuccess;
+}
+
+int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
+                                   std::uint32_t& totalEntries, std::uint32_t& resumeHandle) {
+    batch.reset();
+    entriesRead = 0;
+    totalEntries = 0;
+    if (resumeHandle == 0) {
+        cookie_.clear();
+    } else if (resumeHandle != lastHandle_) {
+        return ErrorInvalidParameter;
+    }
+    berval cookie{cookie_.size(), cookie_.empty() ? nullptr : cookie_.data()};
+    LDAPControl* pageControl = nullptr;
+    int code = ldap_create_page_control(ld_, static_cast<ber_int_t>(pageSize_),
+                                        cookie_.empty() ? nullptr : &cookie, 1, &pageControl);
+    if (code != LDAP_SUCCESS) {
+        return StatusOf(code);
+    }
+    LDAPControl* serverControls[] = {pageControl, nullptr};
+    TMessage result;
+    timeval timeout{timeoutSeconds_, 0};
+    code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, NormalAccountFilter,
+                             const_cast<char**>(AccountAttributes), 0, serverControls, nullptr,
+                             &timeout, LDAP_NO_LIMIT, &result.message);
+    ldap_control_free(pageControl);
+    LDAPControl** responseControls = nullptr;
+    code = ResultCode(ld_, code, result.message, &responseControls);
+    if (code != LDAP_SUCCESS) {
+        ldap_controls_free(responseControls);
+        return StatusOf(code);
+    }
+    std::string nextCookie;
+    if (LDAPControl* control =
+            ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, responseControls, nullptr)) {
+        ber_int_t estimate = 0;
+        berval returned{0, nullptr};
+        if (ldap_parse_pageresponse_control(ld_, control, &estimate, &returned) == LDAP_SUCCESS) {
+            nextCookie.assign(returned.bv_val != nullptr ? returned.bv_val : "", returned.bv_len);
+            ber_memfree(returned.bv_val);
+            totalEntries = static_cast<std::uint32_t>(estimate > 0 ? estimate : 0);
+        }
+    }
+    ldap_controls_free(responseControls);
+
+    auto accounts = std::make_unique<TUserBatch>();
+    accounts->reserve(static_cast<std::size_t>(ldap_count_entries(ld_, result.message)));
+    for (LDAPMessage* entry = ldap_first_entry(ld_, result.message); entry != nullptr;
+         entry = ldap_next_entry(ld_, entry)) {
+        TUserInfo3 info;
+        if (ToAccount(ld_, entry, info)) {
+            accounts->push_back(std::move(info));
+        }
+    }
+    entriesRead = static_cast<std::uint32_t>(accounts->size());
+    batch = std::move(accounts);
+    if (nextCookie.empty()) {
+        cookie_.clear();
+        lastHandle_ = 0;
+        resumeHandle = 0;
+        return ErrorSuccess;
+    }
+    cookie_ = std::move(nextCookie);
+    lastHandle_ = lastHandle_ == UINT32_MAX ? 1 : lastHandle_ + 1;
+    resumeHandle = lastHandle_;
+    return ErrorMoreData;
+}
+
+int TLdapAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
+    berval value{login.size(), const_cast<char*>(login.data())};
+    berval escaped{0, nullptr};
+    if (ldap_bv2escaped_filter_value(&value, &escaped) != 0) {
+        return ErrorNotEnoughMemory;
+    }
+    const std::string filter =
+        "(&(objectClass=user)(sAMAccountName=" + std::string(escaped.bv_val, escaped.bv_len) + "))";
+    ber_memfree(escaped.bv_val);
+    TMessage result;
+    timeval timeout{timeoutSeconds_, 0};
+    int code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+                                 const_cast<char**>(AccountAttributes), 0, nullptr, nullptr,
+                                 &timeout, 2, &result.message);
+    code = ResultCode(ld_, code, result.message, nullptr);
+    if (code != LDAP_SUCCESS && code != LDAP_SIZELIMIT_EXCEEDED) {
+        return StatusOf(code);
+    }
+    LDAPMessage* entry = ldap_first_entry(ld_, result.message);
+    TUserInfo3 found;
+    if (entry == nullptr || !ToAccount(ld_, entry, found)) {
+        return NerrUserNotFound;
+    }
+    char* dn = ldap_get_dn(ld_, entry);
+    if (dn == nullptr) {
+        return ErrorGenFailure;
+    }
+    found.Read = {dn, *found.Name, found.FullName, found.UsrComment};
+    ldap_memfree(dn);
+    info = std::move(found);
+    return ErrorSuccess;
+}
+
+namespace {
+
+// "Delete the value read, add the new one": the delete fails when another
+// writer changed the value, so nothing is overwritten blindly.
+void PlanMember(const char* attribute, const TDirectoryText& oldValue,
+                const TDirectoryText& newValue, std::vector<std::vector<berval>>& values,
+                std::vector<LDAPMod>& mods) {
+    if (oldValue == newValue) {
+        return;
+    }
+    if (oldValue) {
+        values.push_back({berval{oldValue->size(), const_cast<char*>(oldValue->data())}});
+        mods.push_back(
+            LDAPMod{LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
+    }
+    if (newValue) {
+        values.push_back({berval{newValue->size(), const_cast<char*>(newValue->data())}});
+        mods.push_back(
+            LDAPMod{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
+    }
+}
+
+} // namespace
+
+int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+    if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
+        return ErrorInvalidParameter; // not a record that UserGetInfo read
+    }
+    std::vector<std::vector<berval>> values;
+    std::vector<LDAPMod> mods;
+    values.reserve(4);
+    mods.reserve(4);
+    PlanMember("displayName", info.Read.FullName, info.FullName, values, mods);
+    PlanMember("comment", info.Read.UsrComment, info.UsrComment, values, mods);
+    if (mods.empty()) {
+        return ErrorSuccess;
+    }
+    std::vector<std::vector<berval*>> valuePointers(values.size());
+    std::vector<LDAPMod*> modPointers;
+    for (std::size_t i = 0; i < mods.size(); ++i) {
+        valuePointers[i] = {&values[i][0], nullptr};
+        mods[i].mod_vals.modv_bvals = valuePointers[i].data();
+        modPointers.push_back(&mods[i]);
+    }
+    modPointers.push_back(nullptr);
+    const int code =
+        ldap_modify_ext_s(ld_, info.Read.Key.c_str(), modPointers.data(), nullptr, nullptr);
+    return StatusOf(code);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "accounts/AccountDatabase.h"
+#include "accounts/AccountDirectory.h"
+
+struct ldap; // libldap's connection handle, kept out of this header
+
+// The account database of Active Directory or a Samba AD DC, over LDAP.
+// The login is `sAMAccountName`, the full name `displayName`, the user
+// comment `comment`, the account comment `description` and the flags
+// `userAccountControl`. One enumeration page is one batch.
+class TLdapAccountDatabase final : public TAccountDatabase {
+public:
+    // Connects and binds: 0 and the database, or a Windows status (1326 bad
+    // credentials, 53 server unreachable, 8232 no encryption for a password).
+    static int Open(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database);
+    ~TLdapAccountDatabase() override;
+    TLdapAccountDatabase(const TLdapAccountDatabase&) = delete;
+    TLdapAccountDatabase& operator=(const TLdapAccountDatabase&) = delete;
+
+    int UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
+                 std::uint32_t& totalEntries, std::uint32_t& resumeHandle) override;
+    int UserGetInfo(std::string_view login, TUserInfo3& info) override;
+    // Each changed member is written as "delete the value read, add the new
+    // one" in one modify: the server refuses it (and changes nothing) when the
+    // value read is no longer there.
+    int UserSetInfo(std::string_view login, const TUserInfo3& info) override;
+
+    const std::string& BaseDn() const { return baseDn_; }
+
+private:
+    TLdapAccountDatabase() = default;
+    int Connect(const TDirectoryOptions& options);
+    int InitializeHandle(const TDirectoryOptions& options);
+    int ReadBaseDn(const std::string& given);
+
+    ldap* ld_ = nullptr;
+    std::string baseDn_;
+    int pageSize_ = 1000;
+    int timeoutSeconds_ = 30;
+    std::uint32_t lastHandle_ = 0; // the resume handle standing for cookie_
+    std::string cookie_;
+};

@@ -1,0 +1,256 @@
+#include "accounts/LdifAccountDatabase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "accounts/LdifFile.h"
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+#include "text/TextFile.h"
+
+namespace {
+
+TDirectoryText ValueOf(const TLdifEntry& entry, std::string_view type) {
+    const TLdifLine* line = entry.Find(type);
+    if (line == nullptr) {
+        return std::nullopt;
+    }
+    return line->Value;
+}
+
+// A normal account: a login and the normal-account bit in its flags.
+bool ToAccount(const TLdifEntry& entry, TUserInfo3& info) {
+    if (entry.IsChange) {
+        return false;
+    }
+    const TLdifLine* login = entry.Find("sAMAccountName");
+    const TLdifLine* flags = entry.Find("userAccountControl");
+    if (login == nullptr || flags == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(flags->Value.c_str(), &end, 10);
+    if (flags->Value.empty() || *end != '\0' || (value & UfNormalAccount) == 0) {
+        return false;
+    }
+    info = TUserInfo3{};
+    info.Name = login->Value;
+    info.Flags = static_cast<std::uint32_t>(value);
+    info.FullName = ValueOf(entry, "displayName");
+    info.UsrComment = ValueOf(entry, "comment");
+    info.Comment = ValueOf(entry, "description");
+    info.Read.Key = entry.Dn;
+    info.Read.Name = login->Value;
+    info.Read.FullName = info.FullName;
+    info.Read.UsrComment = info.UsrComment;
+    return true;
+}
+
+int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries) {
+    const int status = ReadWholeFile(path, text);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    std::size_t line = 0;
+    return ParseLdif(text, entries, line);
+}
+
+// One pending change of a member: its current line (if any) and new value.
+struct TEdit {
+    std::size_t begin, end;
+    std::string replacement;
+};
+
+void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_view type,
+                const TDirectoryText& newValue, std::vector<TEdit>& edits) {
+    const TLdifLine* line = entry.Find(type);
+    if (line != nullptr) {
+        if (newValue) {
+            edits.push_back({line->Begin, line->End, LdifAttributeLine(line->Type, *newValue)});
+        } else {
+            edits.push_back({line->Begin, line->BreakEnd, {}});
+        }
+        return;
+    }
+    if (!newValue) {
+        return;
+    }
+    // A new line at the end of the entry, with the entry's own line breaks.
+    const std::size_t firstEnd = text.find('\n');
+    const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
+    const std::string lineBreak = crlf ? "\r\n" : "\n";
+    std::size_t at = entry.End;
+    std::string insertion = LdifAttributeLine(type, *newValue) + lineBreak;
+    // The entry's end includes its last line break; skip back over the blank
+    // line that may follow it.
+    if (at == text.size() && (at == 0 || text[at - 1] != '\n')) {
+        insertion = lineBreak + LdifAttributeLine(type, *newValue);
+    }
+    edits.push_back({at, at, insertion});
+}
+
+// Holds an exclusive lock on the file so that two writers take turns.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& path) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
+                return;
+            }
+            struct stat locked {};
+            struct stat current {};
+            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &locked) == 0 &&
+                stat(path.c_str(), &current) == 0 && locked.st_ino == current.st_ino &&
+                locked.st_dev == current.st_dev) {
+                return; // still the file at that path
+            }
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~TFileLock() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSize)
+    : path_(std::move(path)), pageSize_(pageSize == 0 ? 1 : pageSize) {}
+
+int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
+                               std::unique_ptr<TAccountDatabase>& database) {
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    const int status = ReadAccounts(path, text, entries);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    database.reset(new TLdifAccountDatabase(path, pageSize));
+    return ErrorSuccess;
+}
+
+int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
+                                   std::uint32_t& totalEntries, std::uint32_t& resumeHandle) {
+    batch.reset();
+    entriesRead = 0;
+    totalEntries = 0;
+    if (resumeHandle == 0) {
+        std::string text;
+        std::vector<TLdifEntry> entries;
+        const int status = ReadAccounts(path_, text, entries);
+        if (status != ErrorSuccess) {
+            return status;
+        }
+        snapshot_.clear();
+        TUserInfo3 info;
+        for (const TLdifEntry& entry : entries) {
+            if (ToAccount(entry, info)) {
+                snapshot_.push_back(std::move(info));
+            }
+        }
+    } else if (resumeHandle > snapshot_.size()) {
+        return ErrorInvalidParameter;
+    }
+    const std::size_t begin = resumeHandle;
+    const std::size_t end = std::min(snapshot_.size(), begin + pageSize_);
+    batch = std::make_unique<TUserBatch>(snapshot_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                         snapshot_.begin() + static_cast<std::ptrdiff_t>(end));
+    entriesRead = static_cast<std::uint32_t>(end - begin);
+    totalEntries = static_cast<std::uint32_t>(snapshot_.size());
+    resumeHandle = static_cast<std::uint32_t>(end);
+    if (end < snapshot_.size()) {
+        return ErrorMoreData;
+    }
+    snapshot_.clear();
+    resumeHandle = 0;
+    return ErrorSuccess;
+}
+
+int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    const int status = ReadAccounts(path_, text, entries);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    for (const TLdifEntry& entry : entries) {
+        const TLdifLine* name = entry.Find("sAMAccountName");
+        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
+            TUserInfo3 found;
+            if (!ToAccount(entry, found)) {
+                // Not a normal account, but still an account: read it as is.
+                found.Name = name->Value;
+                found.FullName = ValueOf(entry, "displayName");
+                found.UsrComment = ValueOf(entry, "comment");
+                found.Comment = ValueOf(entry, "description");
+                found.Read = {entry.Dn, name->Value, found.FullName, found.UsrComment};
+            }
+            info = std::move(found);
+            return ErrorSuccess;
+        }
+    }
+    return NerrUserNotFound;
+}
+
+int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+    if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
+        return ErrorInvalidParameter; // not a record that UserGetInfo read
+    }
+    const TFileLock lock(path_);
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    const int status = ReadAccounts(path_, text, entries);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    const TLdifEntry* target = nullptr;
+    for (const TLdifEntry& entry : entries) {
+        const TLdifLine* name = entry.Find("sAMAccountName");
+        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
+            target = &entry;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        return NerrUserNotFound;
+    }
+    if (target->Dn != info.Read.Key || ValueOf(*target, "displayName") != info.Read.FullName ||
+        ValueOf(*target, "comment") != info.Read.UsrComment) {
+        return ErrorRevisionMismatch;
+    }
+    std::vector<TEdit> edits;
+    if (info.FullName != info.Read.FullName) {
+        PlanMember(*target, text, "displayName", info.FullName, edits);
+    }
+    if (info.UsrComment != info.Read.UsrComment) {
+        PlanMember(*target, text, "comment", info.UsrComment, edits);
+    }
+    if (edits.empty()) {
+        return ErrorSuccess;
+    }
+    std::sort(edits.begin(), edits.end(),
+              [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
+    std::string result;
+    result.reserve(text.size() + 256);
+    std::size_t copied = 0;
+    for (const TEdit& edit : edits) {
+        result.append(text, copied, edit.begin - copied);
+        result += edit.replacement;
+        copied = edit.end;
+    }
+    result.append(text, copied, std::string::npos);
+    return ReplaceFileAtomically(path_, result);
+}

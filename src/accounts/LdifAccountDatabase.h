@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "accounts/AccountDatabase.h"
+
+// The account database held in an LDIF file (an export of a real directory,
+// or the demo directory). Reading takes the file as it is on each
+// enumeration and each get; a set rewrites the file atomically, changing only
+// the lines of the members that differ.
+class TLdifAccountDatabase final : public TAccountDatabase {
+public:
+    // 0 and the database, or the Windows status of reading the file
+    // (ErrorInvalidData when it is not LDIF).
+    static int Open(const std::string& path, std::size_t pageSize,
+                    std::unique_ptr<TAccountDatabase>& database);
+
+    int UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
+                 std::uint32_t& totalEntries, std::uint32_t& resumeHandle) override;
+    int UserGetInfo(std::string_view login, TUserInfo3& info) override;
+    int UserSetInfo(std::string_view login, const TUserInfo3& info) override;
+
+private:
+    TLdifAccountDatabase(std::string path, std::size_t pageSize);
+
+    std::string path_;
+    std::size_t pageSize_;
+    std::vector<TUserInfo3> snapshot_; // the accounts of the enumeration under way
+};

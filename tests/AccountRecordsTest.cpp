@@ -1,0 +1,126 @@
+#include "accounts/AccountRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "accounts/LdifAccountDatabase.h"
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
+#include "window/ScriptedUserInterface.h"
+
+void PrintTo(const TAccountRecord& r, std::ostream* os) {
+    *os << "{" << r.Login << ", " << r.Surname << ", " << r.GivenNames << ", " << r.BirthDate
+        << "}";
+}
+
+namespace {
+
+const std::string Fixture = std::string(CONCORDIX_FIXTURES) + "/accounts.ldif";
+
+const std::vector<TAccountRecord> FixtureAccounts = {
+    {"jdupont", "DUPONT", "Jean Marc", "14/07/2001"},
+    {"mlegall", "LE GALL", "Marie", "01/02/2003"},
+    {"zeleve", Win1252("ÉLÈVE"), Win1252("Zoé"), "03/03/2003"},
+    {"pdelatour", "DE LA TOUR", "Paul", "05/05/1970"},
+};
+
+TEST(AccountRecordsTest, ListsKovaAccountsInDirectoryOrderWhateverThePageSize) {
+    for (const std::size_t pageSize : {1u, 2u, 3u, 1000u}) {
+        std::unique_ptr<TAccountDatabase> database;
+        ASSERT_EQ(TLdifAccountDatabase::Open(Fixture, pageSize, database), 0);
+        int errors = 0;
+        const auto records =
+            LoadAccountRecords(*database, [&errors](const std::string&, int) { ++errors; });
+        EXPECT_EQ(records, FixtureAccounts) << "page size " << pageSize;
+        EXPECT_EQ(errors, 0);
+    }
+}
+
+// Hands out batches of two accounts, then fails at batch `failAt` (from 0).
+class TFailingDatabase : public TAccountDatabase {
+public:
+    TFailingDatabase(int batches, int failAt, int failure)
+        : batches_(batches), failAt_(failAt), failure_(failure) {}
+
+    int UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
+                 std::uint32_t& totalEntries, std::uint32_t& resumeHandle) override {
+        const int index = static_cast<int>(resumeHandle);
+        ++calls;
+        if (index == failAt_) {
+            return failure_;
+        }
+        EXPECT_EQ(batch, nullptr) << "the previous batch must be released first";
+        batch = std::make_unique<TUserBatch>();
+        for (int i = 0; i < 2; ++i) {
+            TUserInfo3 info;
+            info.Name = "user" + std::to_string(index * 2 + i);
+            info.FullName = "NOM Prenom";
+            info.UsrComment = "KOVA;a;b;c;d;e;3;f;01/01/2001";
+            batch->push_back(info);
+        }
+        entriesRead = 2;
+        totalEntries = 0;
+        resumeHandle = static_cast<std::uint32_t>(index + 1);
+        return index + 1 < batches_ ? ErrorMoreData : ErrorSuccess;
+    }
+    int UserGetInfo(std::string_view, TUserInfo3&) override { return NerrUserNotFound; }
+    int UserSetInfo(std::string_view, const TUserInfo3&) override { return ErrorAccessDenied; }
+
+    int calls = 0;
+
+private:
+    int batches_, failAt_, failure_;
+};
+
+TEST(AccountRecordsTest, FailureReportedOnceAndAccountsBeforeItKept) {
+    const struct {
+        const char* name;
+        int failAt;
+        std::size_t kept;
+    } cases[] = {{"first batch", 0, 0}, {"second batch", 1, 2}, {"third batch", 2, 4}};
+    for (const auto& c : cases) {
+        TFailingDatabase database(5, c.failAt, ErrorRpcServerUnavailable);
+        TScriptedUserInterface ui;
+        const auto records = LoadAccountRecords(database, ui);
+        EXPECT_EQ(records.size(), c.kept) << c.name;
+        ASSERT_EQ(ui.Messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui.Messages[0], Win1252("Erreur lors de la lecture des utilisateurs du "
+                                          "domaine.\nLe serveur RPC n’est pas disponible"))
+            << c.name;
+    }
+}
+
+TEST(AccountRecordsTest, EnumeratorHoldsOneBatchAtATime) {
+    TFailingDatabase database(3, -1, 0);
+    TEnumUsers users(database);
+    ASSERT_EQ(users.First(), 0);
+    TInfoUser info;
+    int status = -1;
+    int count = 0;
+    while (users.Next(info, status)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(database.calls, 3);
+}
+
+TEST(AccountRecordsTest, NextReportsFailingStatus) {
+    TFailingDatabase database(3, 1, ErrorAccessDenied);
+    std::vector<int> reported;
+    TEnumUsers users(database, [&](const std::string&, int code) { reported.push_back(code); });
+    ASSERT_EQ(users.First(), 0);
+    TInfoUser info;
+    int status = -1;
+    EXPECT_TRUE(users.Next(info, status));
+    EXPECT_EQ(info.UserName, "user0");
+    EXPECT_FALSE(info.UserCommentAbsent);
+    EXPECT_TRUE(info.PasswordAbsent);
+    EXPECT_TRUE(users.Next(info, status));
+    EXPECT_FALSE(users.Next(info, status));
+    EXPECT_EQ(status, ErrorAccessDenied);
+    EXPECT_EQ(reported, std::vector<int>{ErrorAccessDenied});
+}
+
+} // namespace

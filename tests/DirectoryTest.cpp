@@ -1,0 +1,358 @@
+// Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
+// CONCORDIX_TEST_DC names its folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "accounts/AccountCorrection.h"
+#include "accounts/AccountDirectory.h"
+#include "accounts/AccountRecords.h"
+#include "accounts/UEnumUsers.h"
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+struct TTestDc {
+    std::map<std::string, std::string> env;
+    std::string password;
+};
+
+// The DC's facts, or nullopt when no DC was started.
+const TTestDc* TestDc() {
+    static const std::optional<TTestDc> dc = []() -> std::optional<TTestDc> {
+        const char* folder = std::getenv("CONCORDIX_TEST_DC");
+        if (folder == nullptr || *folder == '\0') {
+            return std::nullopt;
+        }
+        TTestDc found;
+        std::ifstream env(std::string(folder) + "/dc.env");
+        for (std::string line; std::getline(env, line);) {
+            const std::size_t equal = line.find('=');
+            if (equal != std::string::npos) {
+                found.env[line.substr(0, equal)] = line.substr(equal + 1);
+            }
+        }
+        std::ifstream(found.env["PASSWORD_FILE"]) >> found.password;
+        return found;
+    }();
+    return dc ? &*dc : nullptr;
+}
+
+#define REQUIRE_DC()                                                                               \
+    const TTestDc* dc = TestDc();                                                                  \
+    if (dc == nullptr) {                                                                           \
+        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";    \
+    }
+
+TDirectoryOptions AdminOptions(const TTestDc& dc, const std::string& uri) {
+    TDirectoryOptions options;
+    options.Directory = uri;
+    options.Mechanism = TBindMechanism::Simple;
+    options.BindDn = dc.env.at("ADMIN_DN");
+    options.Password = dc.password;
+    options.TlsCaFile = dc.env.at("CA_FILE");
+    options.PageSize = 50;
+    options.TimeoutSeconds = 20;
+    return options;
+}
+
+std::unique_ptr<TAccountDatabase> Open(const TDirectoryOptions& options) {
+    std::unique_ptr<TAccountDatabase> database;
+    const int status = OpenAccountDatabase(options, database);
+    EXPECT_EQ(status, 0) << options.Directory;
+    return database;
+}
+
+const TAccountRecord* FindRecord(const std::vector<TAccountRecord>& records,
+                                 const std::string& login) {
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const TAccountRecord& r) { return r.Login == login; });
+    return found == records.end() ? nullptr : &*found;
+}
+
+// A TCP relay between libldap and the DC that can be cut, as if the server
+// stopped: every connection through it is closed and no new one is accepted.
+class TCuttableRelay {
+public:
+    explicit TCuttableRelay(int targetPort) : targetPort_(targetPort) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        if (pipe(wake_) != 0) {
+            wake_[0] = wake_[1] = -1;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TCuttableRelay() {
+        Cut();
+        thread_.join();
+        close(wake_[0]);
+        close(wake_[1]);
+    }
+    int Port() const { return port_; }
+    void Cut() {
+        if (!cut_.exchange(true)) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+        }
+    }
+
+private:
+    void Run() {
+        std::vector<std::pair<int, int>> pairs; // client, server
+        while (!cut_) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const auto& [client, server] : pairs) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+            if (poll(fds.data(), fds.size(), -1) < 0 || cut_) {
+                break;
+            }
+            const std::size_t polled = pairs.size(); // a pair accepted now was not polled
+            if (fds[1].revents & POLLIN) {
+                const int client = accept(listener_, nullptr, nullptr);
+                const int server = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+                if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    pairs.emplace_back(client, server);
+                } else {
+                    close(client);
+                    close(server);
+                }
+            }
+            std::vector<std::pair<int, int>> open;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                bool alive = true;
+                for (int side = 0; side < 2 && alive && i < polled; ++side) {
+                    const pollfd& fd = fds[2 + 2 * i + static_cast<std::size_t>(side)];
+                    if (fd.revents == 0) {
+                        continue;
+                    }
+                    const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                    char buffer[16384];
+                    const ssize_t count = read(fd.fd, buffer, sizeof buffer);
+                    alive = count > 0 && send(to, buffer, static_cast<std::size_t>(count),
+                                              MSG_NOSIGNAL) == count;
+                }
+                if (alive) {
+                    open.push_back(pairs[i]);
+                } else {
+                    close(pairs[i].first);
+                    close(pairs[i].second);
+                }
+            }
+            pairs = std::move(open);
+        }
+        for (const auto& [client, server] : pairs) {
+            close(client);
+            close(server);
+        }
+        close(listener_);
+    }
+
+    int targetPort_;
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> cut_{false};
+    std::thread thread_;
+};
+
+TEST(DirectoryTest, DirectoryLdapiListsKovaAccountsAcrossPages) {
+    REQUIRE_DC();
+    TDirectoryOptions options = AdminOptions(*dc, dc->env.at("LDAPI_URI"));
+    options.TlsCaFile.clear();
+    const auto database = Open(options);
+    ASSERT_NE(database, nullptr);
+    int errors = 0;
+    const auto records = LoadAccountRecords(*database, [&](const std::string&, int) { ++errors; });
+    EXPECT_EQ(errors, 0);
+    for (int i = 0; i < 150; ++i) {
+        char login[16];
+        std::snprintf(login, sizeof login, "kova%03d", i);
+        const TAccountRecord* record = FindRecord(records, login);
+        ASSERT_NE(record, nullptr) << login << " (disabled ones included)";
+        EXPECT_EQ(record->Surname, std::string(login).replace(0, 4, "NOM"));
+        EXPECT_EQ(record->GivenNames, "Prenom Second");
+    }
+    const TAccountRecord* accent = FindRecord(records, "kovaaccent");
+    ASSERT_NE(accent, nullptr);
+    EXPECT_EQ(accent->Surname, Win1252("ÉLÈVE"));
+    EXPECT_EQ(accent->GivenNames, Win1252("Zoé"));
+    EXPECT_EQ(accent->BirthDate, "03/03/2003");
+    for (const char* skipped : {"kovadesc", "kovanoname", "notkova", "Administrator"}) {
+        EXPECT_EQ(FindRecord(records, skipped), nullptr) << skipped;
+    }
+}
+
+TEST(DirectoryTest, DirectoryStartTlsSimpleBindReadsTheBaseFromTheServer) {
+    REQUIRE_DC();
+    TDirectoryOptions options = AdminOptions(*dc, dc->env.at("LDAP_URI"));
+    options.PageSize = 1000;
+    const auto database = Open(options);
+    ASSERT_NE(database, nullptr);
+    TUserInfo3 info;
+    ASSERT_EQ(database->UserGetInfo("kova010", info), 0);
+    EXPECT_EQ(info.FullName, "NOM010 Prenom Second");
+    EXPECT_EQ(info.Flags & 2u, 2u) << "disabled";
+    EXPECT_EQ(info.Read.Key, "CN=kova010,CN=Users," + dc->env.at("BASE_DN"));
+    const auto records = LoadAccountRecords(
+        *database, [](const std::string&, int code) { ADD_FAILURE() << "status " << code; });
+    EXPECT_GE(records.size(), 171u);
+}
+
+TEST(DirectoryTest, DirectoryBindFailures) {
+    REQUIRE_DC();
+    const struct {
+        const char* name;
+        std::string uri;
+        std::string password;
+        std::string caFile;
+        int status;
+    } cases[] = {
+        {"wrong password over StartTLS", dc->env.at("LDAP_URI"), "Faux-mot-de-passe1",
+         dc->env.at("CA_FILE"), ErrorLogonFailure},
+        {"wrong password over ldaps", dc->env.at("LDAPS_URI"), "Faux-mot-de-passe1",
+         dc->env.at("CA_FILE"), ErrorLogonFailure},
+        {"empty password", dc->env.at("LDAP_URI"), "", dc->env.at("CA_FILE"), ErrorLogonFailure},
+        // The certificate cannot be checked, so no TLS: the server then
+        // refuses a password in the clear.
+        {"untrusted certificate", dc->env.at("LDAP_URI"), dc->password, "/dev/null",
+         ErrorDsStrongAuthRequired},
+        {"no server there", "ldap://127.0.0.1:1", dc->password, dc->env.at("CA_FILE"),
+         ErrorBadNetPath},
+    };
+    for (const auto& c : cases) {
+        TDirectoryOptions options = AdminOptions(*dc, c.uri);
+        options.Password = c.password;
+        options.TlsCaFile = c.caFile;
+        std::unique_ptr<TAccountDatabase> database;
+        EXPECT_EQ(OpenAccountDatabase(options, database), c.status) << c.name;
+        EXPECT_EQ(database, nullptr) << c.name;
+    }
+}
+
+TEST(DirectoryTest, DirectoryUnknownLogin) {
+    REQUIRE_DC();
+    const auto database = Open(AdminOptions(*dc, dc->env.at("LDAP_URI")));
+    ASSERT_NE(database, nullptr);
+    for (const std::string login : {"personne", "kova00*", "kova000)(sAMAccountName=*"}) {
+        std::string message;
+        EXPECT_FALSE(WriteAccountCorrection(*database, login, "A", "B", message));
+        EXPECT_EQ(message, "Erreur  2221 en obtenant le compte " + login);
+    }
+}
+
+TEST(DirectoryTest, DirectoryCommentOutsideWindows1252SurvivesAWrite) {
+    REQUIRE_DC();
+    const auto database = Open(AdminOptions(*dc, dc->env.at("LDAP_URI")));
+    ASSERT_NE(database, nullptr);
+    std::string message;
+    ASSERT_TRUE(WriteAccountCorrection(*database, "kovaw01", Win1252("ÉCRIT"), Win1252("Jean Ñoël"),
+                                       message))
+        << message;
+    // Read back over another connection.
+    TDirectoryOptions ldapi = AdminOptions(*dc, dc->env.at("LDAPI_URI"));
+    const auto other = Open(ldapi);
+    ASSERT_NE(other, nullptr);
+    TUserInfo3 info;
+    ASSERT_EQ(other->UserGetInfo("kovaw01", info), 0);
+    EXPECT_EQ(info.FullName, "ÉCRIT Jean Ñoël");
+    EXPECT_EQ(info.UsrComment, "KOVA;Łukasz ✓;b;c;d;e;5;f;04/04/2004;ñ");
+}
+
+TEST(DirectoryTest, DirectoryRefusesToOverwriteAConcurrentChange) {
+    REQUIRE_DC();
+    const auto first = Open(AdminOptions(*dc, dc->env.at("LDAP_URI")));
+    const auto second = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    TUserInfo3 info;
+    ASSERT_EQ(first->UserGetInfo("kovaw02", info), 0);
+    // A value of this run, so that the other writer really changes the account.
+    const std::string givenNames = "Ecrivain" + std::to_string(getpid());
+    std::string message;
+    ASSERT_TRUE(WriteAccountCorrection(*second, "kovaw02", "AUTRE", givenNames, message));
+    info.FullName = "PERDU " + givenNames;
+    EXPECT_EQ(first->UserSetInfo("kovaw02", info), ErrorRevisionMismatch);
+    TUserInfo3 now;
+    ASSERT_EQ(second->UserGetInfo("kovaw02", now), 0);
+    EXPECT_EQ(now.FullName, "AUTRE " + givenNames);
+    EXPECT_EQ(now.UsrComment, "KOVA;Łukasz ✓;b;c;d;e;5;f;04/04/2004;ñ");
+}
+
+TEST(DirectoryTest, DirectoryServerStoppedDuringEnumeration) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    TDirectoryOptions options =
+        AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay.Port()));
+    options.PageSize = 40;
+    const auto database = Open(options);
+    ASSERT_NE(database, nullptr);
+    std::vector<std::pair<std::string, int>> reported;
+    TEnumUsers users(*database, [&](const std::string& message, int code) {
+        reported.emplace_back(message, code);
+    });
+    ASSERT_EQ(users.First(), 0);
+    relay.Cut();
+    TInfoUser info;
+    int status = 0;
+    int count = 0;
+    while (users.Next(info, status)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 40) << "the first page is still handed out";
+    EXPECT_EQ(status, ErrorRpcServerUnavailable);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, Win1252("Erreur lors de la lecture des utilisateurs du domaine."));
+    EXPECT_EQ(reported[0].second, ErrorRpcServerUnavailable);
+}
+
+TEST(DirectoryTest, DirectoryServerStoppedDuringWrite) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database =
+        Open(AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay.Port())));
+    ASSERT_NE(database, nullptr);
+    TUserInfo3 info;
+    ASSERT_EQ(database->UserGetInfo("kovaw03", info), 0);
+    const TUserInfo3 before = info;
+    relay.Cut();
+    info.FullName = "COUPE Jean";
+    info.UsrComment = "KOVA;Łukasz ✓;b;c;d;e;5;f;04/04/2004;ñ";
+    EXPECT_EQ(database->UserSetInfo("kovaw03", info), ErrorRpcServerUnavailable);
+    std::string message;
+    EXPECT_FALSE(WriteAccountCorrection(*database, "kovaw03", "COUPE", "Jean", message));
+    EXPECT_EQ(message, "Erreur  1722 en obtenant le compte kovaw03");
+
+    const auto direct = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
+    ASSERT_NE(direct, nullptr);
+    TUserInfo3 after;
+    ASSERT_EQ(direct->UserGetInfo("kovaw03", after), 0);
+    EXPECT_EQ(after.FullName, before.FullName);
+    EXPECT_EQ(after.UsrComment, before.UsrComment);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "accounts/LdifAccountDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "accounts/AccountDirectory.h"
+#include "text/SystemError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LdifAccountDatabaseTest : public testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("concordix-ldif-" + std::to_string(getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Write(const std::string& bytes) {
+        const std::string path = (folder / "annuaire.ldif").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+};
+
+TEST_F(LdifAccountDatabaseTest, RefusesWhatIsNotLdif) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"no dn", "sAMAccountName: a\nuserAccountControl: 512\n"},
+        {"continuation first", " dn: x\n"},
+        {"no colon", "dn: CN=a\nsAMAccountName\n"},
+        {"value from a URL", "dn: CN=a\ncomment:< file:///etc/passwd\n"},
+        {"NUL byte", std::string("dn: CN=a\ncomment: a\0b\n", 22)},
+        {"bad base64", "dn: CN=a\ncomment:: !!!!\n"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TAccountDatabase> database;
+        EXPECT_EQ(TLdifAccountDatabase::Open(Write(c.bytes), 10, database), ErrorInvalidData)
+            << c.name;
+        EXPECT_EQ(database, nullptr) << c.name;
+    }
+}
+
+TEST_F(LdifAccountDatabaseTest, OpensByName) {
+    const struct {
+        const char* name;
+        std::string directory;
+        int status;
+    } cases[] = {
+        {"missing file", (folder / "absent.ldif").string(), ErrorFileNotFound},
+        {"missing folder", (folder / "absent" / "a.ldif").string(), ErrorPathNotFound},
+        {"neither URI nor LDIF", (folder / "annuaire.txt").string(), ErrorNotSupported},
+        {"empty file", Write(""), ErrorSuccess},
+        {"upper-case extension", Write("") + ".LDIF", ErrorFileNotFound},
+    };
+    for (const auto& c : cases) {
+        TDirectoryOptions options;
+        options.Directory = c.directory;
+        std::unique_ptr<TAccountDatabase> database;
+        EXPECT_EQ(OpenAccountDatabase(options, database), c.status) << c.name;
+    }
+}
+
+TEST_F(LdifAccountDatabaseTest, EnumeratesInBatchesWithResumeHandle) {
+    std::string text = "version: 1\n\n";
+    for (int i = 0; i < 5; ++i) {
+        text += "dn: CN=u" + std::to_string(i) + ",DC=t\nsAMAccountName: u" + std::to_string(i) +
+                "\nuserAccountControl: 512\n\n";
+    }
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(Write(text), 2, database), 0);
+    std::uint32_t resume = 0;
+    std::vector<int> statuses;
+    std::vector<std::string> names;
+    do {
+        std::unique_ptr<TUserBatch> batch;
+        std::uint32_t read = 0;
+        std::uint32_t total = 0;
+        statuses.push_back(database->UserEnum(batch, read, total, resume));
+        ASSERT_EQ(read, batch->size());
+        for (const TUserInfo3& info : *batch) {
+            names.push_back(*info.Name);
+        }
+        database->BufferFree(batch);
+    } while (statuses.back() == ErrorMoreData);
+    EXPECT_EQ(statuses, (std::vector<int>{234, 234, 0}));
+    EXPECT_EQ(names, (std::vector<std::string>{"u0", "u1", "u2", "u3", "u4"}));
+    EXPECT_EQ(resume, 0u);
+}
+
+} // namespace
