@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "text/Windows1252.h"
-#include "window/RowCompare.h"
 
 TWorkState::TWorkState(TUserInterface& ui) : Ui(ui), UsersHint("Aucun nom") {
     UpdateWorkSummary();
@@ -110,13 +109,6 @@ TChangeReport TWorkState::ClearNotFound() {
         NotFoundRows.clear();
         report.NotFoundReordered = true;
     }
-    return report;
-}
-
-TChangeReport TWorkState::SortNotFoundBySurname() {
-    TChangeReport report;
-    SortNotFound(CompareNotFoundBySurname);
-    report.NotFoundReordered = true;
     return report;
 }
 
