@@ -13,6 +13,7 @@
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
+#include "window/RowCompare.h"
 #include "window/ScriptedUserInterface.h"
 
 namespace {
@@ -374,6 +375,62 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
             }
         }
         EXPECT_EQ(shown, ref.Shown);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+// Sorting compares one precomputed key per row: the orders must be those of
+// the comparisons.
+TEST(WorkStateEquivalenceTest, SortsFollowTheComparisons) {
+    using TAccountCompare = int (*)(const TAccountRow&, const TAccountRow&);
+    const TAccountCompare byColumn[] = {CompareAccountsByMark,
+                                        CompareAccountsByCurrentSurname,
+                                        CompareAccountsByCurrentGivenNames,
+                                        nullptr,
+                                        CompareAccountsByNewSurname,
+                                        CompareAccountsByNewGivenNames};
+    for (unsigned trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Pool pool(trial);
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = pool.Below(30);
+        for (int i = 0; i < accounts; ++i) {
+            // Logins with case, hyphens and accents.
+            state.AddAccount(pool.Surname() + std::to_string(pool.Below(3)), pool.Surname(),
+                             pool.GivenNames(), pool.Date());
+        }
+        for (int i = pool.Below(40); i > 0; --i) {
+            const RefPerson p = pool.Person();
+            state.PairImportedPerson(p.Surname, p.GivenNames, p.BirthDate);
+        }
+        const auto sortedBy = [&state](TAccountCompare compare) {
+            return std::is_sorted(state.Accounts().begin(), state.Accounts().end(),
+                                  [compare](const TAccountRow& a, const TAccountRow& b) {
+                                      return compare(a, b) < 0;
+                                  });
+        };
+        for (int column : {1, 2, 4, 5}) {
+            state.AccountsColumnClick(column);
+            EXPECT_TRUE(sortedBy(byColumn[column])) << column;
+        }
+        state.AccountsColumnClick(0); // flag false: marks
+        EXPECT_TRUE(sortedBy(CompareAccountsByMark));
+        state.AccountsColumnClick(0); // then logins
+        EXPECT_TRUE(sortedBy(CompareAccountsByLogin));
+
+        const auto notFoundSortedBy = [&state](auto compare) {
+            return std::is_sorted(state.NotFound().begin(), state.NotFound().end(),
+                                  [compare](const TNotFoundRow& a, const TNotFoundRow& b) {
+                                      return compare(a, b) < 0;
+                                  });
+        };
+        state.NotFoundColumnClick(1);
+        EXPECT_TRUE(notFoundSortedBy(CompareNotFoundByGivenNames));
+        state.NotFoundColumnClick(0);
+        EXPECT_TRUE(notFoundSortedBy(CompareNotFoundBySurname));
         if (::testing::Test::HasFailure()) {
             return;
         }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "text/Windows1252.h"
-#include "window/RowCompare.h"
 
 TWorkState::TWorkState(TUserInterface& ui) : Ui(ui), UsersHint("Aucun nom") {
     UpdateWorkSummary();
@@ -19,7 +18,7 @@ int TWorkState::AddAccount(std::string login, std::string surname, std::string g
     AccountRows.push_back(MakeAccountRow(std::move(login), std::move(surname),
                                          std::move(givenNames), std::move(birthDate)));
     if (!IndexStale) {
-        Index.Append(AccountRows.back(), row);
+        Index.Append(AccountRows);
     }
     return row;
 }
@@ -79,7 +78,7 @@ int TWorkState::FindAccountRow(const std::string& surname, const std::string& gi
         Index.Rebuild(AccountRows);
         IndexStale = false;
     }
-    return Index.Find(surname, givenNames, birthDate);
+    return Index.Find(AccountRows, surname, givenNames, birthDate);
 }
 
 TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
@@ -110,13 +109,6 @@ TChangeReport TWorkState::ClearNotFound() {
         NotFoundRows.clear();
         report.NotFoundReordered = true;
     }
-    return report;
-}
-
-TChangeReport TWorkState::SortNotFoundBySurname() {
-    TChangeReport report;
-    SortNotFound(CompareNotFoundBySurname);
-    report.NotFoundReordered = true;
     return report;
 }
 

@@ -103,8 +103,9 @@ private:
     bool ValidAccount(int row) const;
     void SetMark(int row, TChangeReport& report);
     void RefreshCounts(TChangeReport& report);
-    void SortAccounts(int (*compare)(const TAccountRow&, const TAccountRow&));
-    void SortNotFound(int (*compare)(const TNotFoundRow&, const TNotFoundRow&));
+    // Sorts by the orders of RowCompare.h, given as one sort key per row.
+    void SortAccounts(void (*key)(const TAccountRow&, std::string&));
+    void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
     // Removes the not-found rows flagged in `removed`, reporting each removal.
     void RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report);
 };

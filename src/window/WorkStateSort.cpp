@@ -2,26 +2,86 @@
 #include "window/WorkState.h"
 
 #include <algorithm>
-#include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "text/Windows1252.h"
-#include "window/RowCompare.h"
 
 namespace {
 
-// Sorts an order of indexes, then moves each row once into place: the rows
-// are large, their keys are compared as they stand.
-template <class Row> void SortRows(std::vector<Row>& rows, int (*compare)(const Row&, const Row&)) {
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&rows, compare](std::size_t a, std::size_t b) {
-        return compare(rows[a], rows[b]) < 0;
-    });
-    std::vector<Row> sorted;
+// Each order of RowCompare.h as one byte string per row, so that a sort
+// compares short contiguous strings instead of reaching into the large rows.
+// A simplified key holds no byte 0, so "first key, 0, second key" orders as
+// the first key and then the second.
+void AppendPair(std::string& out, const std::string& first, const std::string& second) {
+    out += first;
+    out += '\0';
+    out += second;
+}
+
+void KeyByMark(const TAccountRow& row, std::string& out) {
+    out += static_cast<char>('0' + row.Mark);
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByLogin(const TAccountRow& row, std::string& out) {
+    out += row.LoginKey;
+}
+void KeyByCurrentSurname(const TAccountRow& row, std::string& out) {
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByCurrentGivenNames(const TAccountRow& row, std::string& out) {
+    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+}
+// Free rows first, by login.
+void KeyByNewSurname(const TAccountRow& row, std::string& out) {
+    if (!row.HasPerson) {
+        out += '\0';
+        out += row.LoginKey;
+        return;
+    }
+    out += '\1';
+    AppendPair(out, row.NewSurnameKey, row.NewGivenNamesKey);
+}
+void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
+    if (!row.HasPerson) {
+        out += '\0';
+        out += row.LoginKey;
+        return;
+    }
+    out += '\1';
+    AppendPair(out, row.NewGivenNamesKey, row.NewSurnameKey);
+}
+void KeyBySurname(const TNotFoundRow& row, std::string& out) {
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByGivenNames(const TNotFoundRow& row, std::string& out) {
+    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+}
+
+template <class TRow>
+void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
+    std::string keys;
+    std::vector<std::size_t> ends(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        key(rows[i], keys);
+        ends[i] = keys.size();
+    }
+    struct TEntry {
+        std::string_view Key;
+        std::size_t Row;
+    };
+    std::vector<TEntry> entries(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        entries[i] = {std::string_view(keys).substr(begin, ends[i] - begin), i};
+    }
+    // std::string_view compares bytes as unsigned values, as the key order wants.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    std::vector<TRow> sorted;
     sorted.reserve(rows.size());
-    for (const std::size_t index : order) {
-        sorted.push_back(std::move(rows[index]));
+    for (const TEntry& entry : entries) {
+        sorted.push_back(std::move(rows[entry.Row]));
     }
     rows = std::move(sorted);
 }
@@ -30,13 +90,20 @@ const char* const NoDateSort = "Pas de tri en fonction des dates";
 
 } // namespace
 
-void TWorkState::SortAccounts(int (*compare)(const TAccountRow&, const TAccountRow&)) {
-    SortRows(AccountRows, compare);
+void TWorkState::SortAccounts(void (*key)(const TAccountRow&, std::string&)) {
+    SortRows(AccountRows, key);
     IndexStale = true; // the first row of each key may have changed
 }
 
-void TWorkState::SortNotFound(int (*compare)(const TNotFoundRow&, const TNotFoundRow&)) {
-    SortRows(NotFoundRows, compare);
+void TWorkState::SortNotFound(void (*key)(const TNotFoundRow&, std::string&)) {
+    SortRows(NotFoundRows, key);
+}
+
+TChangeReport TWorkState::SortNotFoundBySurname() {
+    TChangeReport report;
+    SortNotFound(KeyBySurname);
+    report.NotFoundReordered = true;
+    return report;
 }
 
 TChangeReport TWorkState::AccountsColumnClick(int column) {
@@ -47,28 +114,28 @@ TChangeReport TWorkState::AccountsColumnClick(int column) {
     switch (column) {
     case 0:
         if (!LoginFlag) {
-            SortAccounts(CompareAccountsByMark);
+            SortAccounts(KeyByMark);
             status = prefix + Win1252("icônes");
         } else {
-            SortAccounts(CompareAccountsByLogin);
+            SortAccounts(KeyByLogin);
             status = prefix + "noms de login";
         }
         LoginFlag = !LoginFlag;
         break;
     case 1:
-        SortAccounts(CompareAccountsByCurrentSurname);
+        SortAccounts(KeyByCurrentSurname);
         status = prefix + "noms actuels";
         break;
     case 2:
-        SortAccounts(CompareAccountsByCurrentGivenNames);
+        SortAccounts(KeyByCurrentGivenNames);
         status = prefix + Win1252("prénoms actuels");
         break;
     case 4:
-        SortAccounts(CompareAccountsByNewSurname);
+        SortAccounts(KeyByNewSurname);
         status = prefix + "Nouveaux noms";
         break;
     case 5:
-        SortAccounts(CompareAccountsByNewGivenNames);
+        SortAccounts(KeyByNewGivenNames);
         status = prefix + Win1252("Nouveaux prénoms");
         break;
     case 3:
@@ -90,11 +157,11 @@ TChangeReport TWorkState::NotFoundColumnClick(int column) {
     std::string status;
     switch (column) {
     case 0:
-        SortNotFound(CompareNotFoundBySurname);
+        SortNotFound(KeyBySurname);
         status = prefix + "noms";
         break;
     case 1:
-        SortNotFound(CompareNotFoundByGivenNames);
+        SortNotFound(KeyByGivenNames);
         status = prefix + Win1252("prénoms");
         break;
     case 2:
