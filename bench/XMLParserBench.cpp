@@ -65,16 +65,16 @@ std::string MakeExport() {
     auto pick = [&](const auto& list) {
         return std::string(list[random() % (sizeof(list) / sizeof(list[0]))]);
     };
-    auto digits = [&](int count) {
-        std::string out;
+    auto digits = [&](int count, std::string out = "") {
         for (int i = 0; i < count; ++i) {
             out += static_cast<char>('0' + random() % 10);
         }
         return out;
     };
     auto date = [&](int yearFrom) {
-        return digits(1).replace(0, 1, std::to_string(10 + random() % 18)) + "/0" +
-               std::to_string(1 + random() % 9) + "/" + std::to_string(yearFrom + random() % 6);
+        std::string out = std::to_string(10 + random() % 18);
+        out.append("/0").append(std::to_string(1 + random() % 9)).append("/");
+        return out.append(std::to_string(yearFrom + random() % 6));
     };
     std::string xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
                       "<BEE_ELEVES VERSION=\"3.2\">\n  <PARAMETRES>\n"
@@ -104,28 +104,28 @@ std::string MakeExport() {
         xml += Field("CODE_PAYS", "100");
         xml += Field("CODE_PAYS_NAT", "100");
         xml += Field("VILLE_NAISS", "PARIS");
-        xml += Field("CODE_DEPARTEMENT_NAISS", "0" + digits(2));
+        xml += Field("CODE_DEPARTEMENT_NAISS", digits(2, "0"));
         xml += Field("CODE_COMMUNE_INSEE_NAISS", digits(5));
         xml += Field("CODE_PROVENANCE", "1");
         xml += Field("SIGLE", "");
         xml += Field("CODE_STATUT", "ST");
         xml += Field("ADHESION_TRANSPORT", "0");
-        xml += Field("CODE_MEF", "1001000" + digits(4));
+        xml += Field("CODE_MEF", digits(4, "1001000"));
         xml += Field("CODE_MODALITE_ELECT", "S");
         xml += Field("CODE_OPTION", digits(6));
         xml += Field("CODE_STRUCTURE", digits(1) + "A");
         xml += Field("TYPE_STRUCTURE", "D");
         xml += Field("CODE_RNE", "0123456X");
         xml += Field("SCOLARITE_AN_DERNIER", "");
-        xml += Field("CODE_MEF_AN_DERNIER", "1001000" + digits(4));
+        xml += Field("CODE_MEF_AN_DERNIER", digits(4, "1001000"));
         xml += Field("DATE_DEB_SCOLARITE", date(2018));
         xml += Field("CODE_TYPE_ETAB", "COLLEGE");
         xml += Field("ACCEPTE_SMS", "0");
-        xml += Field("TEL_PORTABLE", "06" + digits(8));
+        xml += Field("TEL_PORTABLE", digits(8, "06"));
         xml += Field("MEL", "eleve" + number + "@example.fr");
         xml += Field("CODE_ENSEIGNEMENT", "I");
         xml += Field("COMMENTAIRE", "Cr\xE9\xE9 le 01/09/2023 &amp; mis \xE0 jour");
-        xml += Field("CODE_DIVISION", digits(1) + "E" + digits(1));
+        xml += Field("CODE_DIVISION", digits(1) + digits(1, "E"));
         xml += "      </ELEVE>\n";
     }
     xml += "    </ELEVES>\n  </DONNEES>\n</BEE_ELEVES>\n";
