@@ -3,20 +3,41 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
-constexpr std::size_t LargestBlock = std::size_t{1} << 20;
+constexpr std::size_t LargestBlock = std::size_t{4} << 20;
 
 } // namespace
+
+// Blocks are mapped with their pages already present: a large tree would
+// otherwise take one page fault per 4 KB, which costs more than the parse.
+TXMLArena::Block::Block(std::size_t bytes) : size(bytes) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    address = static_cast<std::byte*>(mapped);
+}
+
+TXMLArena::Block::Block(Block&& other) noexcept
+    : address(std::exchange(other.address, nullptr)), size(other.size) {}
+
+TXMLArena::Block::~Block() {
+    if (address != nullptr) {
+        ::munmap(address, size);
+    }
+}
 
 void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
     auto address = reinterpret_cast<std::uintptr_t>(next);
     std::size_t padding = (alignment - address % alignment) % alignment;
     if (next == nullptr || padding + size > left) {
         const std::size_t blockSize = std::max(nextBlockSize, size + alignment);
-        blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-        next = blocks.back().get();
+        blocks.emplace_back(blockSize);
+        next = blocks.back().address;
         left = blockSize;
         nextBlockSize = std::min(nextBlockSize * 2, LargestBlock);
         address = reinterpret_cast<std::uintptr_t>(next);
@@ -41,5 +62,5 @@ void TXMLArena::Reset() {
     blocks.clear();
     next = nullptr;
     left = 0;
-    nextBlockSize = 1024;
+    nextBlockSize = 4096;
 }

@@ -33,10 +33,19 @@ public:
     void Reset();
 
 private:
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    struct Block {
+        explicit Block(std::size_t bytes);
+        Block(Block&& other) noexcept;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block();
+        std::byte* address = nullptr;
+        std::size_t size;
+    };
+    std::vector<Block> blocks;
     std::byte* next = nullptr;
     std::size_t left = 0;
-    std::size_t nextBlockSize = 1024;
+    std::size_t nextBlockSize = 4096;
 };
 
 // An array of pointers in an arena: constant-time count and index, appends at

@@ -351,7 +351,11 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
             ParseElement(node, depth + 1);
         }
     }
-    ErrorFmt("<" + std::string(name) + ">", "</" + std::string(name) + ">");
+    std::string startTag = "<";
+    startTag.append(name).append(">");
+    std::string endTag = "</";
+    endTag.append(name).append(">");
+    ErrorFmt(startTag, endTag);
 }
 
 void TXMLDoc::ParseAttributes(TXMLNode* node) {

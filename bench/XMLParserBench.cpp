@@ -1,0 +1,227 @@
+// Loading a 20 MB Sconet-like student export: our LoadFromFile plus freeing
+// the tree, beside pugixml's DOM parse and libxml2's xmlReadMemory of the same
+// bytes. PeakMemory reports the resident memory the load adds, as a multiple
+// of the file size; it runs first, before the other parsers have touched the
+// heap.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <pugixml.hpp>
+
+#include "xml/XMLParser.h"
+
+namespace {
+
+constexpr std::size_t FileSize = 20u << 20;
+
+// ISO-8859-15 bytes: E8 è, E9 é, EB ë, E7 ç, BD œ, BC Œ, C9 É.
+const char* const Surnames[] = {"MARTIN",
+                                "BERNARD",
+                                "LEF\xC8VRE",
+                                "DUBOIS",
+                                "MOREAU",
+                                "GU\xC9RIN",
+                                "FRAN\xC7OIS",
+                                "NO\xCBL",
+                                "R\xC9MY",
+                                "C\xBC"
+                                "UR",
+                                "PETIT",
+                                "DURAND",
+                                "LEROY",
+                                "GARCIA",
+                                "BONNET",
+                                "FAURE"};
+const char* const GivenNames[] = {"Jean",
+                                  "Marie",
+                                  "H\xE9l\xE8ne",
+                                  "C\xE9line",
+                                  "J\xE9r\xF4me",
+                                  "\xC9lodie",
+                                  "Zo\xE9",
+                                  "L\xE9"
+                                  "a",
+                                  "Ma\xEBl",
+                                  "Hugo",
+                                  "Chlo\xE9",
+                                  "Fran\xE7ois",
+                                  "Lucas",
+                                  "In\xE8s",
+                                  "No\xEBmie"};
+
+std::string Field(const char* name, const std::string& value) {
+    return std::string("        <") + name + ">" + value + "</" + name + ">\n";
+}
+
+std::string MakeExport() {
+    std::mt19937 random(7);
+    auto pick = [&](const auto& list) {
+        return std::string(list[random() % (sizeof(list) / sizeof(list[0]))]);
+    };
+    auto digits = [&](int count, std::string out = "") {
+        for (int i = 0; i < count; ++i) {
+            out += static_cast<char>('0' + random() % 10);
+        }
+        return out;
+    };
+    auto date = [&](int yearFrom) {
+        std::string out = std::to_string(10 + random() % 18);
+        out.append("/0").append(std::to_string(1 + random() % 9)).append("/");
+        return out.append(std::to_string(yearFrom + random() % 6));
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+                      "<BEE_ELEVES VERSION=\"3.2\">\n  <PARAMETRES>\n"
+                      "    <UAJ>0123456X</UAJ>\n    <ANNEE_SCOLAIRE>2023</ANNEE_SCOLAIRE>\n"
+                      "    <DATE_EXPORT>01/09/2023</DATE_EXPORT>\n"
+                      "    <HORODATAGE>01/09/2023 10:12:00</HORODATAGE>\n  </PARAMETRES>\n"
+                      "  <DONNEES>\n    <ELEVES>\n";
+    xml.reserve(FileSize + 4096);
+    for (int id = 100000; xml.size() < FileSize; ++id) {
+        const std::string number = std::to_string(id);
+        xml += "      <ELEVE ELEVE_ID=\"" + number + "\" ELENOET=\"" + digits(5) + "\">\n";
+        xml += Field("ID_NATIONAL", digits(9) + "AB");
+        xml += Field("ELENOET", digits(5));
+        xml += Field("ID_ELEVE_ETAB", number);
+        xml += Field("NOM_DE_FAMILLE", pick(Surnames));
+        xml += Field("NOM_USAGE", pick(Surnames));
+        xml += Field("PRENOM", pick(GivenNames));
+        xml += Field("PRENOM2", pick(GivenNames));
+        xml += Field("PRENOM3", random() % 4 == 0 ? pick(GivenNames) : "");
+        xml += Field("DATE_NAISS", date(2006));
+        xml += Field("DOUBLEMENT", "N");
+        xml += Field("DATE_SORTIE", random() % 20 == 0 ? date(2022) : "");
+        xml += Field("CODE_REGIME", std::to_string(random() % 3));
+        xml += Field("DATE_ENTREE", date(2018));
+        xml += Field("CODE_MOTIF_SORTIE", "");
+        xml += Field("CODE_SEXE", std::to_string(1 + random() % 2));
+        xml += Field("CODE_PAYS", "100");
+        xml += Field("CODE_PAYS_NAT", "100");
+        xml += Field("VILLE_NAISS", "PARIS");
+        xml += Field("CODE_DEPARTEMENT_NAISS", digits(2, "0"));
+        xml += Field("CODE_COMMUNE_INSEE_NAISS", digits(5));
+        xml += Field("CODE_PROVENANCE", "1");
+        xml += Field("SIGLE", "");
+        xml += Field("CODE_STATUT", "ST");
+        xml += Field("ADHESION_TRANSPORT", "0");
+        xml += Field("CODE_MEF", digits(4, "1001000"));
+        xml += Field("CODE_MODALITE_ELECT", "S");
+        xml += Field("CODE_OPTION", digits(6));
+        xml += Field("CODE_STRUCTURE", digits(1) + "A");
+        xml += Field("TYPE_STRUCTURE", "D");
+        xml += Field("CODE_RNE", "0123456X");
+        xml += Field("SCOLARITE_AN_DERNIER", "");
+        xml += Field("CODE_MEF_AN_DERNIER", digits(4, "1001000"));
+        xml += Field("DATE_DEB_SCOLARITE", date(2018));
+        xml += Field("CODE_TYPE_ETAB", "COLLEGE");
+        xml += Field("ACCEPTE_SMS", "0");
+        xml += Field("TEL_PORTABLE", digits(8, "06"));
+        xml += Field("MEL", "eleve" + number + "@example.fr");
+        xml += Field("CODE_ENSEIGNEMENT", "I");
+        xml += Field("COMMENTAIRE", "Cr\xE9\xE9 le 01/09/2023 &amp; mis \xE0 jour");
+        xml += Field("CODE_DIVISION", digits(1) + digits(1, "E"));
+        xml += "      </ELEVE>\n";
+    }
+    xml += "    </ELEVES>\n  </DONNEES>\n</BEE_ELEVES>\n";
+    return xml;
+}
+
+struct ExportFile {
+    std::string bytes = MakeExport();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("concordix-bench-" + std::to_string(getpid()) + ".xml"))
+                           .string();
+    ExportFile() { std::ofstream(path, std::ios::binary) << bytes; }
+    ~ExportFile() { std::remove(path.c_str()); }
+};
+
+const ExportFile& Export() {
+    static const ExportFile file;
+    return file;
+}
+
+void LoadOnce(const std::string& path) {
+    TXMLDoc doc;
+    std::string message;
+    if (doc.LoadFromFile(path, message) != 0) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::abort();
+    }
+    benchmark::DoNotOptimize(doc.Nodes().Count());
+}
+
+long ProcStatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+    const ExportFile& file = Export();
+    double ratio = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        const long before = ProcStatusKb("VmRSS:");
+        LoadOnce(file.path);
+        const long peak = ProcStatusKb("VmHWM:");
+        ratio =
+            static_cast<double>(peak - before) * 1024.0 / static_cast<double>(file.bytes.size());
+    }
+    state.counters["PeakPerFileSize"] = ratio;
+}
+
+void BM_LoadFromFile(benchmark::State& state) {
+    const ExportFile& file = Export();
+    for (auto _ : state) {
+        LoadOnce(file.path);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
+}
+
+void BM_Pugixml(benchmark::State& state) {
+    const ExportFile& file = Export();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const auto result = doc.load_buffer(file.bytes.data(), file.bytes.size());
+        if (!result) {
+            std::abort();
+        }
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
+}
+
+void BM_Libxml2(benchmark::State& state) {
+    const ExportFile& file = Export();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(file.bytes.data(), static_cast<int>(file.bytes.size()),
+                                      "export.xml", nullptr, XML_PARSE_NONET);
+        if (doc == nullptr) {
+            std::abort();
+        }
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
