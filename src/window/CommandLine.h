@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accounts/AccountDirectory.h"
+#include "text/TextEncoding.h"
+
+// The program's only configuration: where the directory is and how to bind,
+// and, for the batch mode, the person file and what to do with it.
+struct TCommandLine {
+    TDirectoryOptions Directory;
+    bool PasswordNeeded = false; // a simple bind: the password is asked for
+    std::string PasswordFile;    // batch mode: the password's file (first line)
+    bool Help = false;
+
+    // Batch mode, when ImportFile is given (path as given, UTF-8).
+    std::string ImportFile;
+    TextEncoding Encoding = EncodingWindows1252;
+    bool PairFirstGivenName = false;
+    std::string ReportFile; // "-": standard output
+    bool Apply = false;
+
+    bool Batch() const { return !ImportFile.empty(); }
+};
+
+// Parses the arguments after the program's name. On a bad command line
+// returns false with `error` set (French, UTF-8).
+bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
+                      std::string& error);
+
+// The usage text of --help and of a bad command line (French, UTF-8).
+std::string UsageText();
+
+// The first line of a password file, as ldapsearch -y reads it: 0 or a
+// Windows status.
+int ReadPasswordFile(const std::string& path, std::string& password);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "window/UserInterface.h"
+
+class QLabel;
+class QWidget;
+
+// The user interface of the window: message boxes, the two import dialogs,
+// the status bar's second panel and the hourglass.
+class TQtUserInterface : public TUserInterface {
+public:
+    TQtUserInterface(QWidget* window, QLabel* statusPanel);
+
+    void ShowMessage(const std::string& text) override;
+    Answer AskConfirmation(const std::string& text) override;
+    Answer AskOuiNonAnnuler(const std::string& text) override;
+    bool ChooseEncoding(TextEncoding& encoding) override;
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) override;
+    void ShowStatus(const std::string& text) override;
+    void SetBusy(bool busy) override;
+
+private:
+    QWidget* Window;
+    QLabel* StatusPanel;
+};
