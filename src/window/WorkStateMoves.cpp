@@ -21,7 +21,7 @@ std::string MovedText(const std::string& surname, const std::string& givenNames,
 
 TChangeReport TWorkState::DropOnAccounts(TList source, int selectedRow, int targetRow) {
     TChangeReport report;
-    if (!ValidAccount(targetRow)) {
+    if (!AcceptsDropOnAccounts(source) || !ValidAccount(targetRow)) {
         return report;
     }
     TAccountRow& target = AccountRows[static_cast<std::size_t>(targetRow)];

@@ -78,12 +78,23 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
     // std::string_view compares bytes as unsigned values, as the key order wants.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
-    std::vector<TRow> sorted;
-    sorted.reserve(rows.size());
-    for (const TEntry& entry : entries) {
-        sorted.push_back(std::move(rows[entry.Row]));
+    // Rows move in place, cycle by cycle: a second vector of large rows would
+    // cost more in fresh memory than the sort itself.
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start] || entries[start].Row == start) {
+            continue;
+        }
+        TRow held = std::move(rows[start]);
+        std::size_t at = start;
+        while (entries[at].Row != start) {
+            rows[at] = std::move(rows[entries[at].Row]);
+            placed[at] = true;
+            at = entries[at].Row;
+        }
+        rows[at] = std::move(held);
+        placed[at] = true;
     }
-    rows = std::move(sorted);
 }
 
 const char* const NoDateSort = "Pas de tri en fonction des dates";
