@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+
+struct TCommandLine;
+
+// Exit statuses of the batch mode.
+enum TBatchExit : int {
+    BatchSuccess = 0,
+    BatchBadCommandLine = 1,
+    BatchImportFailed = 2,
+    BatchDirectoryUnreadable = 3,
+    BatchWriteFailed = 4,
+};
+
+// The batch mode: loads the accounts, imports the person file, optionally
+// pairs by surname and first given name, writes the report and, with --apply,
+// the corrections. Messages go to `err`, a report to "-" goes to `out`.
+int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err);
