@@ -267,3 +267,9 @@ void TFormConcordix::Button4Click() {
     TFormAideHtm formAideHtm;
     formAideHtm.exec();
 }
+
+int RunWindow(const TCommandLine& /*commandLine*/) {
+    TFormConcordix formConcordix;
+    formConcordix.show();
+    return QApplication::exec();
+}

@@ -11,6 +11,10 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class TListView;
+struct TCommandLine;
+
+// Opens the window on the directory of the command line and runs it.
+int RunWindow(const TCommandLine& commandLine);
 
 // The reconciliation window.
 class TFormConcordix : public QMainWindow {
