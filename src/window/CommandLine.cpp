@@ -1,5 +1,11 @@
 #include "window/CommandLine.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "text/TextCompare.h"
 #include "text/TextFile.h"
 
 namespace {
@@ -17,6 +23,11 @@ bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
         return false;
     }
     return true;
+}
+
+bool KnownEncoding(const std::string& name) {
+    return SameTextAscii(name, "Windows-1252") ||
+           IndexOfText(name, {"ISO-8859-1", "ISO-8859-15", "UTF-8"}) >= 0;
 }
 
 } // namespace
@@ -48,6 +59,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             target = value;
             return true;
         };
+        auto notEmpty = [&](const std::string& target) {
+            if (target.empty()) {
+                error = "l'option " + name + " attend un nom de fichier";
+                return false;
+            }
+            return true;
+        };
         auto noValue = [&](bool& flag) {
             if (hasValue) {
                 error = "l'option " + name + " ne prend pas de valeur";
@@ -67,8 +85,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             std::string mechanism;
             ok = takeValue(mechanism);
             if (ok && !MechanismOf(mechanism, commandLine.Directory.Mechanism)) {
-                error = "mécanisme inconnu : " + mechanism +
-                        " (simple, external, gssapi ou anonymous)";
+                error =
+                    "mécanisme inconnu : " + mechanism + " (simple, external, gssapi ou anonymous)";
                 ok = false;
             }
         } else if (name == "--ca-file") {
@@ -76,16 +94,22 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         } else if (name == "--password-file") {
             ok = takeValue(commandLine.PasswordFile);
         } else if (name == "--import") {
-            ok = takeValue(commandLine.ImportFile);
+            ok = takeValue(commandLine.ImportFile) && notEmpty(commandLine.ImportFile);
         } else if (name == "--encoding") {
             std::string encoding;
             ok = takeValue(encoding);
+            // Any other name would silently read the file as Windows-1252.
+            if (ok && !KnownEncoding(encoding)) {
+                error = "encodage inconnu : " + encoding +
+                        " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
+                ok = false;
+            }
             commandLine.Encoding = EncodingFromName(encoding);
             encodingGiven = true;
         } else if (name == "--pair-first-given-name") {
             ok = noValue(commandLine.PairFirstGivenName);
         } else if (name == "--report") {
-            ok = takeValue(commandLine.ReportFile);
+            ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
         } else if (name == "--apply") {
             ok = noValue(commandLine.Apply);
         } else if (name == "--password") {
@@ -164,13 +188,32 @@ Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 impor
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
     password.clear();
-    std::string bytes;
-    const int error = ReadWholeFile(path, bytes);
-    if (error != 0) {
-        return error;
+    password.reserve(256); // no reallocation leaves pieces of it behind
+    // The path is the command line's own (UTF-8): opened as it stands.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return WindowsErrorOf(errno, path);
     }
-    const auto end = bytes.find_first_of("\r\n");
-    password = bytes.substr(0, end);
-    std::fill(bytes.begin(), bytes.end(), '\0');
-    return 0;
+    // Read byte by byte up to the end of the first line: nothing after it,
+    // and no buffer of the secret to clean up.
+    int status = 0;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            status = WindowsErrorOf(errno, path);
+            explicit_bzero(password.data(), password.size());
+            password.clear();
+            break;
+        }
+        if (got == 0 || c == '\n' || c == '\r') {
+            break;
+        }
+        password.push_back(c);
+    }
+    ::close(fd);
+    return status;
 }

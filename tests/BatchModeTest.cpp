@@ -1,0 +1,413 @@
+// The batch mode end to end over LDIF directories: command line, accounts,
+// import, pairing, report, writes and exit statuses. Tests whose name holds
+// "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.
+#include "window/BatchMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TempFolder.h"
+#include "text/SystemError.h"
+#include "text/TextFile.h"
+#include "text/Windows1252.h"
+#include "window/CommandLine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Fixtures = std::string(CONCORDIX_FIXTURES) + "/batch";
+const std::string Header = "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
+                           "new_birth_date,mark";
+const std::string Summary4 = "0 suppression effectuée\n4 changements de nom effectués\n";
+const std::string Summary0 = "0 suppression effectuée\n0 changement de nom effectué\n";
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TRun Batch(const std::vector<std::string>& arguments) {
+    TCommandLine commandLine;
+    std::string error;
+    TRun run;
+    if (!ParseCommandLine(arguments, commandLine, error)) {
+        ADD_FAILURE() << "command line refused: " << error;
+        return run;
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    run.Exit = RunBatch(commandLine, out, err);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(path, bytes), 0) << path;
+    return bytes;
+}
+
+// The records of a CSV report; every line must end with CR LF.
+std::vector<std::string> CsvLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "report line without CR LF: " << text.substr(start);
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string Base64Decode(const std::string& text) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const auto value = alphabet.find(c);
+        if (value == std::string::npos) {
+            continue; // padding and spaces
+        }
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+// Attributes of the entries of LDIF text (ldapsearch output or an LDIF
+// file), read here without the project's own parser: login -> name -> value.
+using TEntries = std::map<std::string, std::map<std::string, std::string>>;
+
+TEntries ReadLdif(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty() && line[0] == ' ' && !lines.empty()) {
+            lines.back() += line.substr(1); // folded line
+        } else {
+            lines.push_back(line);
+        }
+    }
+    lines.emplace_back();
+    TEntries entries;
+    std::map<std::string, std::string> entry;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            if (entry.count("sAMAccountName") != 0) {
+                entries[entry["sAMAccountName"]] = entry;
+            }
+            entry.clear();
+            continue;
+        }
+        if (line[0] == '#') {
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, colon);
+        if (colon + 1 < line.size() && line[colon + 1] == ':') {
+            entry[name] = Base64Decode(line.substr(colon + 2));
+        } else {
+            const std::size_t start = line.find_first_not_of(' ', colon + 1);
+            entry[name] = start == std::string::npos ? "" : line.substr(start);
+        }
+    }
+    return entries;
+}
+
+// The lines of LDIF text other than the full names and comments.
+std::vector<std::string> OtherLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("displayName:", 0) != 0 && line.rfind("comment:", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class BatchModeTest : public testing::Test {
+protected:
+    TTempFolder folder;
+    std::string original = ReadFile(Fixtures + "/directory.ldif");
+    std::string ldif = folder.Write("annuaire.ldif", original);
+    std::string csv = Fixtures + "/persons.csv";
+    std::string xml = Fixtures + "/ElevesSansAdresses.xml";
+};
+
+// The report of the CSV fixture, before any write.
+const std::vector<std::string> CsvReport = {
+    Header,
+    "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
+    "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
+    "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
+    "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,12/05/2010,3",
+    "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
+    "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
+    "not-found,,,,,MOREAU,Anne Sophie,05/05/2012,",
+    R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+};
+
+TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
+    const TRun run = Batch({ldif, "--import", csv, "--encoding", "utf-8", "--report", "-"});
+    EXPECT_EQ(run.Exit, BatchSuccess);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(CsvLines(run.Out), CsvReport);
+    EXPECT_EQ(ReadFile(ldif), original);
+}
+
+TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
+    const std::string report = folder / "plan.csv";
+    const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
+                              "--pair-first-given-name", "--report", report, "--apply"});
+    EXPECT_EQ(first.Exit, BatchSuccess);
+    EXPECT_EQ(first.Out, "");
+    EXPECT_EQ(first.Err, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : "
+                         "1\nPrenez le temps de vérifier dans la liste des utilisateurs KOVA les "
+                         "lignes avec un point rouge.\n\n" +
+                             Summary4);
+    // The report is the plan, written before the changes.
+    std::vector<std::string> expected = CsvReport;
+    expected[5] = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2012,3";
+    expected.erase(expected.begin() + 7);
+    EXPECT_EQ(CsvLines(ReadFile(report)), expected);
+    // No temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+
+    // The directory read back: the full names, and field 6 of the comments
+    // only, every other character and line kept.
+    const std::string written = ReadFile(ldif);
+    TEntries accounts = ReadLdif(written);
+    const TEntries before = ReadLdif(original);
+    const std::map<std::string, std::pair<std::string, std::string>> changed = {
+        {"pdupont", {"DUPONT Paul", "KOVA;a;b;c;d;e;6;f;03/04/2011"}},
+        {"joeillet", {"OEILLET Jean-Luc", "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g"}},
+        {"hlefevre", {"LEFEVRE Hélène", "KOVA;a;b;c;d;e;7;f;12/05/2010"}},
+        {"amoreau", {"MOREAU Anne Sophie", "KOVA;a;b;c;d;e;6;f;05/05/2012"}},
+    };
+    for (const auto& [login, attributes] : before) {
+        SCOPED_TRACE(login);
+        const auto found = changed.find(login);
+        if (found == changed.end()) {
+            EXPECT_EQ(accounts[login], attributes);
+            continue;
+        }
+        auto expectedEntry = attributes;
+        expectedEntry["displayName"] = found->second.first;
+        expectedEntry["comment"] = found->second.second;
+        EXPECT_EQ(accounts[login], expectedEntry);
+    }
+    EXPECT_EQ(OtherLines(written), OtherLines(original));
+
+    // The same file again: every paired row is green, nothing is written.
+    const TRun second =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--report", "-", "--apply"});
+    EXPECT_EQ(second.Exit, BatchSuccess);
+    EXPECT_EQ(second.Err, Summary0);
+    EXPECT_EQ(CsvLines(second.Out),
+              (std::vector<std::string>{
+                  Header,
+                  "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
+                  "account,pdupont,DUPONT,Paul,03/04/2011,DUPONT,Paul,03/04/2011,1",
+                  "account,joeillet,OEILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,1",
+                  "account,hlefevre,LEFEVRE,Hélène,12/05/2010,LEFEVRE,Hélène,12/05/2010,1",
+                  "account,amoreau,MOREAU,Anne Sophie,05/05/2012,MOREAU,Anne Sophie,05/05/2012,1",
+                  "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
+                  R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+              }));
+    EXPECT_EQ(ReadFile(ldif), written);
+}
+
+TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
+    const std::vector<std::string> expected = {
+        Header,
+        "account,jmartin,MARTIN,Jean,01/02/2010,,,,0",
+        "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
+        "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
+        "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0",
+        "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
+        "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
+        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,",
+    };
+    // --encoding is for text files only; the XML declaration decides.
+    const TRun run = Batch({ldif, "--import", xml, "--encoding", "UTF-8", "--report", "-"});
+    EXPECT_EQ(run.Exit, BatchSuccess);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(CsvLines(run.Out), expected);
+    EXPECT_EQ(ReadFile(ldif), original);
+
+    const TRun apply = Batch({ldif, "--import", xml, "--apply"});
+    EXPECT_EQ(apply.Exit, BatchSuccess);
+    EXPECT_EQ(apply.Out, "");
+    EXPECT_EQ(apply.Err, "0 suppression effectuée\n2 changements de nom effectués\n");
+    TEntries accounts = ReadLdif(ReadFile(ldif));
+    EXPECT_EQ(accounts["joeillet"]["displayName"], "OEILLET Jean-Luc");
+    EXPECT_EQ(accounts["joeillet"]["comment"], "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g");
+    EXPECT_EQ(accounts["pdupont"]["displayName"], "DUPONT Paul");
+    EXPECT_EQ(accounts["hlefevre"], ReadLdif(original)["hlefevre"]);
+
+    const TRun second = Batch({ldif, "--import", xml, "--report", "-", "--apply"});
+    EXPECT_EQ(second.Exit, BatchSuccess);
+    EXPECT_EQ(second.Err, Summary0);
+    for (const std::string& line : CsvLines(second.Out)) {
+        EXPECT_FALSE(line.ends_with(",2") || line.ends_with(",3")) << line;
+    }
+}
+
+TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
+    const std::string missing = folder / "absent.csv";
+    const std::string headerOnly = folder.Write("entete.csv", "NOM;PRENOM\r\n");
+    const std::string noSurname = folder.Write("sansnom.csv", "NAME;PRENOM\nMARTIN;Jean\n");
+    const std::string cutXml =
+        folder.Write("coupe.xml", "<?xml version=\"1.0\"?>\n<DONNEES>\n<ELEVES>\n<ELEVE>\n");
+    const std::string otherXml = folder.Write("autre.xml", "<?xml version=\"1.0\"?>\n<AUTRE/>\n");
+    const std::string notLdif = folder.Write("faux.ldif", "ceci n'est pas du LDIF\n");
+    const std::string missingLdif = folder / "absent.ldif";
+    // Readable, but no file can be written beside it: its temporary name
+    // would be longer than a file name may be.
+    const std::string longLdif = folder.Write(std::string(245, 'a') + ".ldif", original);
+    const std::string outsideWindows1252 = folder.Write("\xC5\x82ukasz.csv", "NOM\nMARTIN\n");
+    const std::string badReport = (folder.path / "absent" / "plan.csv").string();
+    const std::string missingPassword = folder / "absent.pw";
+
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        int Exit;
+        std::string Err; // exact, or the beginning when it ends with "..."
+    };
+    const std::vector<TCase> cases = {
+        {"import file missing",
+         {ldif, "--import", missing, "--apply"},
+         BatchImportFailed,
+         "Erreur en lisant le fichier " + missing + " " +
+             Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
+        {"header line only", {ldif, "--import", headerOnly}, BatchImportFailed, "Fichier vide\n"},
+        {"no surname column", {ldif, "--import", noSurname}, BatchImportFailed, "Abandon\n"},
+        {"XML cut short", {ldif, "--import", cutXml}, BatchImportFailed, "..."},
+        {"XML of another kind",
+         {ldif, "--import", otherXml, "--apply"},
+         BatchImportFailed,
+         "Type de fichier incorrect, Balise \"DONNEES\" non trouvée.\n"},
+        {"file name outside Windows-1252",
+         {ldif, "--import", outsideWindows1252},
+         BatchImportFailed,
+         "Le nom du fichier " + (folder / "?ukasz.csv") +
+             " contient des caractères que Windows-1252 ne connaît pas\n"},
+        {"directory file missing",
+         {missingLdif, "--import", csv},
+         BatchDirectoryUnreadable,
+         "Erreur lors de la lecture des utilisateurs du domaine.\n" +
+             Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
+        {"directory file not LDIF",
+         {notLdif, "--import", csv},
+         BatchDirectoryUnreadable,
+         "Erreur lors de la lecture des utilisateurs du domaine.\n" +
+             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) + "\n"},
+        {"password file missing",
+         {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", missingPassword,
+          "--import", csv},
+         BatchDirectoryUnreadable,
+         "Erreur en lisant le fichier " + missingPassword + " " +
+             Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
+        {"report not writable: nothing applied",
+         {ldif, "--import", csv, "--encoding", "UTF-8", "--report", badReport, "--apply"},
+         BatchWriteFailed,
+         "Erreur en écrivant le fichier " + badReport + " ..."},
+        {"write refused",
+         {longLdif, "--import", csv, "--encoding", "UTF-8", "--apply"},
+         BatchWriteFailed,
+         "Erreur 206 en modifiant le compte pdupont\n\n" + Summary0},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const TRun run = Batch(test.Arguments);
+        EXPECT_EQ(run.Exit, test.Exit);
+        EXPECT_EQ(run.Out, "");
+        if (test.Err.ends_with("...")) {
+            EXPECT_TRUE(run.Err.starts_with(test.Err.substr(0, test.Err.size() - 3))) << run.Err;
+        } else {
+            EXPECT_EQ(run.Err, test.Err);
+        }
+        EXPECT_EQ(ReadFile(ldif), original);
+        EXPECT_EQ(ReadFile(longLdif), original);
+    }
+    // The parser's own message, then the line where it stopped.
+    const TRun cut = Batch({ldif, "--import", cutXml});
+    EXPECT_NE(cut.Err.find("\nLigne: 5\n"), std::string::npos) << cut.Err;
+}
+
+// The built program itself: what a script sees.
+#ifdef CONCORDIX_EXECUTABLE
+struct TProcess {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TProcess RunProgram(const TTempFolder& folder, const std::string& arguments) {
+    const std::string out = folder / "stdout";
+    const std::string err = folder / "stderr";
+    const std::string command = std::string("'") + CONCORDIX_EXECUTABLE + "' " + arguments +
+                                " </dev/null >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    TProcess process;
+    process.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    process.Out = ReadFile(out);
+    process.Err = ReadFile(err);
+    return process;
+}
+
+TEST_F(BatchModeTest, ProgramExitStatuses) {
+    const TProcess report =
+        RunProgram(folder, "'" + ldif + "' --import '" + csv + "' --encoding UTF-8 --report -");
+    EXPECT_EQ(report.Exit, 0) << report.Err;
+    EXPECT_EQ(CsvLines(report.Out), CsvReport);
+
+    const TProcess usage = RunProgram(folder, "'" + ldif + "' --import");
+    EXPECT_EQ(usage.Exit, 1);
+    EXPECT_TRUE(usage.Err.starts_with("concordix : l'option --import attend une valeur\n\nUsage"))
+        << usage.Err;
+
+    const TProcess noPassword =
+        RunProgram(folder, "ldap://127.0.0.1:1 --bind-dn cn=admin --import '" + csv + "' --apply");
+    EXPECT_EQ(noPassword.Exit, 1);
+    EXPECT_EQ(noPassword.Err, "Une connexion simple demande un mot de passe : donnez "
+                              "--password-file FICHIER, ou lancez le programme depuis un "
+                              "terminal.\n");
+
+    const TProcess unreadable =
+        RunProgram(folder, "'" + (folder / "absent.ldif") + "' --import '" + csv + "'");
+    EXPECT_EQ(unreadable.Exit, 3);
+    EXPECT_EQ(ReadFile(ldif), original);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "window/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
+#include "text/SystemError.h"
+
+namespace {
+
+struct TGoodCase {
+    const char* Name = "";
+    std::vector<std::string> Arguments = {};
+    // What the parse must give; the other members keep their defaults.
+    std::string Directory = {};
+    std::string BindDn = {};
+    TBindMechanism Mechanism = TBindMechanism::Automatic;
+    bool PasswordNeeded = false;
+    std::string ImportFile = {};
+    TextEncoding Encoding = EncodingWindows1252;
+    bool PairFirstGivenName = false;
+    std::string ReportFile = {};
+    bool Apply = false;
+};
+
+TEST(CommandLineTest, GoodCommandLines) {
+    const TGoodCase cases[] = {
+        {.Name = "nothing: the window on libldap's defaults"},
+        {.Name = "an LDIF file", .Arguments = {"demo.ldif"}, .Directory = "demo.ldif"},
+        {.Name = "bind DN: simple bind, password needed",
+         .Arguments = {"ldaps://dc", "--bind-dn", "cn=admin"},
+         .Directory = "ldaps://dc",
+         .BindDn = "cn=admin",
+         .PasswordNeeded = true},
+        {.Name = "option=value form",
+         .Arguments = {"--mechanism=external", "ldapi://%2Frun%2Fldapi"},
+         .Directory = "ldapi://%2Frun%2Fldapi",
+         .Mechanism = TBindMechanism::External},
+        {.Name = "batch mode, every option",
+         .Arguments = {"a.ldif", "--import", "eleves.csv", "--encoding", "utf-8",
+                       "--pair-first-given-name", "--report", "-", "--apply"},
+         .Directory = "a.ldif",
+         .ImportFile = "eleves.csv",
+         .Encoding = EncodingUtf8,
+         .PairFirstGivenName = true,
+         .ReportFile = "-",
+         .Apply = true},
+        {.Name = "encoding names in any case",
+         .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
+         .ImportFile = "f.csv",
+         .Encoding = EncodingIso8859_15},
+        {.Name = "Windows-1252 named",
+         .Arguments = {"--import", "f.csv", "--encoding", "WINDOWS-1252"},
+         .ImportFile = "f.csv"},
+        {.Name = "a file name starting with a hyphen",
+         .Arguments = {"--import", "-x.csv", "--report", "rapport.csv"},
+         .ImportFile = "-x.csv",
+         .ReportFile = "rapport.csv"},
+    };
+    for (const TGoodCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TCommandLine commandLine;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(test.Arguments, commandLine, error)) << error;
+        EXPECT_EQ(commandLine.Directory.Directory, test.Directory);
+        EXPECT_EQ(commandLine.Directory.BindDn, test.BindDn);
+        EXPECT_EQ(commandLine.Directory.Mechanism, test.Mechanism);
+        EXPECT_EQ(commandLine.PasswordNeeded, test.PasswordNeeded);
+        EXPECT_EQ(commandLine.ImportFile, test.ImportFile);
+        EXPECT_EQ(commandLine.Batch(), !test.ImportFile.empty());
+        EXPECT_EQ(commandLine.Encoding, test.Encoding);
+        EXPECT_EQ(commandLine.PairFirstGivenName, test.PairFirstGivenName);
+        EXPECT_EQ(commandLine.ReportFile, test.ReportFile);
+        EXPECT_EQ(commandLine.Apply, test.Apply);
+        EXPECT_FALSE(commandLine.Help);
+    }
+}
+
+TEST(CommandLineTest, BadCommandLines) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Error;
+    } cases[] = {
+        {"unknown option", {"--verbose"}, "option inconnue : --verbose"},
+        {"value missing", {"--import"}, "l'option --import attend une valeur"},
+        {"empty import file name", {"--import="}, "l'option --import attend un nom de fichier"},
+        {"empty report file name",
+         {"--import", "f.csv", "--report", ""},
+         "l'option --report attend un nom de fichier"},
+        {"value given to a flag",
+         {"--import", "f.csv", "--apply=oui"},
+         "l'option --apply ne prend pas de valeur"},
+        {"unknown encoding: would read the file as Windows-1252",
+         {"--import", "f.csv", "--encoding", "latin1"},
+         "encodage inconnu : latin1 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
+        {"encoding spelled without hyphen",
+         {"--import", "f.csv", "--encoding", "UTF8"},
+         "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
+        {"batch options without --import",
+         {"--apply"},
+         "--encoding, --pair-first-given-name, --report et --apply vont avec --import"},
+        {"password on the command line",
+         {"--password", "secret"},
+         "le mot de passe ne se donne jamais sur la ligne de commande : il est demandé, ou lu "
+         "dans le fichier de --password-file"},
+        {"simple bind without DN",
+         {"ldaps://dc", "--mechanism", "simple"},
+         "une connexion simple demande --bind-dn"},
+        {"unknown mechanism",
+         {"--mechanism", "ntlm"},
+         "mécanisme inconnu : ntlm (simple, external, gssapi ou anonymous)"},
+        {"two directories", {"a.ldif", "b.ldif"}, "un seul annuaire peut être donné : b.ldif"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TCommandLine commandLine;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(test.Arguments, commandLine, error));
+        EXPECT_EQ(error, test.Error);
+    }
+}
+
+TEST(CommandLineTest, PasswordFileGivesItsFirstLine) {
+    TTempFolder folder;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Password;
+    } cases[] = {
+        {"line feed", "Secret1!\nsecond line\n", "Secret1!"},
+        {"CR LF", "Secret1!\r\nsecond\r\n", "Secret1!"},
+        {"no line break", "Secret 1 ", "Secret 1 "},
+        {"empty file", "", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::string password = "left over";
+        EXPECT_EQ(ReadPasswordFile(folder.Write("pw", test.Bytes), password), 0);
+        EXPECT_EQ(password, test.Password);
+    }
+    std::string password = "left over";
+    EXPECT_EQ(ReadPasswordFile(folder / "absent", password), ErrorFileNotFound);
+    EXPECT_EQ(password, "");
+    EXPECT_NE(ReadPasswordFile(folder.path.string(), password), 0); // a folder
+    EXPECT_EQ(password, "");
+}
+
+} // namespace
