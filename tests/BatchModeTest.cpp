@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -409,5 +411,191 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
     EXPECT_EQ(ReadFile(ldif), original);
 }
 #endif
+
+// --- Against the Samba AD DC that scripts/samba-dc.sh starts ---
+
+// The DC's dc.env, or nullptr when CONCORDIX_TEST_DC is not set.
+const std::map<std::string, std::string>* TestDc() {
+    static const std::optional<std::map<std::string, std::string>> dc =
+        []() -> std::optional<std::map<std::string, std::string>> {
+        const char* folder = std::getenv("CONCORDIX_TEST_DC");
+        if (folder == nullptr || *folder == '\0') {
+            return std::nullopt;
+        }
+        std::map<std::string, std::string> env;
+        std::ifstream file(std::string(folder) + "/dc.env");
+        for (std::string line; std::getline(file, line);) {
+            const std::size_t equal = line.find('=');
+            if (equal != std::string::npos) {
+                env[line.substr(0, equal)] = line.substr(equal + 1);
+            }
+        }
+        return env;
+    }();
+    return dc ? &*dc : nullptr;
+}
+
+// Runs a shell command: its exit status and its standard output.
+int Shell(const std::string& command, std::string* output = nullptr) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        if (output != nullptr) {
+            output->append(buffer, got);
+        }
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+class BatchModeDirectoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dc = TestDc();
+        if (dc == nullptr) {
+            GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";
+        }
+        // The test's own accounts, made anew so that every run starts pending.
+        const std::string users = "CN=Users," + Env("BASE_DN");
+        std::string ldif;
+        const struct {
+            const char* Login;
+            const char* FullName;
+            const char* Comment;
+        } accounts[] = {
+            {"batchdupont", "BATCHDUPONT paul", "KOVA;a;b;c;d;e;11;f;03/04/2011"},
+            {"batchoeillet", "\xC5\x92ILLETBATCH Jean-Luc",
+             "KOVA;\xC5\x81ukasz \xE2\x9C\x93;b;c;d;e;11;f;03/11/2011;\xC3\xB1"},
+            {"batchfree", "BATCHLIBRE Luc", "KOVA;a;b;c;d;e;10;f;01/01/2013"},
+        };
+        std::string dns;
+        for (const auto& account : accounts) {
+            const std::string dn = "CN=" + std::string(account.Login) + "," + users;
+            dns += " " + Quoted(dn);
+            ldif += "dn: " + dn + "\nobjectClass: user\nsAMAccountName: " + account.Login +
+                    "\ndisplayName: " + account.FullName + "\ncomment: " + account.Comment + "\n\n";
+        }
+        const std::string file = folder.Write("comptes.ldif", ldif);
+        Shell("ldapdelete -c " + Bind() + dns + " >/dev/null 2>&1");
+        ASSERT_EQ(Shell("ldapadd " + Bind() + " -f " + Quoted(file) + " >/dev/null"), 0);
+        csv = folder.Write("personnes.csv", "NOM;PRENOM;NE(E) LE\n"
+                                            "Batchdupont;Paul;03/04/2011\n"
+                                            "\xC5\x92illetbatch;Jean-Luc;03/11/2011\n"
+                                            "BATCHNOUVEAU;Arthur;09/09/2012\n");
+    }
+
+    std::string Env(const std::string& name) const { return dc->at(name); }
+    // An independent client's options: ldapsearch and friends as administrator.
+    std::string Bind() const {
+        return "-H " + Quoted(Env("LDAPI_URI")) + " -x -D " + Quoted(Env("ADMIN_DN")) + " -y " +
+               Quoted(Env("PASSWORD_FILE"));
+    }
+    // The test's accounts as ldapsearch reads them.
+    TEntries ReadBack() const {
+        std::string output;
+        EXPECT_EQ(Shell("ldapsearch -LLL -o ldif-wrap=no " + Bind() + " -b " +
+                            Quoted(Env("BASE_DN")) +
+                            " '(sAMAccountName=batch*)' sAMAccountName displayName comment",
+                        &output),
+                  0);
+        return ReadLdif(output);
+    }
+    // The batch mode as an administrator over StartTLS.
+    std::vector<std::string> Arguments(std::vector<std::string> more) const {
+        std::vector<std::string> arguments = {
+            Env("LDAP_URI"),      "--ca-file",     Env("CA_FILE"),
+            "--bind-dn",          Env("ADMIN_DN"), "--password-file",
+            Env("PASSWORD_FILE"), "--import",      csv,
+            "--encoding",         "UTF-8"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+    // The report lines of this test's accounts and persons, sorted.
+    static std::vector<std::string> OwnLines(const std::string& report) {
+        std::vector<std::string> own;
+        for (const std::string& line : CsvLines(report)) {
+            if (line.find(",batch") != std::string::npos ||
+                line.find("BATCH") != std::string::npos) {
+                own.push_back(line);
+            }
+        }
+        std::sort(own.begin(), own.end());
+        return own;
+    }
+
+    const std::map<std::string, std::string>* dc = nullptr;
+    TTempFolder folder;
+    std::string csv;
+};
+
+TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
+    const TEntries before = ReadBack();
+    ASSERT_EQ(before.size(), 3u);
+
+    // Without --apply nothing is written; an anonymous bind may read but not write.
+    const TRun plan = Batch(Arguments({"--report", "-"}));
+    EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
+    EXPECT_EQ(plan.Err, "");
+    const std::vector<std::string> expected = {
+        "account,batchdupont,BATCHDUPONT,paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,2",
+        "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
+        "account,batchoeillet,ŒILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/2011,3",
+        "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+    };
+    EXPECT_EQ(OwnLines(plan.Out), expected);
+    const TRun refused = Batch({Env("LDAPI_URI"), "--mechanism", "anonymous", "--import", csv,
+                                "--encoding", "UTF-8", "--apply"});
+    EXPECT_EQ(refused.Exit, BatchWriteFailed) << refused.Err;
+    EXPECT_TRUE(refused.Err.starts_with("Erreur ")) << refused.Err;
+    EXPECT_TRUE(refused.Err.ends_with("\n\n" + Summary0)) << refused.Err;
+    EXPECT_EQ(ReadBack(), before);
+
+    // --apply: the full names and field 6 of the comments, nothing else.
+    const TRun apply = Batch(Arguments({"--apply"}));
+    EXPECT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    EXPECT_EQ(apply.Err, "0 suppression effectuée\n2 changements de nom effectués\n");
+    TEntries after = ReadBack();
+    EXPECT_EQ(after["batchdupont"]["displayName"], "BATCHDUPONT Paul");
+    EXPECT_EQ(after["batchdupont"]["comment"], "KOVA;a;b;c;d;e;11;f;03/04/2011");
+    EXPECT_EQ(after["batchoeillet"]["displayName"], "OEILLETBATCH Jean-Luc");
+    EXPECT_EQ(after["batchoeillet"]["comment"], "KOVA;Łukasz ✓;b;c;d;e;12;f;03/11/2011;ñ");
+    EXPECT_EQ(after["batchfree"], before.at("batchfree"));
+
+    // The same file again: nothing pending.
+    const TRun second = Batch(Arguments({"--report", "-", "--apply"}));
+    EXPECT_EQ(second.Exit, BatchSuccess) << second.Err;
+    EXPECT_EQ(second.Err, Summary0);
+    EXPECT_EQ(
+        OwnLines(second.Out),
+        (std::vector<std::string>{
+            "account,batchdupont,BATCHDUPONT,Paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,1",
+            "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
+            "account,batchoeillet,OEILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/"
+            "2011,1",
+            "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+        }));
+    EXPECT_EQ(ReadBack(), after);
+}
+
+TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
+    const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
+    const TRun run = Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn",
+                            Env("ADMIN_DN"), "--password-file", wrong, "--import", csv, "--apply"});
+    EXPECT_EQ(run.Exit, BatchDirectoryUnreadable);
+    EXPECT_EQ(run.Err, "Erreur lors de la lecture des utilisateurs du domaine.\n" +
+                           Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) + "\n");
+}
 
 } // namespace
