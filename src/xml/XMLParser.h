@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -101,15 +102,13 @@ private:
 
 class TXMLNode {
 public:
-    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list);
-
     TXMLNodeKind Kind() const { return kind; }
     // Element: tag name. Comment, CDATA: the text as written. Text: the
     // character data decoded and trimmed. Processing instruction: target.
-    std::string_view Name() const { return name; }
+    std::string_view Name() const { return {nameData, nameSize}; }
     // Text: the character data as written, trimmed. Processing instruction:
     // its data. Empty for the other kinds.
-    std::string_view Value() const { return value; }
+    std::string_view Value() const { return {valueData, valueSize}; }
     TXMLNodes* OwnerList() const { return ownerList; }
     // Elements only; none for the other kinds.
     TXMLAttributes* Attributes() const;
@@ -128,16 +127,33 @@ public:
 
 private:
     friend class TXMLDoc;
-    struct ElementParts;
+    friend class TXMLNodes;
+    friend class TXMLArena;
+    // An element node with its lists, in one piece of the arena.
+    struct Element;
+
+    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList(&list), kind(nodeKind) {}
+    Element* AsElement() const;
 
     // For the parser, which stores what it read without the checks.
-    void SetNameDirect(std::string_view s) { name = ownerList->Arena().Store(s); }
-    void SetValueDirect(std::string_view s) { value = ownerList->Arena().Store(s); }
+    void SetNameDirect(std::string_view s) { AssignName(ownerList->Arena().Store(s)); }
+    void SetValueDirect(std::string_view s) { AssignValue(ownerList->Arena().Store(s)); }
+    // `s` already lives in the arena.
+    void AssignName(std::string_view s) {
+        nameData = s.data();
+        nameSize = static_cast<std::uint32_t>(s.size());
+    }
+    void AssignValue(std::string_view s) {
+        valueData = s.data();
+        valueSize = static_cast<std::uint32_t>(s.size());
+    }
 
-    std::string_view name;
-    std::string_view value;
+    // Packed: a large file makes a million nodes.
+    const char* nameData = nullptr;
+    const char* valueData = nullptr;
     TXMLNodes* ownerList;
-    ElementParts* parts = nullptr;
+    std::uint32_t nameSize = 0;
+    std::uint32_t valueSize = 0;
     const TXMLNodeKind kind;
 };
 
@@ -199,6 +215,7 @@ private:
     void ParseCData(TXMLNode* parent);
     void ParseProcessingInstruction(TXMLNode* parent);
     TXMLNode* AddNode(TXMLNode* parent, TXMLNodeKind kind);
+    std::string_view StoreElementName(std::string_view name);
 
     // Declared first: the lists below live in it.
     TXMLArena arena;
@@ -213,6 +230,7 @@ private:
     const char* textEnd = nullptr;
     int bufferSize = 0;
     const char* cursor = nullptr;
+    std::array<std::string_view, 128> recentNames;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from
