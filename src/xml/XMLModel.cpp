@@ -92,7 +92,8 @@ TXMLNode* TXMLNode::ChildAt(int index) const {
 }
 
 TXMLNode* TXMLNode::AddChild(TXMLNodeKind childKind) {
-    return AsElement()->children.Add(childKind);
+    Element* element = AsElement();
+    return element ? element->children.Add(childKind) : nullptr;
 }
 
 void TXMLNode::SetName(std::string_view s) {

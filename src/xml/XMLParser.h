@@ -122,7 +122,7 @@ public:
     int ChildCount() const;
     // None when `index` is out of range or the node has no children.
     TXMLNode* ChildAt(int index) const;
-    // Elements only.
+    // Elements only: none for the other kinds.
     TXMLNode* AddChild(TXMLNodeKind kind);
 
 private:
