@@ -128,7 +128,12 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     if (name.empty()) {
         return 0;
     }
-    const int error = ReadWholeFile(name, content);
+    int error = 0;
+    try {
+        error = ReadWholeFile(name, content);
+    } catch (const std::bad_alloc&) {
+        error = ErrorNotEnoughMemory;
+    }
     if (error != 0) {
         content.clear();
         std::error_code ignored;
