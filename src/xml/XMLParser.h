@@ -59,6 +59,8 @@ private:
 class TXMLAttributes {
 public:
     explicit TXMLAttributes(TXMLArena& memory) : arena(&memory) {}
+    TXMLAttributes(const TXMLAttributes&) = delete;
+    TXMLAttributes& operator=(const TXMLAttributes&) = delete;
 
     int Count() const { return items.Count(); }
     // The caller keeps `index` in 0 .. Count() - 1.
@@ -80,6 +82,8 @@ class TXMLNode;
 class TXMLNodes {
 public:
     TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena(&memory), owner(ownerNode) {}
+    TXMLNodes(const TXMLNodes&) = delete;
+    TXMLNodes& operator=(const TXMLNodes&) = delete;
 
     // The element whose children these are; none for a document's top level.
     TXMLNode* Owner() const { return owner; }
@@ -102,6 +106,9 @@ private:
 
 class TXMLNode {
 public:
+    TXMLNode(const TXMLNode&) = delete;
+    TXMLNode& operator=(const TXMLNode&) = delete;
+
     TXMLNodeKind Kind() const { return kind; }
     // Element: tag name. Comment, CDATA: the text as written. Text: the
     // character data decoded and trimmed. Processing instruction: target.
