@@ -116,6 +116,7 @@ void TXMLDoc::Clear() {
     declaration.Clear();
     std::string().swap(content);
     nodes.Clear();
+    recentNames.fill({});
     arena.Reset();
 }
 
@@ -127,7 +128,12 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     if (name.empty()) {
         return 0;
     }
-    const int error = ReadWholeFile(name, content);
+    int error = 0;
+    try {
+        error = ReadWholeFile(name, content);
+    } catch (const std::bad_alloc&) {
+        error = ErrorNotEnoughMemory;
+    }
     if (error != 0) {
         content.clear();
         std::error_code ignored;
@@ -185,6 +191,18 @@ void TXMLDoc::PrepareBuffer() {
     const void* zero = std::memchr(buffer, 0, content.size());
     textEnd = zero ? static_cast<const char*>(zero) : buffer + content.size();
     cursor = buffer;
+}
+
+std::string_view TXMLDoc::StoreElementName(std::string_view name) {
+    // An export repeats a few dozen tag names a million times: keep one copy
+    // of each recent one.
+    const std::size_t slot = (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+                              static_cast<unsigned char>(name.back())) %
+                             recentNames.size();
+    if (recentNames[slot] != name) {
+        recentNames[slot] = arena.Store(name);
+    }
+    return recentNames[slot];
 }
 
 TXMLNode* TXMLDoc::AddNode(TXMLNode* parent, TXMLNodeKind kind) {
@@ -315,7 +333,7 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
         Error("Invalid element name.");
     }
     TXMLNode* node = AddNode(parent, nkElement);
-    node->SetNameDirect(tagName);
+    node->AssignName(StoreElementName(tagName));
     ParseAttributes(node);
     if (ContinuesWith(cursor, textEnd, "/>")) {
         cursor += 2;
