@@ -10,6 +10,7 @@
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
+#include "text/Windows1252.h"
 #include "xml/XMLNames.h"
 
 namespace {
@@ -128,17 +129,19 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     if (name.empty()) {
         return 0;
     }
+    // The name is program text; the system takes it in UTF-8.
+    const std::string systemPath = SystemPath(name);
     int error = 0;
     try {
-        error = ReadWholeFile(name, content);
+        error = ReadWholeFile(systemPath, content);
     } catch (const std::bad_alloc&) {
         error = ErrorNotEnoughMemory;
     }
     if (error != 0) {
         content.clear();
         std::error_code ignored;
-        const std::string fullPath =
-            std::filesystem::absolute(name, ignored).lexically_normal().string();
+        const std::string fullPath = Utf8ToWindows1252Exact(
+            std::filesystem::absolute(systemPath, ignored).lexically_normal().string());
         errorText = "Impossible d'ouvrir le fichier \"" + (ignored ? name : fullPath) + "\". " +
                     SystemErrorText(error);
         return error;
