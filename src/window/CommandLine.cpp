@@ -67,14 +67,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             std::string mechanism;
             ok = takeValue(mechanism);
             if (ok && !MechanismOf(mechanism, commandLine.Directory.Mechanism)) {
-                error = "mécanisme inconnu : " + mechanism +
-                        " (simple, external, gssapi ou anonymous)";
+                error =
+                    "mécanisme inconnu : " + mechanism + " (simple, external, gssapi ou anonymous)";
                 ok = false;
             }
         } else if (name == "--ca-file") {
             ok = takeValue(commandLine.Directory.TlsCaFile);
         } else if (name == "--password-file") {
             ok = takeValue(commandLine.PasswordFile);
+        } else if (name == "--open") {
+            ok = takeValue(commandLine.OpenFile);
         } else if (name == "--import") {
             ok = takeValue(commandLine.ImportFile);
         } else if (name == "--encoding") {
@@ -145,6 +147,9 @@ Options de connexion
                          (sinon il est demandé sans écho si l'entrée est un terminal)
   Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
   Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
+
+Fenêtre
+  --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
 
 Mode lot (aucune fenêtre)
   --import FICHIER       importe ce fichier comme le bouton "Ouvrir"

@@ -4,23 +4,23 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QScrollBar>
-#include <QTranslator>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include "accounts/AccountCorrection.h"
@@ -28,16 +28,16 @@
 #include "accounts/AccountRecords.h"
 #include "help/FAidehtml.h"
 #include "import/ImportDriver.h"
+#include "text/SystemError.h"
 #include "text/Windows1252.h"
 #include "window/CommandLine.h"
 #include "window/FListModels.h"
-#include "window/FUserInterface.h"
-#include "window/WorkState.h"
-#include "text/SystemError.h"
 #include "window/FListView.h"
 #include "window/FMarkImages.h"
 #include "window/FQtText.h"
+#include "window/FUserInterface.h"
 #include "window/ScreenPlacement.h"
+#include "window/WorkState.h"
 
 namespace {
 
@@ -127,8 +127,7 @@ void TFormConcordix::CreateLists() {
     ListViewRebus->DragOver = [this](QObject* source) { return source == ListViewUsers; };
     connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
     connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
-    connect(ListViewUsers, &TListView::DeletePressed, this,
-            &TFormConcordix::ListViewUsersKeyDown);
+    connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
     connect(ListViewUsers->header(), &QHeaderView::sectionClicked, this,
             &TFormConcordix::ListViewUsersColumnClick);
     connect(ListViewRebus->header(), &QHeaderView::sectionClicked, this,
@@ -486,8 +485,8 @@ int RunWindow(const TCommandLine& commandLine) {
         bool ok = false;
         const QString password = QInputDialog::getText(
             nullptr, Fr("Connexion à l'annuaire"),
-            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()),
-            QLineEdit::Password, QString(), &ok);
+            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()), QLineEdit::Password,
+            QString(), &ok);
         if (!ok) {
             return 0;
         }
@@ -497,5 +496,10 @@ int RunWindow(const TCommandLine& commandLine) {
     const int status = OpenAccountDatabase(std::move(options), database);
     TFormConcordix formConcordix(std::move(database), status);
     formConcordix.show();
+    if (!commandLine.OpenFile.empty()) {
+        const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
+        formConcordix.EditNomFich->setText(fileName);
+        formConcordix.OpenFile(FromQString(fileName));
+    }
     return QApplication::exec();
 }

@@ -9,8 +9,7 @@
 #include "import/FChoixEncodage.h"
 #include "window/FQtText.h"
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
-                                   TUserInterface* answers)
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
     : Window(window), StatusPanel(statusPanel), Answers(answers) {}
 
 void TQtUserInterface::ShowMessage(const std::string& text) {
@@ -70,8 +69,7 @@ bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TQtUserInterface::ChooseFieldName(const std::string& fileName,
-                                              const std::string& title,
+std::string TQtUserInterface::ChooseFieldName(const std::string& fileName, const std::string& title,
                                               const std::string& helpText,
                                               const std::string& defaultName,
                                               TextEncoding encoding) {
