@@ -87,13 +87,19 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     FormCreate();
 }
 
-TFormConcordix::~TFormConcordix() = default;
+TFormConcordix::~TFormConcordix() {
+    // The views and their models go before the state they show.
+    ListViewUsers->setModel(nullptr);
+    ListViewRebus->setModel(nullptr);
+    delete UsersModel;
+    delete RebusModel;
+}
 
 void TFormConcordix::FormCreate() {
     FitFormToScreen();
     LoadAccounts();
     WorkState->UpdateWorkSummary();
-    Show(TChangeReport{});
+    ShowCounts();
     StatusPanel0->setText(QString());
 }
 
@@ -332,8 +338,8 @@ void TFormConcordix::ShowSystemError(const std::string& message, int code) {
     Ui->ShowMessage(message + "\n" + SystemErrorText(code));
 }
 
-void TFormConcordix::Show(const TChangeReport& report) {
-    // The rows selected before a reorder or a reload are found again by their texts.
+void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
+    // The selected account row is found again by its login after a reorder.
     const int selectedUser = ListViewUsers->SelectedRow();
     const std::string selectedLogin =
         selectedUser >= 0 && selectedUser < UsersModel->rowCount()
@@ -342,6 +348,7 @@ void TFormConcordix::Show(const TChangeReport& report) {
     const int usersScroll = ListViewUsers->verticalScrollBar()->value();
     const int rebusScroll = ListViewRebus->verticalScrollBar()->value();
 
+    const TChangeReport report = operation();
     UsersModel->Apply(report);
     RebusModel->Apply(report);
 
@@ -361,6 +368,10 @@ void TFormConcordix::Show(const TChangeReport& report) {
         ListViewRebus->verticalScrollBar()->setValue(rebusScroll);
     }
 
+    ShowCounts();
+}
+
+void TFormConcordix::ShowCounts() {
     LabelRienAFaire->setText(ToQString(WorkState->LabelRienAFaire()));
     LabelDejaBon->setText(ToQString(WorkState->LabelDejaBon()));
     LabelAFaireMineur->setText(ToQString(WorkState->LabelAFaireMineur()));
@@ -384,13 +395,13 @@ void TFormConcordix::ButtonOuvrirClick() {
 }
 
 void TFormConcordix::OpenFile(const std::string& fileName) {
-    Show(OpenPersonFile(*WorkState, *Ui, fileName));
+    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
 }
 
 void TFormConcordix::Button3Click() {
     Button3->setEnabled(false);
     Button6->setEnabled(false);
-    Show(WorkState->PairBySurnameAndFirstGivenName());
+    Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
     Button3->setEnabled(true);
     Button6->setEnabled(true);
 }
@@ -398,13 +409,13 @@ void TFormConcordix::Button3Click() {
 void TFormConcordix::Button6Click() {
     Button3->setEnabled(false);
     Button6->setEnabled(false);
-    Show(WorkState->PairByBirthDate());
+    Perform([this] { return WorkState->PairByBirthDate(); });
     Button3->setEnabled(true);
     Button6->setEnabled(true);
 }
 
 void TFormConcordix::Button1Click() {
-    Show(::Button1Click(*WorkState, *Ui, Write));
+    Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
 }
 
 bool TFormConcordix::WriteAccount(const std::string& login, const std::string& surname,
@@ -433,31 +444,37 @@ void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point)
     const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
                          : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
                                                                : -1;
-    Show(WorkState->DropOnAccounts(list, selected, ListViewUsers->RowAtDropPoint(point)));
+    const int target = ListViewUsers->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
 }
 
 void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
     const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
     const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
-    Show(WorkState->DropOnNotFound(list, selected, ListViewRebus->RowAtDropPoint(point)));
+    const int target = ListViewRebus->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
 }
 
 void TFormConcordix::ListViewUsersKeyDown() {
-    Show(WorkState->DeleteKeyOnAccounts(ListViewUsers->SelectedRow()));
+    const int selected = ListViewUsers->SelectedRow();
+    Perform([&] { return WorkState->DeleteKeyOnAccounts(selected); });
 }
 
 void TFormConcordix::ListViewUsersColumnClick(int column) {
-    Show(WorkState->AccountsColumnClick(column));
+    Perform([&] { return WorkState->AccountsColumnClick(column); });
 }
 
 void TFormConcordix::ListViewRebusColumnClick(int column) {
-    Show(WorkState->NotFoundColumnClick(column));
+    Perform([&] { return WorkState->NotFoundColumnClick(column); });
 }
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
-    TChangeReport report;
-    const bool canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
-    Show(report);
+    bool canClose = true;
+    Perform([&] {
+        TChangeReport report;
+        canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
+        return report;
+    });
     if (canClose) {
         event->accept();
     } else {

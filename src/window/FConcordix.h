@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,9 +97,11 @@ private:
     void LoadAccounts();
     void CreateControls();
     void CreateLists();
-    // Brings both lists, the counters and the tooltips up to date, keeping the
-    // selected rows and the scroll positions.
-    void Show(const TChangeReport& report);
+    // Runs an operation on the working state, then brings both lists, the
+    // counters and the tooltips up to date, keeping the selected rows and the
+    // scroll positions.
+    void Perform(const std::function<TChangeReport()>& operation);
+    void ShowCounts();
     bool WriteAccount(const std::string& login, const std::string& surname,
                       const std::string& givenNames);
     void SetTabOrder();
