@@ -339,6 +339,8 @@ TEST(XMLParserTest, ChildLookupsNeverFail) {
     EXPECT_EQ(a->ChildAt(a->ChildCount()), nullptr);
     TXMLNode* comment = a->ChildAt(0);
     EXPECT_EQ(comment->ChildCount(), 0);
+    EXPECT_EQ(comment->AddChild(nkText), nullptr);
+    EXPECT_EQ(comment->Attributes(), nullptr);
     EXPECT_EQ(comment->ChildAt(0), nullptr);
     EXPECT_EQ(GetNodeText(comment, true), "");
     EXPECT_EQ(GetNodeText(a, false), "") << "a comment first hides the text after it";

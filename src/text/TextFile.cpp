@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "text/SystemError.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -124,10 +125,14 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-int ReadTextFile(const std::string& path, std::vector<std::string>& lines) {
+std::string SystemPath(const std::string& fileName) {
+    return Windows1252ToUtf8(fileName);
+}
+
+int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines) {
     lines.clear();
     std::string bytes;
-    const int error = ReadWholeFile(path, bytes);
+    const int error = ReadWholeFile(SystemPath(fileName), bytes);
     if (error != 0) {
         return error;
     }

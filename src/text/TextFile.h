@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// Reads a whole file: 0, or a Windows error code (2 file not found, 3 path
+// Reads a whole file named by its system path (bytes as the system takes
+// them): 0, or a Windows error code (2 file not found, 3 path
 // not found, 5 access denied, ...) with `bytes` left empty.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
@@ -12,8 +13,12 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 // empty line, and a NUL byte ends the text.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Reads a text file into its lines: 0, or a Windows error code.
-int ReadTextFile(const std::string& path, std::vector<std::string>& lines);
+// Reads a text file into its lines: 0, or a Windows error code. `fileName` is
+// program text (Windows-1252), as the user named the file.
+int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines);
+
+// The path the system opens for a file name held as program text.
+std::string SystemPath(const std::string& fileName);
 
 // The Windows error code for a POSIX errno value.
 int WindowsErrorOf(int posixError, const std::string& path);

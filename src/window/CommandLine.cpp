@@ -93,6 +93,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             ok = takeValue(commandLine.Directory.TlsCaFile);
         } else if (name == "--password-file") {
             ok = takeValue(commandLine.PasswordFile);
+        } else if (name == "--open") {
+            ok = takeValue(commandLine.OpenFile);
         } else if (name == "--import") {
             ok = takeValue(commandLine.ImportFile) && notEmpty(commandLine.ImportFile);
         } else if (name == "--encoding") {
@@ -169,6 +171,9 @@ Options de connexion
                          (sinon il est demandé sans écho si l'entrée est un terminal)
   Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
   Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
+
+Fenêtre
+  --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
 
 Mode lot (aucune fenêtre)
   --import FICHIER       importe ce fichier comme le bouton "Ouvrir"

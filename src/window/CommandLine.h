@@ -13,6 +13,7 @@ struct TCommandLine {
     bool PasswordNeeded = false; // a simple bind: the password is asked for
     std::string PasswordFile;    // batch mode: the password's file (first line)
     bool Help = false;
+    std::string OpenFile; // window: a person file opened at start, as "Ouvrir" would
 
     // Batch mode, when ImportFile is given (path as given, UTF-8).
     std::string ImportFile;

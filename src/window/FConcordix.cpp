@@ -1,27 +1,43 @@
 #include "window/FConcordix.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTranslator>
 #include <QVBoxLayout>
 
+#include "accounts/AccountCorrection.h"
+#include "accounts/AccountDirectory.h"
+#include "accounts/AccountRecords.h"
 #include "help/FAidehtml.h"
+#include "import/ImportDriver.h"
 #include "text/SystemError.h"
+#include "text/Windows1252.h"
+#include "window/CommandLine.h"
+#include "window/FListModels.h"
 #include "window/FListView.h"
 #include "window/FMarkImages.h"
 #include "window/FQtText.h"
+#include "window/FUserInterface.h"
 #include "window/ScreenPlacement.h"
+#include "window/WorkState.h"
 
 namespace {
 
@@ -48,7 +64,9 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 
 } // namespace
 
-TFormConcordix::TFormConcordix(QWidget* parent) : QMainWindow(parent) {
+TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
+                               TUserInterface* answers, QWidget* parent)
+    : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
     // MS Sans Serif 8 points is 11 pixels high; faces of the same width stand in.
     QFont::insertSubstitutions(Fr("MS Sans Serif"), {Fr("Liberation Sans"), Fr("Arial"),
@@ -57,10 +75,73 @@ TFormConcordix::TFormConcordix(QWidget* parent) : QMainWindow(parent) {
     font.setPixelSize(11);
     setFont(font);
     CreateControls();
+    Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
+    WorkState = std::make_unique<TWorkState>(*Ui);
+    Write = [this](const std::string& login, const std::string& surname,
+                   const std::string& givenNames) {
+        return WriteAccount(login, surname, givenNames);
+    };
+    CreateLists();
     SetTabOrder();
     resize(863, 497 + StatusBar1->sizeHint().height());
+    FormCreate();
+}
+
+TFormConcordix::~TFormConcordix() {
+    // The views and their models go before the state they show.
+    ListViewUsers->setModel(nullptr);
+    ListViewRebus->setModel(nullptr);
+    delete UsersModel;
+    delete RebusModel;
+}
+
+void TFormConcordix::FormCreate() {
     FitFormToScreen();
+    LoadAccounts();
+    WorkState->UpdateWorkSummary();
+    ShowCounts();
     StatusPanel0->setText(QString());
+}
+
+void TFormConcordix::LoadAccounts() {
+    if (Database == nullptr) {
+        Ui->ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.") + "\n" +
+                        SystemErrorText(OpenStatus));
+    } else {
+        const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+        WorkState->ReserveAccounts(records.size());
+        WorkState->AddAccounts(records);
+    }
+    WorkState->UpdateWorkSummary();
+    UsersModel->Reload();
+}
+
+void TFormConcordix::CreateLists() {
+    UsersModel = new TAccountsModel(*WorkState, this);
+    RebusModel = new TNotFoundModel(*WorkState, this);
+    ListViewUsers->setModel(UsersModel);
+    ListViewRebus->setModel(RebusModel);
+    for (std::size_t i = 0; i < TAccountsModel::ColumnWidths.size(); ++i) {
+        ListViewUsers->setColumnWidth(static_cast<int>(i), TAccountsModel::ColumnWidths[i]);
+    }
+    for (std::size_t i = 0; i < TNotFoundModel::ColumnWidths.size(); ++i) {
+        ListViewRebus->setColumnWidth(static_cast<int>(i), TNotFoundModel::ColumnWidths[i]);
+    }
+    ListViewUsers->DragOver = [this](QObject* source) {
+        return source == ListViewUsers || source == ListViewRebus;
+    };
+    ListViewRebus->DragOver = [this](QObject* source) { return source == ListViewUsers; };
+    connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
+    connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
+    connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
+    connect(ListViewUsers->header(), &QHeaderView::sectionClicked, this,
+            &TFormConcordix::ListViewUsersColumnClick);
+    connect(ListViewRebus->header(), &QHeaderView::sectionClicked, this,
+            &TFormConcordix::ListViewRebusColumnClick);
+    connect(ButtonOuvrir, &QPushButton::clicked, this, &TFormConcordix::ButtonOuvrirClick);
+    connect(Button3, &QPushButton::clicked, this, &TFormConcordix::Button3Click);
+    connect(Button6, &QPushButton::clicked, this, &TFormConcordix::Button6Click);
+    connect(Button1, &QPushButton::clicked, this, &TFormConcordix::Button1Click);
 }
 
 void TFormConcordix::CreateControls() {
@@ -254,9 +335,151 @@ void TFormConcordix::FitFormToScreen() {
 }
 
 void TFormConcordix::ShowSystemError(const std::string& message, int code) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
-                    ToQString(message + "\n" + SystemErrorText(code)), QMessageBox::Ok, this);
-    box.exec();
+    Ui->ShowMessage(message + "\n" + SystemErrorText(code));
+}
+
+void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
+    // The selected account row is found again by its login after a reorder.
+    const int selectedUser = ListViewUsers->SelectedRow();
+    const std::string selectedLogin =
+        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
+            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+            : std::string();
+    const int usersScroll = ListViewUsers->verticalScrollBar()->value();
+    const int rebusScroll = ListViewRebus->verticalScrollBar()->value();
+
+    const TChangeReport report = operation();
+    UsersModel->Apply(report);
+    RebusModel->Apply(report);
+
+    if (report.AccountsReordered && !selectedLogin.empty()) {
+        const auto& rows = WorkState->Accounts();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].Login == selectedLogin) {
+                ListViewUsers->SelectRow(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    if (report.AccountsReordered || !report.AccountEdits.empty()) {
+        ListViewUsers->verticalScrollBar()->setValue(usersScroll);
+    }
+    if (report.NotFoundReordered) {
+        ListViewRebus->verticalScrollBar()->setValue(rebusScroll);
+    }
+
+    ShowCounts();
+}
+
+void TFormConcordix::ShowCounts() {
+    LabelRienAFaire->setText(ToQString(WorkState->LabelRienAFaire()));
+    LabelDejaBon->setText(ToQString(WorkState->LabelDejaBon()));
+    LabelAFaireMineur->setText(ToQString(WorkState->LabelAFaireMineur()));
+    LabelAFaire->setText(ToQString(WorkState->LabelAFaire()));
+    for (QLabel* label : {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire}) {
+        label->adjustSize();
+    }
+    ListViewUsers->setToolTip(ToQString(WorkState->AccountsTooltip()));
+    ListViewRebus->setToolTip(ToQString(WorkState->NotFoundTooltip()));
+}
+
+void TFormConcordix::ButtonOuvrirClick() {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QString(), EditNomFich->text(),
+        Fr("Fichiers Sconet (*.xml *.csv *.txt);;Tous les fichiers (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    EditNomFich->setText(chosen);
+    OpenFile(FromQString(chosen));
+}
+
+void TFormConcordix::OpenFile(const std::string& fileName) {
+    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
+}
+
+void TFormConcordix::Button3Click() {
+    Button3->setEnabled(false);
+    Button6->setEnabled(false);
+    Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
+    Button3->setEnabled(true);
+    Button6->setEnabled(true);
+}
+
+void TFormConcordix::Button6Click() {
+    Button3->setEnabled(false);
+    Button6->setEnabled(false);
+    Perform([this] { return WorkState->PairByBirthDate(); });
+    Button3->setEnabled(true);
+    Button6->setEnabled(true);
+}
+
+void TFormConcordix::Button1Click() {
+    Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
+}
+
+bool TFormConcordix::WriteAccount(const std::string& login, const std::string& surname,
+                                  const std::string& givenNames) {
+    if (Database == nullptr) {
+        Ui->ShowMessage(Win1252("Erreur  ") + std::to_string(OpenStatus) +
+                        Win1252(" en obtenant le compte ") + login);
+        return false;
+    }
+    return WriteAccountCorrection(*Database, *Ui, login, surname, givenNames);
+}
+
+namespace {
+
+TWorkState::TList ListOf(QObject* source, const TListView* users, const TListView* rebus) {
+    if (source == users) {
+        return TWorkState::TList::Accounts;
+    }
+    return source == rebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+}
+
+} // namespace
+
+void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point) {
+    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
+                         : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
+                                                               : -1;
+    const int target = ListViewUsers->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
+}
+
+void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
+    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
+    const int target = ListViewRebus->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
+}
+
+void TFormConcordix::ListViewUsersKeyDown() {
+    const int selected = ListViewUsers->SelectedRow();
+    Perform([&] { return WorkState->DeleteKeyOnAccounts(selected); });
+}
+
+void TFormConcordix::ListViewUsersColumnClick(int column) {
+    Perform([&] { return WorkState->AccountsColumnClick(column); });
+}
+
+void TFormConcordix::ListViewRebusColumnClick(int column) {
+    Perform([&] { return WorkState->NotFoundColumnClick(column); });
+}
+
+void TFormConcordix::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    Perform([&] {
+        TChangeReport report;
+        canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
+        return report;
+    });
+    if (canClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void TFormConcordix::Button2Click() {
@@ -268,8 +491,32 @@ void TFormConcordix::Button4Click() {
     formAideHtm.exec();
 }
 
-int RunWindow(const TCommandLine& /*commandLine*/) {
-    TFormConcordix formConcordix;
+int RunWindow(const TCommandLine& commandLine) {
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::French), Fr("qtbase"), Fr("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+    TDirectoryOptions options = commandLine.Directory;
+    if (commandLine.PasswordNeeded) {
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            nullptr, Fr("Connexion à l'annuaire"),
+            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()), QLineEdit::Password,
+            QString(), &ok);
+        if (!ok) {
+            return 0;
+        }
+        options.Password = password.toUtf8().toStdString();
+    }
+    std::unique_ptr<TAccountDatabase> database;
+    const int status = OpenAccountDatabase(std::move(options), database);
+    TFormConcordix formConcordix(std::move(database), status);
     formConcordix.show();
+    if (!commandLine.OpenFile.empty()) {
+        const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
+        formConcordix.EditNomFich->setText(fileName);
+        formConcordix.OpenFile(FromQString(fileName));
+    }
     return QApplication::exec();
 }

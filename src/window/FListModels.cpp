@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const AccountHeaders[] = {"Login",      "Noms actuels",  "Prénoms actuels",
-                                      "Date naiss", "Nouv. noms",    "Nouv. prénoms",
+const char* const AccountHeaders[] = {"Login",      "Noms actuels", "Prénoms actuels",
+                                      "Date naiss", "Nouv. noms",   "Nouv. prénoms",
                                       "Date naiss"};
 const char* const NotFoundHeaders[] = {"Noms", "Prénoms", "Date naiss"};
 

@@ -9,18 +9,26 @@
 #include "import/FChoixEncodage.h"
 #include "window/FQtText.h"
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel)
-    : Window(window), StatusPanel(statusPanel) {}
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
+    : Window(window), StatusPanel(statusPanel), Answers(answers) {}
 
 void TQtUserInterface::ShowMessage(const std::string& text) {
+    if (Answers != nullptr) {
+        Answers->ShowMessage(text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),
                     QMessageBox::Ok, Window);
     box.exec();
 }
 
 Answer TQtUserInterface::AskConfirmation(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
+    if (Answers != nullptr) {
+        return Answers->AskConfirmation(text);
+    }
+    QMessageBox box(QMessageBox::NoIcon, Fr("Confirmation"), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
+    box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -32,6 +40,9 @@ Answer TQtUserInterface::AskConfirmation(const std::string& text) {
 }
 
 Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
+    if (Answers != nullptr) {
+        return Answers->AskOuiNonAnnuler(text);
+    }
     QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
                     QMessageBox::NoButton, Window);
     QPushButton* oui = box.addButton(Fr("Oui"), QMessageBox::YesRole);
@@ -47,6 +58,9 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
 }
 
 bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
+    if (Answers != nullptr) {
+        return Answers->ChooseEncoding(encoding);
+    }
     TFormChoixEncodage formChoixEncodage(Window);
     formChoixEncodage.exec();
     if (formChoixEncodage.Accepted) {
@@ -55,17 +69,22 @@ bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TQtUserInterface::ChooseFieldName(const std::string& fileName,
-                                              const std::string& title,
+std::string TQtUserInterface::ChooseFieldName(const std::string& fileName, const std::string& title,
                                               const std::string& helpText,
                                               const std::string& defaultName,
                                               TextEncoding encoding) {
+    if (Answers != nullptr) {
+        return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+    }
     TFormChercheChampSansAAF formChercheChamp(Window);
     return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
 }
 
 void TQtUserInterface::ShowStatus(const std::string& text) {
     StatusPanel->setText(ToQString(text));
+    if (Answers != nullptr) {
+        Answers->ShowStatus(text);
+    }
 }
 
 void TQtUserInterface::SetBusy(bool busy) {

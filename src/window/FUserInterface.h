@@ -6,10 +6,12 @@ class QLabel;
 class QWidget;
 
 // The user interface of the window: message boxes, the two import dialogs,
-// the status bar's second panel and the hourglass.
+// the status bar's second panel and the hourglass. With `answers`, questions
+// and messages go there instead of to dialogs (the widget tests script them);
+// status texts and the cursor are shown either way.
 class TQtUserInterface : public TUserInterface {
 public:
-    TQtUserInterface(QWidget* window, QLabel* statusPanel);
+    TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers = nullptr);
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -24,4 +26,5 @@ public:
 private:
     QWidget* Window;
     QLabel* StatusPanel;
+    TUserInterface* Answers;
 };

@@ -25,9 +25,8 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteAc
     report.CountsRefreshed = true;
     report.Normalize();
     ui.SetBusy(false);
-    ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) +
-                   " changement" + PluralS(written) + Win1252(" de nom effectué") +
-                   PluralS(written));
+    ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
+                   PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
     return report;
 }
 

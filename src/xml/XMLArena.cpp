@@ -8,12 +8,19 @@
 namespace {
 
 constexpr std::size_t LargestBlock = std::size_t{4} << 20;
+constexpr std::size_t MappedBlock = std::size_t{256} << 10;
 
 } // namespace
 
-// Blocks are mapped with their pages already present: a large tree would
-// otherwise take one page fault per 4 KB, which costs more than the parse.
+// Large blocks are mapped with their pages already present: a large tree
+// would otherwise take one page fault per 4 KB, which costs more than the
+// parse. Small ones come from the heap, which a small document reuses.
 TXMLArena::Block::Block(std::size_t bytes) : size(bytes) {
+    if (size < MappedBlock) {
+        heap = std::make_unique_for_overwrite<std::byte[]>(size);
+        address = heap.get();
+        return;
+    }
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapped == MAP_FAILED) {
@@ -23,10 +30,11 @@ TXMLArena::Block::Block(std::size_t bytes) : size(bytes) {
 }
 
 TXMLArena::Block::Block(Block&& other) noexcept
-    : address(std::exchange(other.address, nullptr)), size(other.size) {}
+    : heap(std::move(other.heap)), address(std::exchange(other.address, nullptr)),
+      size(other.size) {}
 
 TXMLArena::Block::~Block() {
-    if (address != nullptr) {
+    if (address != nullptr && heap == nullptr) {
         ::munmap(address, size);
     }
 }

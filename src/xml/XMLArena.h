@@ -39,6 +39,7 @@ private:
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         ~Block();
+        std::unique_ptr<std::byte[]> heap;
         std::byte* address = nullptr;
         std::size_t size;
     };

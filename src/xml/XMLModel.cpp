@@ -7,10 +7,11 @@
 #include "text/Windows1252.h"
 #include "xml/XMLNames.h"
 
-struct TXMLNode::ElementParts {
-    ElementParts(TXMLArena& arena, TXMLNode* owner) : attributes(arena), children(arena, owner) {}
-    TXMLAttributes attributes;
+// Most elements have no attribute: their list is made when first asked for.
+struct TXMLNode::Element : TXMLNode {
+    explicit Element(TXMLNodes& list) : TXMLNode(nkElement, list), children(list.Arena(), this) {}
     TXMLNodes children;
+    TXMLAttributes* attributes = nullptr;
 };
 
 bool IsValidName(std::string_view s) {
@@ -44,7 +45,8 @@ void TXMLAttributes::Delete(int index) {
 }
 
 TXMLNode* TXMLNodes::Add(TXMLNodeKind kind) {
-    TXMLNode* node = arena->New<TXMLNode>(kind, *this);
+    TXMLNode* node = kind == nkElement ? arena->New<TXMLNode::Element>(*this)
+                                       : arena->New<TXMLNode>(kind, *this);
     items.Append(*arena, node);
     return node;
 }
@@ -55,38 +57,47 @@ void TXMLNodes::Delete(int index) {
     }
 }
 
-TXMLNode::TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList(&list), kind(nodeKind) {
-    if (kind == nkElement) {
-        TXMLArena& arena = list.Arena();
-        parts = arena.New<ElementParts>(arena, this);
-    }
+TXMLNode::Element* TXMLNode::AsElement() const {
+    // Every element node is made as an Element (TXMLNodes::Add).
+    return kind == nkElement ? static_cast<Element*>(const_cast<TXMLNode*>(this)) : nullptr;
 }
 
 TXMLAttributes* TXMLNode::Attributes() const {
-    return parts ? &parts->attributes : nullptr;
+    Element* element = AsElement();
+    if (element == nullptr) {
+        return nullptr;
+    }
+    if (element->attributes == nullptr) {
+        element->attributes = ownerList->Arena().New<TXMLAttributes>(ownerList->Arena());
+    }
+    return element->attributes;
 }
 
 TXMLNodes* TXMLNode::Children() const {
-    return parts ? &parts->children : nullptr;
+    Element* element = AsElement();
+    return element ? &element->children : nullptr;
 }
 
 int TXMLNode::ChildCount() const {
-    return parts ? parts->children.Count() : 0;
+    const Element* element = AsElement();
+    return element ? element->children.Count() : 0;
 }
 
 TXMLNode* TXMLNode::ChildAt(int index) const {
-    if (!parts || index < 0 || index >= parts->children.Count()) {
+    const Element* element = AsElement();
+    if (element == nullptr || index < 0 || index >= element->children.Count()) {
         return nullptr;
     }
-    return parts->children.Items(index);
+    return element->children.Items(index);
 }
 
 TXMLNode* TXMLNode::AddChild(TXMLNodeKind childKind) {
-    return parts->children.Add(childKind);
+    Element* element = AsElement();
+    return element ? element->children.Add(childKind) : nullptr;
 }
 
 void TXMLNode::SetName(std::string_view s) {
-    if (s == name) {
+    if (s == Name()) {
         return;
     }
     switch (kind) {
@@ -212,7 +223,7 @@ std::size_t DecodeReferences(std::string_view rest, char* out) {
 } // namespace
 
 void TXMLNode::SetValue(std::string_view s) {
-    if (s == value) {
+    if (s == Value()) {
         return;
     }
     if (kind == nkProcessingInstruction) {
@@ -226,14 +237,14 @@ void TXMLNode::SetValue(std::string_view s) {
     TXMLArena& arena = ownerList->Arena();
     if (raw.find('&') == std::string_view::npos) {
         // Nothing to decode: both texts share one copy.
-        value = arena.Store(raw);
-        name = value;
+        AssignValue(arena.Store(raw));
+        AssignName(Value());
         return;
     }
     auto* decoded = static_cast<char*>(arena.Allocate(raw.size(), 1));
     const std::size_t length = DecodeReferences(raw, decoded);
-    name = Trim(std::string_view(decoded, length));
-    value = arena.Store(raw);
+    AssignName(Trim(std::string_view(decoded, length)));
+    AssignValue(arena.Store(raw));
 }
 
 void TXMLDeclaration::SetVersion(std::string_view s) {

@@ -10,6 +10,7 @@
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
+#include "text/Windows1252.h"
 #include "xml/XMLNames.h"
 
 namespace {
@@ -116,6 +117,7 @@ void TXMLDoc::Clear() {
     declaration.Clear();
     std::string().swap(content);
     nodes.Clear();
+    recentNames.fill({});
     arena.Reset();
 }
 
@@ -127,12 +129,19 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     if (name.empty()) {
         return 0;
     }
-    const int error = ReadWholeFile(name, content);
+    // The name is program text; the system takes it in UTF-8.
+    const std::string systemPath = SystemPath(name);
+    int error = 0;
+    try {
+        error = ReadWholeFile(systemPath, content);
+    } catch (const std::bad_alloc&) {
+        error = ErrorNotEnoughMemory;
+    }
     if (error != 0) {
         content.clear();
         std::error_code ignored;
-        const std::string fullPath =
-            std::filesystem::absolute(name, ignored).lexically_normal().string();
+        const std::string fullPath = Utf8ToWindows1252Exact(
+            std::filesystem::absolute(systemPath, ignored).lexically_normal().string());
         errorText = "Impossible d'ouvrir le fichier \"" + (ignored ? name : fullPath) + "\". " +
                     SystemErrorText(error);
         return error;
@@ -185,6 +194,18 @@ void TXMLDoc::PrepareBuffer() {
     const void* zero = std::memchr(buffer, 0, content.size());
     textEnd = zero ? static_cast<const char*>(zero) : buffer + content.size();
     cursor = buffer;
+}
+
+std::string_view TXMLDoc::StoreElementName(std::string_view name) {
+    // An export repeats a few dozen tag names a million times: keep one copy
+    // of each recent one.
+    const std::size_t slot = (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+                              static_cast<unsigned char>(name.back())) %
+                             recentNames.size();
+    if (recentNames[slot] != name) {
+        recentNames[slot] = arena.Store(name);
+    }
+    return recentNames[slot];
 }
 
 TXMLNode* TXMLDoc::AddNode(TXMLNode* parent, TXMLNodeKind kind) {
@@ -315,7 +336,7 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
         Error("Invalid element name.");
     }
     TXMLNode* node = AddNode(parent, nkElement);
-    node->SetNameDirect(tagName);
+    node->AssignName(StoreElementName(tagName));
     ParseAttributes(node);
     if (ContinuesWith(cursor, textEnd, "/>")) {
         cursor += 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,8 @@ private:
 class TXMLAttributes {
 public:
     explicit TXMLAttributes(TXMLArena& memory) : arena(&memory) {}
+    TXMLAttributes(const TXMLAttributes&) = delete;
+    TXMLAttributes& operator=(const TXMLAttributes&) = delete;
 
     int Count() const { return items.Count(); }
     // The caller keeps `index` in 0 .. Count() - 1.
@@ -79,6 +82,8 @@ class TXMLNode;
 class TXMLNodes {
 public:
     TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena(&memory), owner(ownerNode) {}
+    TXMLNodes(const TXMLNodes&) = delete;
+    TXMLNodes& operator=(const TXMLNodes&) = delete;
 
     // The element whose children these are; none for a document's top level.
     TXMLNode* Owner() const { return owner; }
@@ -101,15 +106,16 @@ private:
 
 class TXMLNode {
 public:
-    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list);
+    TXMLNode(const TXMLNode&) = delete;
+    TXMLNode& operator=(const TXMLNode&) = delete;
 
     TXMLNodeKind Kind() const { return kind; }
     // Element: tag name. Comment, CDATA: the text as written. Text: the
     // character data decoded and trimmed. Processing instruction: target.
-    std::string_view Name() const { return name; }
+    std::string_view Name() const { return {nameData, nameSize}; }
     // Text: the character data as written, trimmed. Processing instruction:
     // its data. Empty for the other kinds.
-    std::string_view Value() const { return value; }
+    std::string_view Value() const { return {valueData, valueSize}; }
     TXMLNodes* OwnerList() const { return ownerList; }
     // Elements only; none for the other kinds.
     TXMLAttributes* Attributes() const;
@@ -123,21 +129,38 @@ public:
     int ChildCount() const;
     // None when `index` is out of range or the node has no children.
     TXMLNode* ChildAt(int index) const;
-    // Elements only.
+    // Elements only: none for the other kinds.
     TXMLNode* AddChild(TXMLNodeKind kind);
 
 private:
     friend class TXMLDoc;
-    struct ElementParts;
+    friend class TXMLNodes;
+    friend class TXMLArena;
+    // An element node with its lists, in one piece of the arena.
+    struct Element;
+
+    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList(&list), kind(nodeKind) {}
+    Element* AsElement() const;
 
     // For the parser, which stores what it read without the checks.
-    void SetNameDirect(std::string_view s) { name = ownerList->Arena().Store(s); }
-    void SetValueDirect(std::string_view s) { value = ownerList->Arena().Store(s); }
+    void SetNameDirect(std::string_view s) { AssignName(ownerList->Arena().Store(s)); }
+    void SetValueDirect(std::string_view s) { AssignValue(ownerList->Arena().Store(s)); }
+    // `s` already lives in the arena.
+    void AssignName(std::string_view s) {
+        nameData = s.data();
+        nameSize = static_cast<std::uint32_t>(s.size());
+    }
+    void AssignValue(std::string_view s) {
+        valueData = s.data();
+        valueSize = static_cast<std::uint32_t>(s.size());
+    }
 
-    std::string_view name;
-    std::string_view value;
+    // Packed: a large file makes a million nodes.
+    const char* nameData = nullptr;
+    const char* valueData = nullptr;
     TXMLNodes* ownerList;
-    ElementParts* parts = nullptr;
+    std::uint32_t nameSize = 0;
+    std::uint32_t valueSize = 0;
     const TXMLNodeKind kind;
 };
 
@@ -199,6 +222,7 @@ private:
     void ParseCData(TXMLNode* parent);
     void ParseProcessingInstruction(TXMLNode* parent);
     TXMLNode* AddNode(TXMLNode* parent, TXMLNodeKind kind);
+    std::string_view StoreElementName(std::string_view name);
 
     // Declared first: the lists below live in it.
     TXMLArena arena;
@@ -213,6 +237,7 @@ private:
     const char* textEnd = nullptr;
     int bufferSize = 0;
     const char* cursor = nullptr;
+    std::array<std::string_view, 128> recentNames;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from
