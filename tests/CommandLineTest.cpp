@@ -99,6 +99,9 @@ TEST(CommandLineTest, BadCommandLines) {
         {"batch options without --import",
          {"--apply"},
          "--encoding, --pair-first-given-name, --report et --apply vont avec --import"},
+        {"--open with the batch mode",
+         {"--import", "f.csv", "--open", "g.csv"},
+         "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul"},
         {"password on the command line",
          {"--password", "secret"},
          "le mot de passe ne se donne jamais sur la ligne de commande : il est demandé, ou lu "

@@ -136,6 +136,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         error = "--encoding, --pair-first-given-name, --report et --apply vont avec --import";
         return false;
     }
+    if (commandLine.Batch() && !commandLine.OpenFile.empty()) {
+        error = "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul";
+        return false;
+    }
     const TBindMechanism mechanism = commandLine.Directory.Mechanism;
     commandLine.PasswordNeeded =
         mechanism == TBindMechanism::Simple ||
