@@ -1,6 +1,7 @@
 #include "window/BatchMode.h"
 
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <sstream>
 #include <string.h>
@@ -32,15 +33,33 @@ bool IsLdifName(const std::string& name) {
     return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
 }
 
+// The terminal's settings while the password is typed without echo, put back
+// by the signals that end the program meanwhile (Ctrl-C, a closed terminal).
+termios SavedTerminal{};
+
+void RestoreTerminalAndDie(int signalNumber) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 // Reads one line from the terminal on standard input without echoing it; the
 // prompt goes to `err`. False when standard input is not a terminal.
 bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& password) {
     password.clear();
-    termios saved{};
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
+    password.reserve(256); // no reallocation leaves pieces of it behind
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) {
         return false;
     }
-    termios silent = saved;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction restore {};
+    restore.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[4]{};
+    for (int i = 0; i < 4; ++i) {
+        sigaction(signals[i], &restore, &previous[i]);
+    }
+    termios silent = SavedTerminal;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;
     err << prompt;
@@ -57,7 +76,10 @@ bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& p
         }
         password.push_back(c);
     }
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+    for (int i = 0; i < 4; ++i) {
+        sigaction(signals[i], &previous[i], nullptr);
+    }
     return true;
 }
 
