@@ -189,7 +189,7 @@ Mode lot (aucune fenêtre)
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible,
-3 annuaire illisible, 4 écriture refusée.
+3 annuaire illisible, 4 écriture impossible (annuaire ou rapport).
 
   --help                 affiche cette aide
 )";
