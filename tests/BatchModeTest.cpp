@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,26 @@ std::string Base64Decode(const std::string& text) {
         }
     }
     return bytes;
+}
+
+std::string Base64Encode(const std::string& bytes) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned block = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) {
+            block |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            block |= static_cast<unsigned char>(bytes[i + 2]);
+        }
+        text += alphabet[(block >> 18) & 63];
+        text += alphabet[(block >> 12) & 63];
+        text += i + 1 < bytes.size() ? alphabet[(block >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? alphabet[block & 63] : '=';
+    }
+    return text;
 }
 
 // Attributes of the entries of LDIF text (ldapsearch output or an LDIF
@@ -467,7 +488,11 @@ protected:
         if (dc == nullptr) {
             GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";
         }
-        // The test's own accounts, made anew so that every run starts pending.
+    }
+
+    // The test's own accounts, made anew so that every run starts pending.
+    // One test only uses them: ctest runs the tests of this file side by side.
+    void CreateAccounts() {
         const std::string users = "CN=Users," + Env("BASE_DN");
         std::string ldif;
         const struct {
@@ -487,13 +512,39 @@ protected:
             ldif += "dn: " + dn + "\nobjectClass: user\nsAMAccountName: " + account.Login +
                     "\ndisplayName: " + account.FullName + "\ncomment: " + account.Comment + "\n\n";
         }
+        // A user who may read the accounts but not change them, with a
+        // password made up for this run.
+        std::random_device random;
+        std::string password = "Lb1!";
+        for (int i = 0; i < 16; ++i) {
+            password += static_cast<char>('a' + random() % 26);
+        }
+        std::string quotedUtf16;
+        for (const char c : "\"" + password + "\"") {
+            quotedUtf16 += c;
+            quotedUtf16 += '\0';
+        }
+        readerDn = "CN=lecteurbatch," + users;
+        dns += " " + Quoted(readerDn);
+        ldif += "dn: " + readerDn +
+                "\nobjectClass: user\nsAMAccountName: lecteurbatch\nuserAccountControl: 512\n"
+                "unicodePwd:: " +
+                Base64Encode(quotedUtf16) + "\n\n";
+        readerPassword = folder.Write("lecteur", password + "\n");
         const std::string file = folder.Write("comptes.ldif", ldif);
+        ownDns = dns;
         Shell("ldapdelete -c " + Bind() + dns + " >/dev/null 2>&1");
         ASSERT_EQ(Shell("ldapadd " + Bind() + " -f " + Quoted(file) + " >/dev/null"), 0);
         csv = folder.Write("personnes.csv", "NOM;PRENOM;NE(E) LE\n"
                                             "Batchdupont;Paul;03/04/2011\n"
                                             "\xC5\x92illetbatch;Jean-Luc;03/11/2011\n"
                                             "BATCHNOUVEAU;Arthur;09/09/2012\n");
+    }
+
+    void TearDown() override {
+        if (!ownDns.empty()) {
+            Shell("ldapdelete -c " + Bind() + ownDns + " >/dev/null 2>&1");
+        }
     }
 
     std::string Env(const std::string& name) const { return dc->at(name); }
@@ -538,13 +589,17 @@ protected:
     const std::map<std::string, std::string>* dc = nullptr;
     TTempFolder folder;
     std::string csv;
+    std::string readerDn;
+    std::string readerPassword;
+    std::string ownDns; // the accounts to remove at the end, quoted
 };
 
 TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
+    ASSERT_NO_FATAL_FAILURE(CreateAccounts());
     const TEntries before = ReadBack();
     ASSERT_EQ(before.size(), 3u);
 
-    // Without --apply nothing is written; an anonymous bind may read but not write.
+    // Without --apply nothing is written; a user who may only read gets an error.
     const TRun plan = Batch(Arguments({"--report", "-"}));
     EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
     EXPECT_EQ(plan.Err, "");
@@ -555,10 +610,11 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
         "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
     };
     EXPECT_EQ(OwnLines(plan.Out), expected);
-    const TRun refused = Batch({Env("LDAPI_URI"), "--mechanism", "anonymous", "--import", csv,
-                                "--encoding", "UTF-8", "--apply"});
+    const TRun refused = Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", readerDn,
+                                "--password-file", readerPassword, "--import", csv, "--encoding",
+                                "UTF-8", "--apply"});
     EXPECT_EQ(refused.Exit, BatchWriteFailed) << refused.Err;
-    EXPECT_TRUE(refused.Err.starts_with("Erreur ")) << refused.Err;
+    EXPECT_TRUE(refused.Err.starts_with("Erreur 5 en modifiant le compte batch")) << refused.Err;
     EXPECT_TRUE(refused.Err.ends_with("\n\n" + Summary0)) << refused.Err;
     EXPECT_EQ(ReadBack(), before);
 
@@ -591,8 +647,9 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
 
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
-    const TRun run = Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn",
-                            Env("ADMIN_DN"), "--password-file", wrong, "--import", csv, "--apply"});
+    const TRun run =
+        Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
+               "--password-file", wrong, "--import", Fixtures + "/persons.csv", "--apply"});
     EXPECT_EQ(run.Exit, BatchDirectoryUnreadable);
     EXPECT_EQ(run.Err, "Erreur lors de la lecture des utilisateurs du domaine.\n" +
                            Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) + "\n");
