@@ -206,6 +206,13 @@ TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
     EXPECT_EQ(ReadFile(ldif), original);
 }
 
+TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
+    const std::string path = folder.Write("élèves de l'été.csv", ReadFile(csv));
+    const TRun run = Batch({ldif, "--import", path, "--encoding", "UTF-8", "--report", "-"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    EXPECT_EQ(CsvLines(run.Out), CsvReport);
+}
+
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     const std::string report = folder / "plan.csv";
     const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
