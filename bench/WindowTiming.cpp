@@ -56,6 +56,7 @@ int main(int argc, char* argv[]) {
     options.Directory = directory;
     std::unique_ptr<TAccountDatabase> database;
     OpenAccountDatabase(options, database);
+    std::printf("  of which opening the LDIF directory: %.0f ms\n", Milliseconds(start));
     TFormConcordix form(std::move(database), 0, &ui);
     form.show();
     QApplication::processEvents();
