@@ -85,28 +85,38 @@ bool EnsureBenchAccounts(const std::string& folder) {
     if (database->UserGetInfo("bench19999", info) == 0) {
         return true;
     }
-    const std::string ldif = folder + "/bench-accounts.ldif";
-    {
-        std::ofstream out(ldif);
-        out << "dn: " << BenchBase() << "\nobjectClass: organizationalUnit\n\n";
-        char line[512];
-        for (int i = 0; i < AccountCount; ++i) {
-            std::snprintf(line, sizeof line,
-                          "dn: CN=bench%05d,%s\nobjectClass: user\nsAMAccountName: bench%05d\n"
-                          "userAccountControl: 512\ndisplayName: BENCH%05d Jean Marc\n"
-                          "comment: KOVA;a;b;c;d;e;10;f;%02d/01/2001;g;h\n\n",
-                          i, BenchBase().c_str(), i, i, i % 28 + 1);
-            out << line;
-        }
-    }
+    // One LDIF text, loaded in slices of 500 entries: ldbadd takes each file
+    // in one transaction, whose cost grows with the square of its size.
+    constexpr int Slice = 500;
     const auto start = std::chrono::steady_clock::now();
-    const std::string command = "ldbadd --nosync -H '" + folder + "/private/sam.ldb' '" + ldif +
-                                "' > '" + folder + "/bench-accounts.log' 2>&1";
-    const int status = std::system(command.c_str());
+    int status = 0;
+    for (int first = -1; first < AccountCount && status == 0; first += Slice) {
+        const std::string ldif = folder + "/bench-accounts.ldif";
+        {
+            std::ofstream out(ldif, std::ios::trunc);
+            if (first < 0) {
+                out << "dn: " << BenchBase() << "\nobjectClass: organizationalUnit\n\n";
+                first = 0;
+            }
+            char line[512];
+            for (int i = first; i < first + Slice && i < AccountCount; ++i) {
+                std::snprintf(line, sizeof line,
+                              "dn: CN=bench%05d,%s\nobjectClass: user\nsAMAccountName: bench%05d\n"
+                              "userAccountControl: 512\ndisplayName: BENCH%05d Jean Marc\n"
+                              "comment: KOVA;a;b;c;d;e;10;f;%02d/01/2001;g;h\n\n",
+                              i, BenchBase().c_str(), i, i, i % 28 + 1);
+                out << line;
+            }
+        }
+        const std::string command = "ldbadd --nosync -H '" + folder + "/private/sam.ldb' '" + ldif +
+                                    "' >> '" + folder + "/bench-accounts.log' 2>&1";
+        status = std::system(command.c_str());
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "bulk load of %d accounts (one ldbadd): %.1f s, status %d\n", AccountCount,
-                 seconds, status);
+    std::fprintf(stderr,
+                 "bulk load of %d accounts (ldbadd, %d per transaction): %.1f s, status %d\n",
+                 AccountCount, Slice, seconds, status);
     return status == 0;
 }
 
