@@ -16,7 +16,8 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database) {
     database.reset();
     const std::string& name = options.Directory;
-    if (StartsWithNoCase(name, "ldap://") || StartsWithNoCase(name, "ldaps://") ||
+    // No name: libldap's own defaults (ldap.conf, LDAPURI) say where the directory is.
+    if (name.empty() || StartsWithNoCase(name, "ldap://") || StartsWithNoCase(name, "ldaps://") ||
         StartsWithNoCase(name, "ldapi://")) {
         return TLdapAccountDatabase::Open(std::move(options), database);
     }

@@ -16,7 +16,8 @@ enum class TBindMechanism {
 };
 
 struct TDirectoryOptions {
-    std::string Directory; // ldap://, ldaps:// or ldapi:// URI, or a path ending in .ldif
+    std::string Directory; // ldap://, ldaps:// or ldapi:// URI, a path ending in .ldif,
+                           // or empty for libldap's defaults
     std::string BaseDn;    // empty: the server's defaultNamingContext
     TBindMechanism Mechanism = TBindMechanism::Automatic;
     std::string BindDn;

@@ -1,5 +1,7 @@
 #include "import/FChercheChamp.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,6 +33,8 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     LabelMess->setWordWrap(true);
     LabelMess->setGeometry(8, 8, 321, 42);
     Label1->setGeometry(8, 56, 257, 13);
+    // Wide enough for its text in whatever face stands in for MS Sans Serif.
+    Label1->resize(std::min(321, std::max(257, Label1->sizeHint().width())), 13);
     auto* bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "import/FieldNameHelp.h"
+#include "import/HeaderFieldNames.h"
 
 class QLabel;
 class QListWidget;

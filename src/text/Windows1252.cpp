@@ -111,6 +111,10 @@ std::string Utf8ToWindows1252Exact(std::string_view utf8, char replacement) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            out += utf8[pos++];
+            continue;
+        }
         char32_t cp = 0;
         if (!DecodeUtf8(utf8, pos, cp)) {
             out += replacement;

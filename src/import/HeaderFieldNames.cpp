@@ -1,4 +1,4 @@
-#include "import/FieldNameHelp.h"
+#include "import/HeaderFieldNames.h"
 
 #include "text/SystemError.h"
 #include "text/TextCompare.h"

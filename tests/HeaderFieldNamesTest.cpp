@@ -1,4 +1,4 @@
-#include "import/FieldNameHelp.h"
+#include "import/HeaderFieldNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ const std::string EmptyNameError =
 const std::string TooFewError = "Table de type incorrect. La premi\xE8re ligne devrait contenir "
                                 "le nom des champs s\xE9par\xE9s par un ; ou une ,";
 
-TEST(FieldNameHelpTest, ListsTheHeaderNames) {
+TEST(HeaderFieldNamesTest, ListsTheHeaderNames) {
     const struct {
         const char* name;
         std::string header;
@@ -44,7 +44,7 @@ TEST(FieldNameHelpTest, ListsTheHeaderNames) {
     }
 }
 
-TEST(FieldNameHelpTest, NthField) {
+TEST(HeaderFieldNamesTest, NthField) {
     EXPECT_EQ(NthField("a;b;c", 0, ';'), "a");
     EXPECT_EQ(NthField("a;b;c", 2, ';'), "c");
     EXPECT_EQ(NthField("a;b;c", 5, ';'), "");
@@ -52,7 +52,7 @@ TEST(FieldNameHelpTest, NthField) {
     EXPECT_EQ(NthField("abc", 0, ';'), "abc");
 }
 
-TEST(FieldNameHelpTest, ExamplesAreUntrimmedAndAtMost99) {
+TEST(HeaderFieldNamesTest, ExamplesAreUntrimmedAndAtMost99) {
     std::vector<std::string> lines{"NOM;PRENOM"};
     for (int i = 0; i < 150; ++i) {
         lines.push_back("N" + std::to_string(i) + "; P" + std::to_string(i) + " ");
@@ -65,21 +65,21 @@ TEST(FieldNameHelpTest, ExamplesAreUntrimmedAndAtMost99) {
     EXPECT_EQ(examples[98], " P98 ");
 }
 
-TEST(FieldNameHelpTest, ExamplesOfAQuotedFileAreConverted) {
+TEST(HeaderFieldNamesTest, ExamplesOfAQuotedFileAreConverted) {
     const std::vector<std::string> lines{"\"NOM\";\"PRENOM\"",
                                          "\"Dupont\";\"H\xC3\xA9l\xC3\xA8ne\"", "\"x\";\"y"};
     EXPECT_EQ(FieldExamples(lines, 1, EncodingUtf8),
               (std::vector<std::string>{"H\xE9l\xE8ne", ""}));
 }
 
-TEST(FieldNameHelpTest, FindsTheDefaultNameExactly) {
+TEST(HeaderFieldNamesTest, FindsTheDefaultNameExactly) {
     const std::vector<std::string> names{"NOM", "PR\xE9NOM 1"};
     EXPECT_EQ(FindFieldName(names, "PR\xE9NOM 1"), 1);
     EXPECT_EQ(FindFieldName(names, "Pr\xE9nom 1"), -1);
     EXPECT_EQ(FindFieldName(names, "PR\xC9NOM 1"), -1);
 }
 
-TEST(FieldNameHelpTest, FileErrors) {
+TEST(HeaderFieldNamesTest, FileErrors) {
     const fs::path folder =
         fs::temp_directory_path() / ("concordix-fnh-" + std::to_string(getpid()));
     fs::create_directories(folder);

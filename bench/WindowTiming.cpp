@@ -1,0 +1,103 @@
+// The window with 100 000 accounts: start-up to a shown window (the accounts
+// read from an LDIF file), a header click sort, and a drop. Prints the times.
+// Run: QT_QPA_PLATFORM=offscreen build-release/bench/WindowTiming
+#include <QApplication>
+#include <QHeaderView>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "accounts/AccountDirectory.h"
+#include "window/FConcordix.h"
+#include "window/FListView.h"
+#include "window/ScriptedUserInterface.h"
+#include "window/WorkState.h"
+
+namespace {
+
+constexpr int AccountCount = 100'000;
+
+std::string MakeDirectory() {
+    const auto path = std::filesystem::temp_directory_path() / "concordix-window-timing.ldif";
+    std::ofstream out(path, std::ios::binary);
+    const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
+                              "DURAND", "LEROY",   "MOREAU", "SIMON",  "LAURENT", "GARCIA"};
+    const char* given[] = {"Jean", "Marie", "Pierre", "Anne", "Louis", "Camille", "Hugo"};
+    out << "version: 1\n\n";
+    for (int i = 0; i < AccountCount; ++i) {
+        const std::string surname = std::string(surnames[i % 12]) + std::to_string(i % 4999);
+        const std::string fullName = surname + " " + given[i % 7];
+        out << "dn: CN=u" << i << ",OU=Eleves,DC=college,DC=test\n"
+            << "objectClass: user\nsAMAccountName: u" << i << "\ndisplayName: " << fullName
+            << "\ncomment: KOVA;E;2026;3;" << i << ";x;" << surname.size()
+            << ";y;01/02/2010;z\nuserAccountControl: 512\n\n";
+    }
+    return path.string();
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    const std::string directory = MakeDirectory();
+    TScriptedUserInterface ui;
+
+    auto start = std::chrono::steady_clock::now();
+    TDirectoryOptions options;
+    options.Directory = directory;
+    std::unique_ptr<TAccountDatabase> database;
+    OpenAccountDatabase(options, database);
+    std::printf("  of which opening the LDIF directory: %.0f ms\n", Milliseconds(start));
+    TFormConcordix form(std::move(database), 0, &ui);
+    form.show();
+    QApplication::processEvents();
+    std::printf("start-up to a shown window, %d accounts: %.0f ms\n",
+                static_cast<int>(form.State().Accounts().size()), Milliseconds(start));
+
+    for (int column : {1, 2, 0, 0, 4}) {
+        start = std::chrono::steady_clock::now();
+        form.ListViewUsersColumnClick(column);
+        QApplication::processEvents();
+        std::printf("header click on column %d: %.1f ms\n", column, Milliseconds(start));
+    }
+
+    // A person carried back and forth between account rows: a drop from the
+    // account list onto the not-found list, then one back onto a free row.
+    const std::string csv = directory + ".csv";
+    std::ofstream(csv, std::ios::binary) << "NOM;PRENOM\nMARTIN0;Jean\n";
+    form.OpenFile(csv);
+    int from = 0;
+    while (!form.State().Accounts()[static_cast<std::size_t>(from)].HasPerson) {
+        ++from;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int to = from == 0 ? 1 : 0;
+        form.ListViewUsers->SelectRow(from);
+        start = std::chrono::steady_clock::now();
+        form.ListViewRebusDragDrop(form.ListViewUsers, QPoint(10, 1000));
+        QApplication::processEvents();
+        const double toRebus = Milliseconds(start);
+        form.ListViewRebus->SelectRow(0);
+        const QRect target =
+            form.ListViewUsers->visualRect(form.ListViewUsers->model()->index(to, 2));
+        start = std::chrono::steady_clock::now();
+        form.ListViewUsersDragDrop(form.ListViewRebus, target.center());
+        QApplication::processEvents();
+        std::printf("drop onto the not-found list: %.2f ms, onto an account row: %.2f ms\n",
+                    toRebus, Milliseconds(start));
+        from = to;
+    }
+    std::filesystem::remove(csv);
+    ui.DefaultAnswer = Answer::No;
+    std::filesystem::remove(directory);
+    return 0;
+}
