@@ -287,6 +287,11 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         const char* name = mechanism == TBindMechanism::External ? "EXTERNAL" : "GSSAPI";
         code = ldap_sasl_interactive_bind_s(ld_, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
                                             SaslDefaults, nullptr);
+    } else {
+        // An explicit anonymous bind: a connection that never binds may be
+        // granted more, as on Samba's privileged socket.
+        berval empty{0, nullptr};
+        code = ldap_sasl_bind_s(ld_, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
     }
     if (code != LDAP_SUCCESS) {
         return OpenStatusOf(code);
