@@ -399,18 +399,15 @@ void TFormConcordix::OpenFile(const std::string& fileName) {
 }
 
 void TFormConcordix::Button3Click() {
+    // Disabled until the final message has been closed.
     Button3->setEnabled(false);
-    Button6->setEnabled(false);
     Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
     Button3->setEnabled(true);
-    Button6->setEnabled(true);
 }
 
 void TFormConcordix::Button6Click() {
-    Button3->setEnabled(false);
     Button6->setEnabled(false);
     Perform([this] { return WorkState->PairByBirthDate(); });
-    Button3->setEnabled(true);
     Button6->setEnabled(true);
 }
 

@@ -45,8 +45,8 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
     }
     QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
                     QMessageBox::NoButton, Window);
-    QPushButton* oui = box.addButton(Fr("Oui"), QMessageBox::YesRole);
-    QPushButton* non = box.addButton(Fr("Non"), QMessageBox::NoRole);
+    QPushButton* oui = box.addButton(Fr("&Oui"), QMessageBox::YesRole);
+    QPushButton* non = box.addButton(Fr("&Non"), QMessageBox::NoRole);
     QPushButton* annuler = box.addButton(Fr("Annuler"), QMessageBox::RejectRole);
     box.setDefaultButton(oui);
     box.setEscapeButton(annuler);
