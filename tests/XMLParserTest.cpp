@@ -100,6 +100,8 @@ TEST(XMLParserTest, RefusesMalformedDocuments) {
          2},
         // Declaration.
         {"version 1.1", "<?xml version='1.1'?><a/>", "Unsupported XML version, must be '1.0'.", 1},
+        {"line feed after <?xml counts", "<?xml\nversion='1.1'?><a/>",
+         "Unsupported XML version, must be '1.0'.", 2},
         {"version cut by the text end", "<?xml version='1.",
          "Unsupported XML version, must be '1.0'.", 1},
         {"encoding first", "<?xml encoding='UTF-8' version='1.0'?><a/>",

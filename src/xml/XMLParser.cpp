@@ -254,6 +254,7 @@ void TXMLDoc::ParseDeclaration() {
     if (!ContinuesWith(cursor, textEnd, "<?xml") || !IsBlank(cursor[5])) {
         return;
     }
+    line += cursor[5] == '\n' ? 1 : 0; // the blank after "<?xml" may be a line feed
     cursor += 6;
     if (!ContinuesWith(cursor, textEnd, "version")) {
         Error("The xml declaration must have 'version' and 'encoding' and/or 'standalone' in "
