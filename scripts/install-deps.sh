@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
   # the throwaway directory server of the tests, and an independent LDAP client
-  samba samba-dsdb-modules samba-ad-provision ldb-tools ldap-utils openssl
+  samba samba-dsdb-modules samba-vfs-modules samba-ad-provision ldb-tools ldap-utils openssl
   # looking at the window
   xvfb xauth x11-apps
 )
