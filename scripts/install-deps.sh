@@ -14,6 +14,8 @@ packages=(
   samba samba-dsdb-modules samba-vfs-modules samba-ad-provision ldb-tools ldap-utils openssl
   # looking at the window
   xvfb xauth x11-apps
+  # a face with the widths of the one the window was laid out for
+  fonts-liberation
 )
 
 missing=()
