@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -391,14 +392,11 @@ TEST(XMLParserTest, DeclarationSetters) {
 
 class XMLFileTest : public testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() / ("concordix-xml-" + std::to_string(getpid()));
-    void SetUp() override { fs::create_directories(folder); }
-    void TearDown() override { fs::remove_all(folder); }
+    TTempFolder temp;
+    const fs::path& folder = temp.path;
 
     std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        return temp.Write(name, bytes);
     }
 };
 

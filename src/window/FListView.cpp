@@ -61,32 +61,28 @@ void TListView::startDrag(Qt::DropActions /*supportedActions*/) {
     drag->exec(Qt::MoveAction);
 }
 
-void TListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(Fr(RowMimeType)) && DragOver && DragOver(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void TListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasFormat(Fr(RowMimeType)) && DragOver && DragOver(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void TListView::dropEvent(QDropEvent* event) {
+bool TListView::Accept(QDropEvent* event) const {
     if (!event->mimeData()->hasFormat(Fr(RowMimeType)) || !DragOver || !DragOver(event->source())) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    emit Dropped(event->source(), event->position().toPoint());
+    return true;
+}
+
+void TListView::dragEnterEvent(QDragEnterEvent* event) {
+    Accept(event);
+}
+
+void TListView::dragMoveEvent(QDragMoveEvent* event) {
+    Accept(event);
+}
+
+void TListView::dropEvent(QDropEvent* event) {
+    if (Accept(event)) {
+        emit Dropped(event->source(), event->position().toPoint());
+    }
 }
 
 void TListView::keyPressEvent(QKeyEvent* event) {

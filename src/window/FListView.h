@@ -26,6 +26,8 @@ signals:
     void FocusLeft();
 
 protected:
+    // Accepts a drag of a row whose source DragOver allows; ignores any other.
+    bool Accept(QDropEvent* event) const;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
