@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchNames.h"
 #include "import/ImportDriver.h"
 #include "text/NameText.h"
 #include "window/ScriptedUserInterface.h"
@@ -24,29 +25,6 @@ constexpr std::size_t XmlSize = 20u << 20;
 struct TPerson {
     std::string Surname, Given1, Given2, BirthDate;
 };
-
-const char* const Roots[] = {"MARTIN",     "BERNARD", "DUBOIS", "THOMAS",    "ROBERT",   "RICHARD",
-                             "PETIT",      "DURAND",  "LEROY",  "MOREAU",    "SIMON",    "LAURENT",
-                             "LEF\xC8VRE", "MICHEL",  "GARCIA", "GU\xC9RIN", "ANDR\xC9", "ROUX"};
-const char* const Given[] = {"Jean",
-                             "Marie",
-                             "Pierre",
-                             "Anne",
-                             "Louis",
-                             "Camille",
-                             "Hugo",
-                             "L\xE9"
-                             "a",
-                             "Ma\xEBl",
-                             "Zo\xE9",
-                             "Emma",
-                             "Lucas",
-                             "Chlo\xE9",
-                             "Nathan",
-                             "In\xE8s",
-                             "Jules",
-                             "H\xE9l\xE8ne",
-                             "Paul"};
 
 // Accounts as KOVA wrote them (surnames without accents), and the persons of
 // the files: mostly the same, some with an accent or another case, some with a
@@ -63,7 +41,7 @@ TData MakeData() {
     };
     TData data;
     for (int i = 0; i < AccountCount; ++i) {
-        TPerson account{pick(Roots) + std::to_string(i % 997), pick(Given), "",
+        TPerson account{pick(BenchSurnames) + std::to_string(i % 997), pick(BenchGivenNames), "",
                         std::to_string(1 + random() % 28) + "/0" +
                             std::to_string(1 + random() % 9) + "/20" +
                             std::to_string(10 + random() % 6)};
@@ -74,7 +52,7 @@ TData MakeData() {
             person.Surname = "INCONNU";
             person.Surname += std::to_string(i);
         } else if (kind < 15) {
-            person.Given2 = pick(Given);
+            person.Given2 = pick(BenchGivenNames);
         } else if (kind < 20) {
             person.Given1[0] = static_cast<char>(person.Given1[0] | 0x20);
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchNames.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 #include "window/ScriptedUserInterface.h"
@@ -32,44 +33,9 @@ struct TData {
 // A realistic mix: most persons exact, some in another case, some with an
 // accent more or less, some with given names added, homonyms, 5 % unknown.
 TData MakeData() {
-    const char* roots[] = {"MARTIN",    "BERNARD",  "DUBOIS",     "THOMAS",    "ROBERT",
-                           "RICHARD",   "PETIT",    "DURAND",     "LEROY",     "MOREAU",
-                           "SIMON",     "LAURENT",  "LEF\xC8VRE", "MICHEL",    "GARCIA",
-                           "DAVID",     "BERTRAND", "ROUX",       "VINCENT",   "FOURNIER",
-                           "MOREL",     "GIRARD",   "ANDR\xC9",   "MERCIER",   "BLANC",
-                           "GU\xC9RIN", "BOYER",    "GARNIER",    "CHEVALIER", "FRAN\xC7OIS"};
+    const auto& roots = BenchSurnames;
     const char* suffixes[] = {"", "EAU", "IN", "ET", "ON", "IER", "-DUPUIS", "AT", "AUD", "EL"};
-    const char* given[] = {"Jean",
-                           "Marie",
-                           "Pierre",
-                           "Anne",
-                           "Louis",
-                           "Camille",
-                           "Hugo",
-                           "L\xE9"
-                           "a",
-                           "Ma\xEBl",
-                           "Zo\xE9",
-                           "Emma",
-                           "Lucas",
-                           "Chlo\xE9",
-                           "Nathan",
-                           "In\xE8s",
-                           "Jules",
-                           "Manon",
-                           "Tom",
-                           "Eva",
-                           "Lou",
-                           "Rapha\xEBl",
-                           "No\xE9",
-                           "Jade",
-                           "Arthur",
-                           "Lina",
-                           "Gabriel",
-                           "H\xE9l\xE8ne",
-                           "Adam",
-                           "Alice",
-                           "Paul"};
+    const auto& given = BenchGivenNames;
     std::mt19937 random(7);
     const auto pick = [&random](const auto& list) {
         return std::string(list[random() % std::size(list)]);
