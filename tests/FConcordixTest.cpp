@@ -133,6 +133,21 @@ TEST_F(FConcordixTest, FocusHints) {
     EXPECT_TRUE(form->StatusPanel0->text().isEmpty());
 }
 
+TEST_F(FConcordixTest, TabOrder) {
+    const std::vector<QWidget*> expected{
+        form->EditNomFich,   form->ButtonOuvrir, form->Button3, form->Button6, form->ListViewRebus,
+        form->ListViewUsers, form->Button1,      form->Button2, form->Button4};
+    std::vector<QWidget*> order;
+    QWidget* widget = form->EditNomFich;
+    do {
+        if (std::find(expected.begin(), expected.end(), widget) != expected.end()) {
+            order.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != form->EditNomFich && order.size() < expected.size());
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(FConcordixTest, DropsBetweenTheLists) {
     ImportStudents();
     const int rebusRows = form->NotFoundModel()->rowCount();
