@@ -93,4 +93,33 @@ TEST_F(LdifAccountDatabaseTest, EnumeratesInBatchesWithResumeHandle) {
     EXPECT_EQ(resume, 0u);
 }
 
+// The first enumeration takes the accounts read at opening, unless the file
+// changed since; each later enumeration reads the file again.
+TEST_F(LdifAccountDatabaseTest, EnumerationSeesTheFileAsItIsNow) {
+    const auto account = [](const std::string& login) {
+        return "dn: CN=" + login + ",DC=t\nsAMAccountName: " + login +
+               "\nuserAccountControl: 512\n\n";
+    };
+    const auto logins = [](TAccountDatabase& database) {
+        std::unique_ptr<TUserBatch> batch;
+        std::uint32_t read = 0, total = 0, resume = 0;
+        EXPECT_EQ(database.UserEnum(batch, read, total, resume), 0);
+        std::vector<std::string> names;
+        for (const TUserInfo3& info : *batch) {
+            names.push_back(*info.Name);
+        }
+        return names;
+    };
+    std::unique_ptr<TAccountDatabase> database;
+    const std::string path = Write(account("a"));
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+    EXPECT_EQ(logins(*database), std::vector<std::string>{"a"});
+    EXPECT_EQ(logins(*database), std::vector<std::string>{"a"});
+
+    std::unique_ptr<TAccountDatabase> second;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, second), 0);
+    Write(account("a") + account("b")); // changed between the opening and the enumeration
+    EXPECT_EQ(logins(*second), (std::vector<std::string>{"a", "b"}));
+}
+
 } // namespace

@@ -132,13 +132,44 @@ TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSiz
 
 int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
                                std::unique_ptr<TAccountDatabase>& database) {
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path, text, entries);
+    std::unique_ptr<TLdifAccountDatabase> opened(new TLdifAccountDatabase(path, pageSize));
+    const int status = opened->TakeSnapshot();
     if (status != ErrorSuccess) {
         return status;
     }
-    database.reset(new TLdifAccountDatabase(path, pageSize));
+    database = std::move(opened);
+    return ErrorSuccess;
+}
+
+std::string TLdifAccountDatabase::FileVersion() const {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ino);
+}
+
+int TLdifAccountDatabase::TakeSnapshot() {
+    snapshot_.clear();
+    snapshotVersion_.clear();
+    const std::string version = FileVersion();
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    const int status = ReadAccounts(path_, text, entries);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    TUserInfo3 info;
+    for (const TLdifEntry& entry : entries) {
+        if (ToAccount(entry, info)) {
+            snapshot_.push_back(std::move(info));
+        }
+    }
+    // A file that changed while it was read is read again next time.
+    if (!version.empty() && version == FileVersion()) {
+        snapshotVersion_ = version;
+    }
     return ErrorSuccess;
 }
 
@@ -148,19 +179,13 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     entriesRead = 0;
     totalEntries = 0;
     if (resumeHandle == 0) {
-        std::string text;
-        std::vector<TLdifEntry> entries;
-        const int status = ReadAccounts(path_, text, entries);
-        if (status != ErrorSuccess) {
-            return status;
-        }
-        snapshot_.clear();
-        TUserInfo3 info;
-        for (const TLdifEntry& entry : entries) {
-            if (ToAccount(entry, info)) {
-                snapshot_.push_back(std::move(info));
+        if (snapshotVersion_.empty() || snapshotVersion_ != FileVersion()) {
+            const int status = TakeSnapshot();
+            if (status != ErrorSuccess) {
+                return status;
             }
         }
+        snapshotVersion_.clear(); // the pages below hand the snapshot out
     } else if (resumeHandle > snapshot_.size()) {
         return ErrorInvalidParameter;
     }

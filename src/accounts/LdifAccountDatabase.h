@@ -24,8 +24,16 @@ public:
 
 private:
     TLdifAccountDatabase(std::string path, std::size_t pageSize);
+    // Reads the file's accounts into snapshot_ and notes the file's version.
+    int TakeSnapshot();
+    // The file's size and modification time, to know whether it changed.
+    std::string FileVersion() const;
 
     std::string path_;
     std::size_t pageSize_;
     std::vector<TUserInfo3> snapshot_; // the accounts of the enumeration under way
+    // The version of the file snapshot_ was read from, while it still holds
+    // every account: the first enumeration then takes the accounts read by
+    // Open instead of reading the file again.
+    std::string snapshotVersion_;
 };
