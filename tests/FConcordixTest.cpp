@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,6 +132,21 @@ TEST_F(FConcordixTest, FocusHints) {
     QApplication::processEvents();
     EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
     EXPECT_TRUE(form->StatusPanel0->text().isEmpty());
+}
+
+TEST_F(FConcordixTest, AideOpensTheHelpWindowEachTime) {
+    for (int i = 0; i < 2; ++i) {
+        QString title;
+        QTimer::singleShot(0, form.get(), [&] {
+            QWidget* help = QApplication::activeModalWidget();
+            ASSERT_NE(help, nullptr);
+            title = help->windowTitle();
+            QTest::keyClick(help, Qt::Key_Escape);
+        });
+        form->Button4->click();
+        EXPECT_EQ(title, QStringLiteral("Aide Concordix."));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(FConcordixTest, TabOrder) {
