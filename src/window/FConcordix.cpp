@@ -105,8 +105,8 @@ void TFormConcordix::FormCreate() {
 
 void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
-        Ui->ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.") + "\n" +
-                        SystemErrorText(OpenStatus));
+        ShowSystemError(Win1252("Erreur lors de la lecture des utilisateurs du domaine."),
+                        OpenStatus);
     } else {
         const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
         WorkState->ReserveAccounts(records.size());
