@@ -14,9 +14,9 @@
 #include <map>
 #include <sys/resource.h>
 
-#include "accounts/AccountCorrection.h"
 #include "accounts/AccountDirectory.h"
-#include "accounts/AccountRecords.h"
+#include "reconcile/AccountCorrection.h"
+#include "reconcile/AccountRecords.h"
 #include "text/SystemError.h"
 
 namespace {

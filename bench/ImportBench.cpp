@@ -12,9 +12,9 @@
 
 #include "BenchNames.h"
 #include "import/ImportDriver.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
 #include "text/NameText.h"
-#include "window/ScriptedUserInterface.h"
-#include "window/WorkState.h"
 #include "xml/XMLParser.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "BenchNames.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
-#include "window/ScriptedUserInterface.h"
-#include "window/WorkState.h"
 
 namespace {
 

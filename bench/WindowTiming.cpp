@@ -10,10 +10,10 @@
 #include <string>
 
 #include "accounts/AccountDirectory.h"
-#include "window/FConcordix.h"
-#include "window/FListView.h"
-#include "window/ScriptedUserInterface.h"
-#include "window/WorkState.h"
+#include "gui/FConcordix.h"
+#include "gui/FListView.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
 
 namespace {
 

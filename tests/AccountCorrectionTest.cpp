@@ -1,4 +1,4 @@
-#include "accounts/AccountCorrection.h"
+#include "reconcile/AccountCorrection.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "accounts/AccountDirectory.h"
 #include "accounts/LdifAccountDatabase.h"
+#include "reconcile/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
-#include "window/ScriptedUserInterface.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "accounts/AccountRecords.h"
+#include "reconcile/AccountRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "accounts/LdifAccountDatabase.h"
+#include "reconcile/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
-#include "window/ScriptedUserInterface.h"
 
 void PrintTo(const TAccountRecord& r, std::ostream* os) {
     *os << "{" << r.Login << ", " << r.Surname << ", " << r.GivenNames << ", " << r.BirthDate

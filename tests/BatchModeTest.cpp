@@ -1,7 +1,7 @@
 // The batch mode end to end over LDIF directories: command line, accounts,
 // import, pairing, report, writes and exit statuses. Tests whose name holds
 // "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.
-#include "window/BatchMode.h"
+#include "batch/BatchMode.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "batch/CommandLine.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
-#include "window/CommandLine.h"
 
 namespace {
 

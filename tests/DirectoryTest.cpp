@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "accounts/AccountCorrection.h"
 #include "accounts/AccountDirectory.h"
-#include "accounts/AccountRecords.h"
 #include "accounts/UEnumUsers.h"
+#include "reconcile/AccountCorrection.h"
+#include "reconcile/AccountRecords.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 

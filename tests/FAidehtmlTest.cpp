@@ -1,4 +1,4 @@
-#include "help/FAidehtml.h"
+#include "gui/FAidehtml.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "import/FChercheChamp.h"
+#include "gui/FChercheChamp.h"
 
 #include <QListWidget>
 #include <QPushButton>

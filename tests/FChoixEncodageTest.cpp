@@ -1,4 +1,4 @@
-#include "import/FChoixEncodage.h"
+#include "gui/FChoixEncodage.h"
 
 #include <QComboBox>
 #include <QPushButton>

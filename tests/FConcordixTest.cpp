@@ -1,4 +1,4 @@
-#include "window/FConcordix.h"
+#include "gui/FConcordix.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "accounts/AccountDirectory.h"
+#include "gui/FListModels.h"
+#include "gui/FListView.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
-#include "window/FListModels.h"
-#include "window/FListView.h"
-#include "window/ScriptedUserInterface.h"
-#include "window/WorkState.h"
 
 namespace {
 

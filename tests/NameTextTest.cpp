@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 enum class Routine { Upper, Ascii, Clean };
@@ -13,6 +15,11 @@ struct Case {
     std::string input;
     std::string expected;
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string Simplify(const Case& c) {
     switch (c.routine) {
@@ -94,6 +101,11 @@ struct ConversionCase {
     std::string input;
     std::string expected;
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Test : public testing::TestWithParam<ConversionCase> {};
 

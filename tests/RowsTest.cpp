@@ -1,9 +1,11 @@
-#include "window/Rows.h"
+#include "reconcile/Rows.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "reconcile/RowCompare.h"
 #include "text/Windows1252.h"
-#include "window/RowCompare.h"
 
 namespace {
 
@@ -15,6 +17,11 @@ struct MarkCase {
     const char* newGivenNames;
     TMark expected;
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const MarkCase MarkCases[] = {
     {"Identical", "DUPONT", "Jean", "DUPONT", "Jean", MarkAlreadyRight},
@@ -67,6 +74,11 @@ struct FirstGivenNameCase {
     const char* input;
     const char* expected;
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const FirstGivenNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FirstGivenNameCase FirstGivenNameCases[] = {
     {"TwoNames", "Jean Pierre", "Jean"},

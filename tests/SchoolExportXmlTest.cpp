@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "import/ImportDriver.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
-#include "window/ScriptedUserInterface.h"
-#include "window/WorkState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/ScreenPlacement.h"
+#include "gui/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 

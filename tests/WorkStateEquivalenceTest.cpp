@@ -1,7 +1,7 @@
 // The indexed pairing against a plain linear walk over the rows, on random
 // small lists: names from a small pool with case, accent and given-name
 // variations, random birth dates, random orders, some rows already taken.
-#include "window/WorkState.h"
+#include "reconcile/WorkState.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "reconcile/RowCompare.h"
+#include "reconcile/ScriptedUserInterface.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
-#include "window/RowCompare.h"
-#include "window/ScriptedUserInterface.h"
 
 namespace {
 

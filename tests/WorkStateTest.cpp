@@ -1,12 +1,13 @@
-#include "window/WorkState.h"
+#include "reconcile/WorkState.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "reconcile/ScriptedUserInterface.h"
 #include "text/Windows1252.h"
-#include "window/ScriptedUserInterface.h"
 
 namespace {
 
@@ -101,6 +102,11 @@ struct FindCase {
     int expectedRow; // -1: the not-found list
     TMark expectedMark;
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::vector<FindCase> FindCases = {
     {"EmptyList", {}, {"DUPONT", "Jean", ""}, -1, MarkUnchanged},
@@ -434,6 +440,11 @@ struct RefusedDrop {
     int target;
     const char* status; // "" when nothing at all is said
 };
+
+// Parameters print by name in the test list.
+void PrintTo(const RefusedDrop& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const RefusedDrop RefusedDrops[] = {
     {"OnHeldRowFromNotFound", TList::NotFound, 0, 1, "Supprimez avant d'en placer un autre"},

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "reconcile/UserInterface.h"
+#include "reconcile/WorkState.h"
 #include "text/NameText.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextEncoding.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
-#include "window/UserInterface.h"
-#include "window/WorkState.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "window/ChangeReport.h"
+#include "reconcile/ChangeReport.h"
 
 class TUserInterface;
 class TWorkState;

@@ -1,11 +1,11 @@
 #include "import/SchoolExportXml.h"
 
+#include "reconcile/UserInterface.h"
+#include "reconcile/WorkState.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 #include "text/TextEncoding.h"
 #include "text/Windows1252.h"
-#include "window/UserInterface.h"
-#include "window/WorkState.h"
 #include "xml/XMLParser.h"
 
 namespace {

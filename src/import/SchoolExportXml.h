@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/ChangeReport.h"
+#include "reconcile/ChangeReport.h"
 
 class TUserInterface;
 class TWorkState;

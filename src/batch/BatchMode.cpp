@@ -1,0 +1,195 @@
+#include "batch/BatchMode.h"
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "accounts/AccountDirectory.h"
+#include "batch/BatchModeReport.h"
+#include "batch/BatchUserInterface.h"
+#include "batch/CommandLine.h"
+#include "import/ImportDriver.h"
+#include "reconcile/AccountCorrection.h"
+#include "reconcile/AccountRecords.h"
+#include "reconcile/WorkState.h"
+#include "reconcile/WriteChanges.h"
+#include "text/SystemError.h"
+#include "text/TextCompare.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+// Overwrites a secret before its memory is given back.
+void Wipe(std::string& secret) {
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+bool IsLdifName(const std::string& name) {
+    return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
+}
+
+// The terminal's settings while the password is typed without echo, put back
+// by the signals that end the program meanwhile (Ctrl-C, a closed terminal).
+termios SavedTerminal{};
+
+void RestoreTerminalAndDie(int signalNumber) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// Reads one line from the terminal on standard input without echoing it; the
+// prompt goes to `err`. False when standard input is not a terminal.
+bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& password) {
+    password.clear();
+    password.reserve(256); // no reallocation leaves pieces of it behind
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) {
+        return false;
+    }
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction restore {};
+    restore.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[4]{};
+    for (int i = 0; i < 4; ++i) {
+        sigaction(signals[i], &restore, &previous[i]);
+    }
+    termios silent = SavedTerminal;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    silent.c_lflag |= ECHONL;
+    err << prompt;
+    err.flush();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || c == '\n' || c == '\r') {
+            break;
+        }
+        password.push_back(c);
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+    for (int i = 0; i < 4; ++i) {
+        sigaction(signals[i], &previous[i], nullptr);
+    }
+    return true;
+}
+
+// Connects to the directory of the command line. A simple bind takes its
+// password from --password-file or from the terminal. Returns an exit status.
+int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostream& err,
+                  std::unique_ptr<TAccountDatabase>& database) {
+    TDirectoryOptions options = commandLine.Directory;
+    if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
+        if (!commandLine.PasswordFile.empty()) {
+            const int status = ReadPasswordFile(commandLine.PasswordFile, options.Password);
+            if (status != 0) {
+                ui.ShowMessage(Win1252("Erreur en lisant le fichier ") +
+                               Utf8ToWindows1252Exact(commandLine.PasswordFile) + " " +
+                               SystemErrorText(status));
+                return BatchDirectoryUnreadable;
+            }
+        } else if (!PromptPassword("Mot de passe de " + options.BindDn + " : ", err,
+                                   options.Password)) {
+            ui.ShowMessage(Win1252("Une connexion simple demande un mot de passe : donnez "
+                                   "--password-file FICHIER, ou lancez le programme depuis un "
+                                   "terminal."));
+            return BatchBadCommandLine;
+        }
+    }
+    const int status = OpenAccountDatabase(options, database); // the copy is wiped there
+    Wipe(options.Password);
+    if (status != 0) {
+        ui.ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
+                       SystemErrorText(status));
+        return BatchDirectoryUnreadable;
+    }
+    return BatchSuccess;
+}
+
+} // namespace
+
+int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    TBatchUserInterface ui(err, commandLine.Encoding);
+
+    // The accounts, as the window lists them at start.
+    std::unique_ptr<TAccountDatabase> database;
+    if (const int exit = OpenDirectory(commandLine, ui, err, database); exit != BatchSuccess) {
+        return exit;
+    }
+    TWorkState state(ui);
+    bool readFailed = false;
+    const std::vector<TAccountRecord> records =
+        LoadAccountRecords(*database, [&](const std::string& message, int code) {
+            ui.ShowMessage(message + "\n" + SystemErrorText(code));
+            readFailed = true;
+        });
+    if (readFailed) {
+        return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
+    }
+    state.ReserveAccounts(records.size());
+    state.AddAccounts(records);
+    state.UpdateWorkSummary();
+
+    // The person file, as "Ouvrir" reads it. Every message an import shows is
+    // a failure that left the lists as they were.
+    const std::string fileName = Utf8ToWindows1252Exact(commandLine.ImportFile);
+    if (Windows1252ToUtf8(fileName) != commandLine.ImportFile) {
+        ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
+                       Win1252(" contient des caractères que Windows-1252 ne connaît pas"));
+        return BatchImportFailed;
+    }
+    const int messagesBefore = ui.MessageCount();
+    OpenPersonFile(state, ui, fileName);
+    if (ui.MessageCount() != messagesBefore) {
+        return BatchImportFailed;
+    }
+
+    if (commandLine.PairFirstGivenName) {
+        state.PairBySurnameAndFirstGivenName();
+    }
+
+    if (!commandLine.ReportFile.empty()) {
+        std::ostringstream csv;
+        WriteReportCsv(csv, state.Accounts(), state.NotFound());
+        if (commandLine.ReportFile == "-") {
+            out << csv.str();
+            out.flush();
+            if (!out) {
+                ui.ShowMessage(Win1252("Erreur en écrivant le rapport sur la sortie standard"));
+                return BatchWriteFailed;
+            }
+        } else if (const int status = WriteReportFile(commandLine.ReportFile, csv.str());
+                   status != 0) {
+            ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
+                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
+                           SystemErrorText(status));
+            return BatchWriteFailed;
+        }
+    }
+
+    if (commandLine.Apply) {
+        bool writeFailed = false;
+        ApplyChanges(state, ui,
+                     [&](const std::string& login, const std::string& surname,
+                         const std::string& givenNames) {
+                         if (!WriteAccountCorrection(*database, ui, login, surname, givenNames)) {
+                             writeFailed = true;
+                             return false;
+                         }
+                         return true;
+                     });
+        if (writeFailed) {
+            return BatchWriteFailed;
+        }
+    }
+    return BatchSuccess;
+}

@@ -1,0 +1,40 @@
+#include "batch/BatchUserInterface.h"
+
+#include "text/Windows1252.h"
+
+TBatchUserInterface::TBatchUserInterface(std::ostream& err, TextEncoding encoding)
+    : Err(err), Encoding(encoding) {}
+
+void TBatchUserInterface::ShowMessage(const std::string& text) {
+    if (Messages > 0) {
+        Err << '\n';
+    }
+    Err << Windows1252ToUtf8(text) << '\n';
+    Err.flush();
+    ++Messages;
+}
+
+Answer TBatchUserInterface::AskConfirmation(const std::string& /*text*/) {
+    return Answer::Cancel;
+}
+
+Answer TBatchUserInterface::AskOuiNonAnnuler(const std::string& /*text*/) {
+    return Answer::Cancel;
+}
+
+bool TBatchUserInterface::ChooseEncoding(TextEncoding& encoding) {
+    encoding = Encoding;
+    return true;
+}
+
+std::string TBatchUserInterface::ChooseFieldName(const std::string& /*fileName*/,
+                                                 const std::string& /*title*/,
+                                                 const std::string& /*helpText*/,
+                                                 const std::string& defaultName,
+                                                 TextEncoding /*encoding*/) {
+    return defaultName;
+}
+
+void TBatchUserInterface::ShowStatus(const std::string& /*text*/) {}
+
+void TBatchUserInterface::SetBusy(bool /*busy*/) {}

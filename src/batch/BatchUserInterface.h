@@ -1,0 +1,37 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "reconcile/UserInterface.h"
+
+// The user interface of the batch mode: no window, no one to ask. Each
+// message box becomes one block of text on the error stream (UTF-8, a blank
+// line between blocks); the encoding is the one of the command line; a column
+// not found under its header names keeps its default name, as when the
+// field-name help is cancelled. Status texts and the hourglass are dropped.
+// The batch mode never asks a confirmation: should a question come anyway,
+// it is answered Cancel, so that nothing is written on its account.
+class TBatchUserInterface : public TUserInterface {
+public:
+    TBatchUserInterface(std::ostream& err, TextEncoding encoding);
+
+    void ShowMessage(const std::string& text) override;
+    Answer AskConfirmation(const std::string& text) override;
+    Answer AskOuiNonAnnuler(const std::string& text) override;
+    bool ChooseEncoding(TextEncoding& encoding) override;
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) override;
+    void ShowStatus(const std::string& text) override;
+    void SetBusy(bool busy) override;
+
+    // How many messages were shown so far: an operation that shows a message
+    // only when it fails is judged by this count.
+    int MessageCount() const { return Messages; }
+
+private:
+    std::ostream& Err;
+    TextEncoding Encoding;
+    int Messages = 0;
+};

@@ -1,0 +1,228 @@
+#include "batch/CommandLine.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "text/TextCompare.h"
+#include "text/TextFile.h"
+
+namespace {
+
+bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
+    if (name == "simple") {
+        mechanism = TBindMechanism::Simple;
+    } else if (name == "external") {
+        mechanism = TBindMechanism::External;
+    } else if (name == "gssapi") {
+        mechanism = TBindMechanism::Gssapi;
+    } else if (name == "anonymous") {
+        mechanism = TBindMechanism::Anonymous;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool KnownEncoding(const std::string& name) {
+    return SameTextAscii(name, "Windows-1252") ||
+           IndexOfText(name, {"ISO-8859-1", "ISO-8859-15", "UTF-8"}) >= 0;
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
+                      std::string& error) {
+    commandLine = TCommandLine{};
+    bool encodingGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        // Options that take a value accept "--option value" and "--option=value".
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        const auto equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&](std::string& target) {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    error = "l'option " + name + " attend une valeur";
+                    return false;
+                }
+                value = arguments[++i];
+            }
+            target = value;
+            return true;
+        };
+        auto notEmpty = [&](const std::string& target) {
+            if (target.empty()) {
+                error = "l'option " + name + " attend un nom de fichier";
+                return false;
+            }
+            return true;
+        };
+        auto noValue = [&](bool& flag) {
+            if (hasValue) {
+                error = "l'option " + name + " ne prend pas de valeur";
+                return false;
+            }
+            flag = true;
+            return true;
+        };
+        bool ok = true;
+        if (name == "--help" || name == "-h") {
+            ok = noValue(commandLine.Help);
+        } else if (name == "--base") {
+            ok = takeValue(commandLine.Directory.BaseDn);
+        } else if (name == "--bind-dn") {
+            ok = takeValue(commandLine.Directory.BindDn);
+        } else if (name == "--mechanism") {
+            std::string mechanism;
+            ok = takeValue(mechanism);
+            if (ok && !MechanismOf(mechanism, commandLine.Directory.Mechanism)) {
+                error =
+                    "mécanisme inconnu : " + mechanism + " (simple, external, gssapi ou anonymous)";
+                ok = false;
+            }
+        } else if (name == "--ca-file") {
+            ok = takeValue(commandLine.Directory.TlsCaFile);
+        } else if (name == "--password-file") {
+            ok = takeValue(commandLine.PasswordFile);
+        } else if (name == "--open") {
+            ok = takeValue(commandLine.OpenFile);
+        } else if (name == "--import") {
+            ok = takeValue(commandLine.ImportFile) && notEmpty(commandLine.ImportFile);
+        } else if (name == "--encoding") {
+            std::string encoding;
+            ok = takeValue(encoding);
+            // Any other name would silently read the file as Windows-1252.
+            if (ok && !KnownEncoding(encoding)) {
+                error = "encodage inconnu : " + encoding +
+                        " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
+                ok = false;
+            }
+            commandLine.Encoding = EncodingFromName(encoding);
+            encodingGiven = true;
+        } else if (name == "--pair-first-given-name") {
+            ok = noValue(commandLine.PairFirstGivenName);
+        } else if (name == "--report") {
+            ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
+        } else if (name == "--apply") {
+            ok = noValue(commandLine.Apply);
+        } else if (name == "--password") {
+            error = "le mot de passe ne se donne jamais sur la ligne de commande : il est "
+                    "demandé, ou lu dans le fichier de --password-file";
+            ok = false;
+        } else if (argument.rfind("-", 0) == 0 && argument != "-") {
+            error = "option inconnue : " + argument;
+            ok = false;
+        } else if (commandLine.Directory.Directory.empty()) {
+            commandLine.Directory.Directory = argument;
+        } else {
+            error = "un seul annuaire peut être donné : " + argument;
+            ok = false;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (!commandLine.Batch() && (encodingGiven || commandLine.PairFirstGivenName ||
+                                 !commandLine.ReportFile.empty() || commandLine.Apply)) {
+        error = "--encoding, --pair-first-given-name, --report et --apply vont avec --import";
+        return false;
+    }
+    if (commandLine.Batch() && !commandLine.OpenFile.empty()) {
+        error = "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul";
+        return false;
+    }
+    const TBindMechanism mechanism = commandLine.Directory.Mechanism;
+    commandLine.PasswordNeeded =
+        mechanism == TBindMechanism::Simple ||
+        (mechanism == TBindMechanism::Automatic && !commandLine.Directory.BindDn.empty());
+    if (commandLine.PasswordNeeded && commandLine.Directory.BindDn.empty()) {
+        error = "une connexion simple demande --bind-dn";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return R"(Usage : concordix [ANNUAIRE] [options de connexion]
+        concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
+
+Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
+(Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
+
+ANNUAIRE
+  ldap://serveur, ldaps://serveur ou ldapi://chemin%2Fdu%2Fsocket
+                         un Active Directory ou un contrôleur Samba AD
+  fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
+  (aucun)                l'annuaire de la configuration LDAP du poste (ldap.conf, LDAPURI)
+
+Options de connexion
+  --base DN              la base de recherche (par défaut : defaultNamingContext du serveur)
+  --bind-dn DN           l'identité de connexion ; le mot de passe est alors demandé
+  --mechanism M          simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)
+                         ou anonymous ; par défaut : simple avec --bind-dn, sinon external
+                         sur ldapi:// et gssapi ailleurs
+  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS)
+  --password-file F      mode lot : le mot de passe est la première ligne de ce fichier
+                         (sinon il est demandé sans écho si l'entrée est un terminal)
+  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
+  Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
+
+Fenêtre
+  --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
+
+Mode lot (aucune fenêtre)
+  --import FICHIER       importe ce fichier comme le bouton "Ouvrir"
+  --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut),
+                         ISO-8859-1, ISO-8859-15 ou UTF-8
+  --pair-first-given-name
+                         rapproche ensuite ceux qui ont le même nom et le même premier prénom
+  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard
+  --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
+
+Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible,
+3 annuaire illisible, 4 écriture impossible (annuaire ou rapport).
+
+  --help                 affiche cette aide
+)";
+}
+
+int ReadPasswordFile(const std::string& path, std::string& password) {
+    password.clear();
+    password.reserve(256); // no reallocation leaves pieces of it behind
+    // The path is the command line's own (UTF-8): opened as it stands.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    // Read byte by byte up to the end of the first line: nothing after it,
+    // and no buffer of the secret to clean up.
+    int status = 0;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            status = WindowsErrorOf(errno, path);
+            explicit_bzero(password.data(), password.size());
+            password.clear();
+            break;
+        }
+        if (got == 0 || c == '\n' || c == '\r') {
+            break;
+        }
+        password.push_back(c);
+    }
+    ::close(fd);
+    return status;
+}

@@ -1,0 +1,140 @@
+#include "gui/FChercheChamp.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "gui/FQtText.h"
+#include "gui/ScreenPlacement.h"
+
+TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
+    : QDialog(parent), LabelMess(new QLabel(this)),
+      Label1(new QLabel(Fr("Si le fichier ne contient pas ce champ, faites \"Annuler\""), this)),
+      LabelTitre(new QLabel(this)), Label2(new QLabel(Fr("Nom des champs"), this)),
+      Label3(new QLabel(Fr("Exemples du contenu de ce champ"), this)),
+      ListBoxNomChamps(new QListWidget(this)), ListBoxExemples(new QListWidget(this)),
+      ButtonOk(new QPushButton(Fr("Ok"), this)),
+      ButtonAnnuler(new QPushButton(Fr("Annuler"), this)) {
+    setWindowTitle(Fr("Aide à la recherche d'un nom de champ"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(Fr("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(336, 309);
+    move(475, 71);
+
+    LabelMess->setWordWrap(true);
+    LabelMess->setGeometry(8, 8, 321, 42);
+    Label1->setGeometry(8, 56, 257, 13);
+    // Wide enough for its text in whatever face stands in for MS Sans Serif.
+    Label1->resize(std::min(321, std::max(257, Label1->sizeHint().width())), 13);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(8, 76, 321, 4);
+    QFont titleFont = font;
+    titleFont.setPixelSize(13);
+    titleFont.setBold(true);
+    LabelTitre->setFont(titleFont);
+    LabelTitre->setAlignment(Qt::AlignCenter);
+    LabelTitre->setGeometry(4, 84, 329, 21);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setGeometry(4, 108, 129, 13);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setGeometry(136, 108, 197, 13);
+    ListBoxNomChamps->setGeometry(4, 124, 129, 141);
+    ListBoxExemples->setGeometry(136, 124, 197, 141);
+    ButtonOk->setGeometry(80, 276, 85, 21);
+    ButtonOk->setDefault(true);
+    ButtonAnnuler->setGeometry(172, 276, 85, 21);
+    ButtonAnnuler->setAutoDefault(false);
+    setTabOrder(ListBoxNomChamps, ListBoxExemples);
+    setTabOrder(ListBoxExemples, ButtonOk);
+    setTabOrder(ButtonOk, ButtonAnnuler);
+
+    ShowError = [this](const std::string& text) {
+        QMessageBox box(QMessageBox::Critical, windowTitle(), ToQString(text), QMessageBox::Ok,
+                        this);
+        box.exec();
+    };
+    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ButtonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBoxNomChamps, &QListWidget::itemSelectionChanged, this,
+            [this] { ShowExamples(encoding_); });
+    FormCreate();
+}
+
+void TFormChercheChampSansAAF::FormCreate() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const TFormGeometry form{width(), height(), 0, 0, x(), y()};
+    const TFormPlacement placement =
+        FitFormToScreen(form, static_cast<int>(screen->logicalDotsPerInch()),
+                        screen->geometry().width(), screen->geometry().height());
+    resize(placement.ClientWidth, placement.ClientHeight);
+    if (placement.Centre) {
+        move(screen->geometry().center() - rect().center());
+    }
+}
+
+std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
+                                                      const std::string& title,
+                                                      const std::string& helpText,
+                                                      const std::string& defaultName,
+                                                      TextEncoding encoding) {
+    std::string result = defaultName;
+    if (fileName.empty()) {
+        return result;
+    }
+    encoding_ = encoding;
+    help_ = LoadFieldNameHelp(fileName, encoding);
+    if (!help_.ErrorText.empty()) {
+        ShowError(help_.ErrorText);
+    } else {
+        loaded_ = true;
+        LabelMess->setText(ToQString(helpText));
+        LabelTitre->setText(ToQString(title));
+        ListBoxExemples->clear();
+        ListBoxNomChamps->clear();
+        for (const std::string& name : help_.Names) {
+            ListBoxNomChamps->addItem(ToQString(name));
+        }
+        if (!defaultName.empty()) {
+            const int position = FindFieldName(help_.Names, defaultName);
+            if (position >= 0) {
+                ListBoxNomChamps->setCurrentRow(position);
+            }
+        }
+        if (exec() == QDialog::Accepted && SelectedPosition() >= 0) {
+            result = help_.Names[static_cast<std::size_t>(SelectedPosition())];
+        }
+    }
+    help_ = {};
+    loaded_ = false;
+    return result;
+}
+
+void TFormChercheChampSansAAF::ShowExamples(TextEncoding encoding) {
+    ListBoxExemples->clear();
+    const int position = SelectedPosition();
+    if (position < 0 || !loaded_) {
+        return;
+    }
+    for (const std::string& example : FieldExamples(help_.Lines, position, encoding)) {
+        ListBoxExemples->addItem(ToQString(example));
+    }
+}
+
+int TFormChercheChampSansAAF::SelectedPosition() const {
+    const QList<QListWidgetItem*> selected = ListBoxNomChamps->selectedItems();
+    return selected.isEmpty() ? -1 : ListBoxNomChamps->row(selected.first());
+}

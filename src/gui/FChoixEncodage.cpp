@@ -1,0 +1,57 @@
+#include "gui/FChoixEncodage.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "gui/FQtText.h"
+
+TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
+    : QDialog(parent), ComboBoxTypeEncodage(new QComboBox(this)),
+      ButtonOk(new QPushButton(Fr("Ok"), this)),
+      ButtonAbandon(new QPushButton(Fr("Abandonner"), this)) {
+    setWindowTitle(Fr("Choix de l'encodage"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont font(Fr("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(283, 114);
+
+    ComboBoxTypeEncodage->setEditable(false);
+    ComboBoxTypeEncodage->setGeometry(52, 29, 167, 21);
+    ButtonOk->setGeometry(52, 64, 75, 25);
+    ButtonOk->setDefault(true);
+    ButtonOk->setAutoDefault(true);
+    ButtonAbandon->setGeometry(144, 64, 75, 25);
+    ButtonAbandon->setAutoDefault(false);
+
+    connect(ButtonOk, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonOkClick);
+    connect(ButtonAbandon, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonAbandonClick);
+    FormCreate();
+}
+
+void TFormChoixEncodage::FormCreate() {
+    for (int encoding = EncodingWindows1252; encoding <= EncodingUtf8; ++encoding) {
+        ComboBoxTypeEncodage->addItem(ToQString(EncodingName(static_cast<TextEncoding>(encoding))));
+    }
+    ComboBoxTypeEncodage->setCurrentIndex(0);
+}
+
+void TFormChoixEncodage::ButtonOkClick() {
+    Accepted = true;
+    Encoding = EncodingFromName(FromQString(ComboBoxTypeEncodage->currentText()));
+    accept();
+}
+
+void TFormChoixEncodage::ButtonAbandonClick() {
+    Accepted = false;
+    reject();
+}
+
+void TFormChoixEncodage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

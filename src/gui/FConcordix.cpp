@@ -1,0 +1,519 @@
+#include "gui/FConcordix.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include "accounts/AccountDirectory.h"
+#include "batch/CommandLine.h"
+#include "gui/FAidehtml.h"
+#include "gui/FListModels.h"
+#include "gui/FListView.h"
+#include "gui/FMarkImages.h"
+#include "gui/FQtText.h"
+#include "gui/FUserInterface.h"
+#include "gui/ScreenPlacement.h"
+#include "import/ImportDriver.h"
+#include "reconcile/AccountCorrection.h"
+#include "reconcile/AccountRecords.h"
+#include "reconcile/WorkState.h"
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
+    auto* image = new QLabel(parent);
+    image->setPixmap(MarkImage(mark));
+    image->setGeometry(left, top, 16, 16);
+    return image;
+}
+
+QLabel* CounterLabel(QWidget* parent, int left, int top) {
+    auto* label = new QLabel(Fr("0"), parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A widget whose children are placed at fixed positions, with a fixed height.
+QWidget* FixedPanel(QWidget* parent, int height) {
+    auto* panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+} // namespace
+
+TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
+                               TUserInterface* answers, QWidget* parent)
+    : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus) {
+    setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
+    // MS Sans Serif 8 points is 11 pixels high; faces of the same width stand in.
+    QFont::insertSubstitutions(Fr("MS Sans Serif"), {Fr("Liberation Sans"), Fr("Arial"),
+                                                     Fr("Nimbus Sans"), Fr("Helvetica")});
+    QFont font(Fr("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    CreateControls();
+    Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
+    WorkState = std::make_unique<TWorkState>(*Ui);
+    Write = [this](const std::string& login, const std::string& surname,
+                   const std::string& givenNames) {
+        return WriteAccount(login, surname, givenNames);
+    };
+    CreateLists();
+    SetTabOrder();
+    resize(863, 497 + StatusBar1->sizeHint().height());
+    FormCreate();
+}
+
+TFormConcordix::~TFormConcordix() {
+    // The views and their models go before the state they show.
+    ListViewUsers->setModel(nullptr);
+    ListViewRebus->setModel(nullptr);
+    delete UsersModel;
+    delete RebusModel;
+}
+
+void TFormConcordix::FormCreate() {
+    FitFormToScreen();
+    LoadAccounts();
+    WorkState->UpdateWorkSummary();
+    ShowCounts();
+    StatusPanel0->setText(QString());
+}
+
+void TFormConcordix::LoadAccounts() {
+    if (Database == nullptr) {
+        ShowSystemError(Win1252("Erreur lors de la lecture des utilisateurs du domaine."),
+                        OpenStatus);
+    } else {
+        const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+        WorkState->ReserveAccounts(records.size());
+        WorkState->AddAccounts(records);
+    }
+    WorkState->UpdateWorkSummary();
+    UsersModel->Reload();
+}
+
+void TFormConcordix::CreateLists() {
+    UsersModel = new TAccountsModel(*WorkState, this);
+    RebusModel = new TNotFoundModel(*WorkState, this);
+    ListViewUsers->setModel(UsersModel);
+    ListViewRebus->setModel(RebusModel);
+    for (std::size_t i = 0; i < TAccountsModel::ColumnWidths.size(); ++i) {
+        ListViewUsers->setColumnWidth(static_cast<int>(i), TAccountsModel::ColumnWidths[i]);
+    }
+    for (std::size_t i = 0; i < TNotFoundModel::ColumnWidths.size(); ++i) {
+        ListViewRebus->setColumnWidth(static_cast<int>(i), TNotFoundModel::ColumnWidths[i]);
+    }
+    ListViewUsers->DragOver = [this](QObject* source) {
+        return source == ListViewUsers || source == ListViewRebus;
+    };
+    ListViewRebus->DragOver = [this](QObject* source) { return source == ListViewUsers; };
+    connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
+    connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
+    connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
+    connect(ListViewUsers->header(), &QHeaderView::sectionClicked, this,
+            &TFormConcordix::ListViewUsersColumnClick);
+    connect(ListViewRebus->header(), &QHeaderView::sectionClicked, this,
+            &TFormConcordix::ListViewRebusColumnClick);
+    connect(ButtonOuvrir, &QPushButton::clicked, this, &TFormConcordix::ButtonOuvrirClick);
+    connect(Button3, &QPushButton::clicked, this, &TFormConcordix::Button3Click);
+    connect(Button6, &QPushButton::clicked, this, &TFormConcordix::Button6Click);
+    connect(Button1, &QPushButton::clicked, this, &TFormConcordix::Button1Click);
+}
+
+void TFormConcordix::CreateControls() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    Panel1 = FixedPanel(central, 29);
+    auto* purpose = new QLabel(Fr("Programme à utiliser lorsque des noms ou prénoms ont été "
+                                  "changés dans des fichiers à importer"),
+                               Panel1);
+    purpose->setAlignment(Qt::AlignCenter);
+    auto* panel1Layout = new QHBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->addWidget(purpose);
+    layout->addWidget(Panel1);
+
+    Panel2 = FixedPanel(central, 72);
+    Label1 = new QLabel(Fr("Nom du fichier contenant les utilisateurs modifiés"), Panel2);
+    Label1->move(0, 8);
+    Label1->adjustSize();
+    EditNomFich = new QLineEdit(Panel2);
+    EditNomFich->setGeometry(236, 4, 389, 21);
+    ButtonOuvrir = new QPushButton(Fr("Ouvrir"), Panel2);
+    ButtonOuvrir->setGeometry(632, 4, 61, 21);
+    Label3 = new QLabel(Fr("Utilisez le bouton Aide pour obtenir des conseils sur l'utilisation "
+                           "de ce programme."),
+                        Panel2);
+    Label3->setWordWrap(true);
+    Label3->setGeometry(0, 72 - 12 - 27, 863, 27);
+    Bevel1 = new QFrame(Panel2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(0, 72 - 12, 863, 2);
+    layout->addWidget(Panel2);
+
+    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    layout->addWidget(Splitter1, 1);
+
+    PanelHaut = new QWidget(Splitter1);
+    auto* hautLayout = new QHBoxLayout(PanelHaut);
+    hautLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter2 = new QSplitter(Qt::Horizontal, PanelHaut);
+    Splitter2->setHandleWidth(3);
+    Splitter2->setChildrenCollapsible(false);
+    hautLayout->addWidget(Splitter2);
+
+    GroupBox3 = new QGroupBox(Fr("Aide au rapprochement"), Splitter2);
+    GroupBox3->setMinimumWidth(200);
+    Button3 = new QPushButton(Fr("Rapprocher ceux qui ont le même nom et le même premier prénom"),
+                              GroupBox3);
+    Button3->setGeometry(12, 20, 337, 25);
+    Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
+    Button6->setGeometry(12, 48, 337, 25);
+    GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
+    auto* group3Layout = new QVBoxLayout(GroupBox3);
+    group3Layout->setContentsMargins(0, 0, 0, 0);
+    group3Layout->addStretch(1);
+    group3Layout->addWidget(GroupBoxResume);
+    GroupBoxResume->setFixedHeight(74);
+    DotImage(GroupBoxResume, 0, 12, 21);
+    DotImage(GroupBoxResume, 1, 12, 41);
+    DotImage(GroupBoxResume, 2, 208, 21);
+    DotImage(GroupBoxResume, 3, 208, 41);
+    LabelRienAFaire = CounterLabel(GroupBoxResume, 32, 22);
+    LabelDejaBon = CounterLabel(GroupBoxResume, 32, 42);
+    LabelAFaireMineur = CounterLabel(GroupBoxResume, 228, 24);
+    LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
+
+    GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
+    ListViewRebus = new TListView(GroupBox4);
+    auto* group4Layout = new QVBoxLayout(GroupBox4);
+    group4Layout->setContentsMargins(2, 2, 2, 2);
+    group4Layout->addWidget(ListViewRebus);
+    Splitter2->setSizes({461, 863 - 461 - 3});
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+
+    GroupBox1 = new QGroupBox(Fr("Liste des utilisateurs KOVA"), Splitter1);
+    ListViewUsers = new TListView(GroupBox1);
+    auto* group1Layout = new QVBoxLayout(GroupBox1);
+    group1Layout->setContentsMargins(2, 2, 2, 2);
+    group1Layout->addWidget(ListViewUsers);
+    ListViewUsers->setToolTip(Fr("Aucun nom"));
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3});
+
+    Panel3 = new QFrame(central);
+    Panel3->setFrameShape(QFrame::Panel);
+    Panel3->setFrameShadow(QFrame::Raised);
+    Panel3->setFixedHeight(37);
+    Button1 = new QPushButton(Fr("Effectuer les changements dans le serveur"), Panel3);
+    Button1->setGeometry(88, 8, 277, 21);
+    Button2 = new QPushButton(Fr("Quitter"), Panel3);
+    Button2->setGeometry(380, 8, 150, 21);
+    Button4 = new QPushButton(Fr("Aide"), Panel3);
+    Button4->setGeometry(540, 8, 150, 21);
+    layout->addWidget(Panel3);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(true);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(240);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setMinimumWidth(300);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    setStatusBar(StatusBar1);
+
+    for (QWidget* control : {static_cast<QWidget*>(EditNomFich),
+                             static_cast<QWidget*>(ButtonOuvrir), static_cast<QWidget*>(Button3),
+                             static_cast<QWidget*>(Button6), static_cast<QWidget*>(ListViewRebus),
+                             static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
+                             static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
+        control->installEventFilter(this);
+    }
+    connect(Button2, &QPushButton::clicked, this, &TFormConcordix::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TFormConcordix::Button4Click);
+}
+
+void TFormConcordix::SetTabOrder() {
+    QWidget::setTabOrder(EditNomFich, ButtonOuvrir);
+    QWidget::setTabOrder(ButtonOuvrir, Button3);
+    QWidget::setTabOrder(Button3, Button6);
+    QWidget::setTabOrder(Button6, ListViewRebus);
+    QWidget::setTabOrder(ListViewRebus, ListViewUsers);
+    QWidget::setTabOrder(ListViewUsers, Button1);
+    QWidget::setTabOrder(Button1, Button2);
+    QWidget::setTabOrder(Button2, Button4);
+}
+
+bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        ButtonExitEffaceStatusbar();
+    } else if (event->type() == QEvent::FocusIn) {
+        const char* hint = nullptr;
+        if (watched == EditNomFich) {
+            hint = "Tapez le chemin ou cliquez sur \"Ouvrir\" pour choisir un fichier à importer";
+        } else if (watched == ButtonOuvrir) {
+            hint = "Ouvre et fait correspondre les utilisateurs trouvés avec ceux qui existent "
+                   "déjà";
+        } else if (watched == Button3) {
+            hint = "Recherche parmi les utilisateurs non trouvés ceux qui ont des prénoms en plus "
+                   "ou en moins.";
+        } else if (watched == Button6) {
+            hint = "Compare les dates de naissance et vous demande confirmation.";
+        } else if (watched == ListViewRebus) {
+            hint = "Faites glissez vers la liste des utilisateurs KOVA";
+        } else if (watched == ListViewUsers) {
+            hint = "Pour supprimer, faites glissez vers la liste des utilisateurs non trouvés";
+        } else if (watched == Button1) {
+            hint = "Effectue les modifications des noms dans dans votre serveur KOVA";
+        } else if (watched == Button2) {
+            hint = "Quitte ce programme";
+        } else if (watched == Button4) {
+            hint = "Donne une fenêtre d'aide et de conseils sur l'utilisation de ce programme";
+        }
+        if (hint != nullptr) {
+            StatusPanel1->setText(Fr(hint));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormConcordix::ButtonExitEffaceStatusbar() {
+    StatusPanel1->clear();
+}
+
+void TFormConcordix::FitFormToScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const int dpi = static_cast<int>(screen->logicalDotsPerInch());
+    const QRect frame = frameGeometry();
+    const TFormGeometry form{
+        width(),      height(),   frame.width() - width(), frame.height() - height(),
+        frame.left(), frame.top()};
+    const TFormPlacement placement =
+        ::FitFormToScreen(form, dpi, screen->geometry().width(), screen->geometry().height());
+    resize(placement.ClientWidth, placement.ClientHeight);
+    if (placement.Centre || !isVisible()) {
+        const QRect available = screen->geometry();
+        move(available.center() - QPoint(placement.OuterWidth / 2, placement.OuterHeight / 2));
+    }
+}
+
+void TFormConcordix::ShowSystemError(const std::string& message, int code) {
+    Ui->ShowMessage(message + "\n" + SystemErrorText(code));
+}
+
+void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
+    // The selected account row is found again by its login after a reorder.
+    const int selectedUser = ListViewUsers->SelectedRow();
+    const std::string selectedLogin =
+        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
+            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+            : std::string();
+    const int usersScroll = ListViewUsers->verticalScrollBar()->value();
+    const int rebusScroll = ListViewRebus->verticalScrollBar()->value();
+
+    const TChangeReport report = operation();
+    UsersModel->Apply(report);
+    RebusModel->Apply(report);
+
+    if (report.AccountsReordered && !selectedLogin.empty()) {
+        const auto& rows = WorkState->Accounts();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].Login == selectedLogin) {
+                ListViewUsers->SelectRow(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    if (report.AccountsReordered || !report.AccountEdits.empty()) {
+        ListViewUsers->verticalScrollBar()->setValue(usersScroll);
+    }
+    if (report.NotFoundReordered) {
+        ListViewRebus->verticalScrollBar()->setValue(rebusScroll);
+    }
+
+    ShowCounts();
+}
+
+void TFormConcordix::ShowCounts() {
+    LabelRienAFaire->setText(ToQString(WorkState->LabelRienAFaire()));
+    LabelDejaBon->setText(ToQString(WorkState->LabelDejaBon()));
+    LabelAFaireMineur->setText(ToQString(WorkState->LabelAFaireMineur()));
+    LabelAFaire->setText(ToQString(WorkState->LabelAFaire()));
+    for (QLabel* label : {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire}) {
+        label->adjustSize();
+    }
+    ListViewUsers->setToolTip(ToQString(WorkState->AccountsTooltip()));
+    ListViewRebus->setToolTip(ToQString(WorkState->NotFoundTooltip()));
+}
+
+void TFormConcordix::ButtonOuvrirClick() {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QString(), EditNomFich->text(),
+        Fr("Fichiers Sconet (*.xml *.csv *.txt);;Tous les fichiers (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    EditNomFich->setText(chosen);
+    OpenFile(FromQString(chosen));
+}
+
+void TFormConcordix::OpenFile(const std::string& fileName) {
+    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
+}
+
+void TFormConcordix::Button3Click() {
+    // Disabled until the final message has been closed.
+    Button3->setEnabled(false);
+    Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
+    Button3->setEnabled(true);
+}
+
+void TFormConcordix::Button6Click() {
+    Button6->setEnabled(false);
+    Perform([this] { return WorkState->PairByBirthDate(); });
+    Button6->setEnabled(true);
+}
+
+void TFormConcordix::Button1Click() {
+    Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
+}
+
+bool TFormConcordix::WriteAccount(const std::string& login, const std::string& surname,
+                                  const std::string& givenNames) {
+    if (Database == nullptr) {
+        Ui->ShowMessage(Win1252("Erreur  ") + std::to_string(OpenStatus) +
+                        Win1252(" en obtenant le compte ") + login);
+        return false;
+    }
+    return WriteAccountCorrection(*Database, *Ui, login, surname, givenNames);
+}
+
+namespace {
+
+TWorkState::TList ListOf(QObject* source, const TListView* users, const TListView* rebus) {
+    if (source == users) {
+        return TWorkState::TList::Accounts;
+    }
+    return source == rebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+}
+
+} // namespace
+
+void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point) {
+    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
+                         : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
+                                                               : -1;
+    const int target = ListViewUsers->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
+}
+
+void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
+    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
+    const int target = ListViewRebus->RowAtDropPoint(point);
+    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
+}
+
+void TFormConcordix::ListViewUsersKeyDown() {
+    const int selected = ListViewUsers->SelectedRow();
+    Perform([&] { return WorkState->DeleteKeyOnAccounts(selected); });
+}
+
+void TFormConcordix::ListViewUsersColumnClick(int column) {
+    Perform([&] { return WorkState->AccountsColumnClick(column); });
+}
+
+void TFormConcordix::ListViewRebusColumnClick(int column) {
+    Perform([&] { return WorkState->NotFoundColumnClick(column); });
+}
+
+void TFormConcordix::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    Perform([&] {
+        TChangeReport report;
+        canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
+        return report;
+    });
+    if (canClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFormConcordix::Button2Click() {
+    close();
+}
+
+void TFormConcordix::Button4Click() {
+    TFormAideHtm formAideHtm;
+    formAideHtm.exec();
+}
+
+int RunWindow(const TCommandLine& commandLine) {
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::French), Fr("qtbase"), Fr("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+    TDirectoryOptions options = commandLine.Directory;
+    if (commandLine.PasswordNeeded) {
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            nullptr, Fr("Connexion à l'annuaire"),
+            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()), QLineEdit::Password,
+            QString(), &ok);
+        if (!ok) {
+            return 0;
+        }
+        options.Password = password.toUtf8().toStdString();
+    }
+    std::unique_ptr<TAccountDatabase> database;
+    const int status = OpenAccountDatabase(std::move(options), database);
+    TFormConcordix formConcordix(std::move(database), status);
+    formConcordix.show();
+    if (!commandLine.OpenFile.empty()) {
+        const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
+        formConcordix.EditNomFich->setText(fileName);
+        formConcordix.OpenFile(FromQString(fileName));
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reconcile/ChangeReport.h"
+#include "reconcile/WriteChanges.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class TAccountDatabase;
+class TAccountsModel;
+class TListView;
+class TNotFoundModel;
+class TQtUserInterface;
+class TUserInterface;
+class TWorkState;
+struct TCommandLine;
+
+// Opens the window on the directory of the command line and runs it.
+int RunWindow(const TCommandLine& commandLine);
+
+// The reconciliation window.
+class TFormConcordix : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window over an open account database, or the status of its failed
+    // opening (`database` null). `answers`, when given, answers every
+    // question and message box in place of the dialogs (tests).
+    TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
+                   TUserInterface* answers = nullptr, QWidget* parent = nullptr);
+    ~TFormConcordix() override;
+
+    TWorkState& State() { return *WorkState; }
+    TAccountsModel* AccountsModel() const { return UsersModel; }
+    TNotFoundModel* NotFoundModel() const { return RebusModel; }
+
+    // The window's events, as the widgets trigger them.
+    void ButtonOuvrirClick();
+    void OpenFile(const std::string& fileName); // what follows the file dialog
+    void Button3Click();
+    void Button6Click();
+    void Button1Click();
+    void ListViewUsersDragDrop(QObject* source, const QPoint& point);
+    void ListViewRebusDragDrop(QObject* source, const QPoint& point);
+    void ListViewUsersKeyDown();
+    void ListViewUsersColumnClick(int column);
+    void ListViewRebusColumnClick(int column);
+
+    // A plain message box: the message, a line feed, the system text of `code`.
+    void ShowSystemError(const std::string& message, int code);
+
+    QWidget* Panel1;
+    QWidget* Panel2;
+    QLabel* Label1;
+    QLineEdit* EditNomFich;
+    QPushButton* ButtonOuvrir;
+    QLabel* Label3;
+    QFrame* Bevel1;
+    QSplitter* Splitter1;
+    QSplitter* Splitter2;
+    QWidget* PanelHaut;
+    QGroupBox* GroupBox3;
+    QPushButton* Button3;
+    QPushButton* Button6;
+    QGroupBox* GroupBoxResume;
+    QLabel* LabelRienAFaire;
+    QLabel* LabelDejaBon;
+    QLabel* LabelAFaireMineur;
+    QLabel* LabelAFaire;
+    QGroupBox* GroupBox4;
+    TListView* ListViewRebus;
+    QGroupBox* GroupBox1;
+    TListView* ListViewUsers;
+    QFrame* Panel3;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button4;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void LoadAccounts();
+    void CreateControls();
+    void CreateLists();
+    // Runs an operation on the working state, then brings both lists, the
+    // counters and the tooltips up to date, keeping the selected rows and the
+    // scroll positions.
+    void Perform(const std::function<TChangeReport()>& operation);
+    void ShowCounts();
+    bool WriteAccount(const std::string& login, const std::string& surname,
+                      const std::string& givenNames);
+    void SetTabOrder();
+    void FitFormToScreen();
+    void ButtonExitEffaceStatusbar();
+    void Button2Click();
+    void Button4Click();
+
+    std::unique_ptr<TQtUserInterface> Ui;
+    std::unique_ptr<TWorkState> WorkState;
+    std::unique_ptr<TAccountDatabase> Database;
+    int OpenStatus;
+    TAccountsModel* UsersModel = nullptr;
+    TNotFoundModel* RebusModel = nullptr;
+    TWriteAccount Write;
+};

@@ -1,0 +1,201 @@
+#include "gui/FListModels.h"
+
+#include "gui/FMarkImages.h"
+#include "gui/FQtText.h"
+#include "reconcile/WorkState.h"
+
+namespace {
+
+const char* const AccountHeaders[] = {"Login",      "Noms actuels", "Prénoms actuels",
+                                      "Date naiss", "Nouv. noms",   "Nouv. prénoms",
+                                      "Date naiss"};
+const char* const NotFoundHeaders[] = {"Noms", "Prénoms", "Date naiss"};
+
+Qt::ItemFlags RowFlags(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return Qt::ItemIsDropEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
+}
+
+} // namespace
+
+TAccountsModel::TAccountsModel(const TWorkState& state, QObject* parent)
+    : QAbstractTableModel(parent), State(state),
+      ShownRows(static_cast<int>(state.Accounts().size())) {}
+
+int TAccountsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ShownRows;
+}
+
+int TAccountsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 7;
+}
+
+QVariant TAccountsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= ShownRows) {
+        return {};
+    }
+    const TAccountRow& row = State.Accounts()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        return MarkImage(row.Mark);
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (index.column()) {
+    case 0:
+        return ToQString(row.Login);
+    case 1:
+        return ToQString(row.Surname);
+    case 2:
+        return ToQString(row.GivenNames);
+    case 3:
+        return ToQString(row.BirthDate);
+    case 4:
+        return row.HasPerson ? ToQString(row.NewSurname) : QString();
+    case 5:
+        return row.HasPerson ? ToQString(row.NewGivenNames) : QString();
+    case 6:
+        return row.HasPerson ? ToQString(row.NewBirthDate) : QString();
+    default:
+        return {};
+    }
+}
+
+QVariant TAccountsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7) {
+        return Fr(AccountHeaders[section]);
+    }
+    return {};
+}
+
+Qt::ItemFlags TAccountsModel::flags(const QModelIndex& index) const {
+    return RowFlags(index);
+}
+
+void TAccountsModel::Reload() {
+    beginResetModel();
+    ShownRows = static_cast<int>(State.Accounts().size());
+    endResetModel();
+}
+
+void TAccountsModel::Apply(const TChangeReport& report) {
+    if (!report.AccountEdits.empty()) {
+        // Rows are added only when the accounts are loaded.
+        Reload();
+        return;
+    }
+    if (report.AccountsReordered) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+    // One signal per run of consecutive rows.
+    const std::vector<int>& rows = report.AccountRows;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
+            ++j;
+        }
+        if (rows[i] >= 0 && rows[j] < ShownRows) {
+            emit dataChanged(index(rows[i], 0), index(rows[j], 6));
+        }
+        i = j + 1;
+    }
+}
+
+TNotFoundModel::TNotFoundModel(const TWorkState& state, QObject* parent)
+    : QAbstractTableModel(parent), State(state) {
+    for (int row = 0; row < static_cast<int>(state.NotFound().size()); ++row) {
+        Shown.push_back(RowOfState(row));
+    }
+}
+
+int TNotFoundModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(Shown.size());
+}
+
+int TNotFoundModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant TNotFoundModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole ||
+        index.row() >= static_cast<int>(Shown.size()) || index.column() >= 3) {
+        return {};
+    }
+    return Shown[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+}
+
+QVariant TNotFoundModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3) {
+        return Fr(NotFoundHeaders[section]);
+    }
+    return {};
+}
+
+Qt::ItemFlags TNotFoundModel::flags(const QModelIndex& index) const {
+    return RowFlags(index);
+}
+
+TNotFoundModel::TShownRow TNotFoundModel::RowOfState(int row) const {
+    const TNotFoundRow& person = State.NotFound()[static_cast<std::size_t>(row)];
+    return {ToQString(person.Surname), ToQString(person.GivenNames), ToQString(person.BirthDate)};
+}
+
+void TNotFoundModel::Reload() {
+    beginResetModel();
+    Shown.clear();
+    for (int row = 0; row < static_cast<int>(State.NotFound().size()); ++row) {
+        Shown.push_back(RowOfState(row));
+    }
+    endResetModel();
+}
+
+void TNotFoundModel::Apply(const TChangeReport& report) {
+    if (report.NotFoundReordered) {
+        emit layoutAboutToBeChanged();
+        Shown.clear();
+        for (int row = 0; row < static_cast<int>(State.NotFound().size()); ++row) {
+            Shown.push_back(RowOfState(row));
+        }
+        emit layoutChanged();
+        return;
+    }
+    if (report.NotFoundEdits.empty()) {
+        return;
+    }
+    // A list refilled by an import is shown anew rather than row by row.
+    constexpr std::size_t MaxEditsReplayed = 64;
+    if (report.NotFoundEdits.size() > MaxEditsReplayed) {
+        Reload();
+        return;
+    }
+    // Replays the edits on the shown rows with empty rows in the new places,
+    // then fills in the texts that differ from the final state.
+    for (const TRowEdit& edit : report.NotFoundEdits) {
+        if (edit.What == TRowEdit::Insert && edit.Row >= 0 &&
+            edit.Row <= static_cast<int>(Shown.size())) {
+            beginInsertRows(QModelIndex(), edit.Row, edit.Row);
+            Shown.insert(Shown.begin() + edit.Row, TShownRow{});
+            endInsertRows();
+        } else if (edit.What == TRowEdit::Remove && edit.Row >= 0 &&
+                   edit.Row < static_cast<int>(Shown.size())) {
+            beginRemoveRows(QModelIndex(), edit.Row, edit.Row);
+            Shown.erase(Shown.begin() + edit.Row);
+            endRemoveRows();
+        }
+    }
+    if (Shown.size() != State.NotFound().size()) {
+        Reload();
+        return;
+    }
+    for (int row = 0; row < static_cast<int>(Shown.size()); ++row) {
+        TShownRow current = RowOfState(row);
+        if (current != Shown[static_cast<std::size_t>(row)]) {
+            Shown[static_cast<std::size_t>(row)] = std::move(current);
+            emit dataChanged(index(row, 0), index(row, 2));
+        }
+    }
+}

@@ -1,0 +1,96 @@
+#include "gui/FUserInterface.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "gui/FChercheChamp.h"
+#include "gui/FChoixEncodage.h"
+#include "gui/FQtText.h"
+
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
+    : Window(window), StatusPanel(statusPanel), Answers(answers) {}
+
+void TQtUserInterface::ShowMessage(const std::string& text) {
+    if (Answers != nullptr) {
+        Answers->ShowMessage(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),
+                    QMessageBox::Ok, Window);
+    box.exec();
+}
+
+Answer TQtUserInterface::AskConfirmation(const std::string& text) {
+    if (Answers != nullptr) {
+        return Answers->AskConfirmation(text);
+    }
+    QMessageBox box(QMessageBox::NoIcon, Fr("Confirmation"), ToQString(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
+    if (Answers != nullptr) {
+        return Answers->AskOuiNonAnnuler(text);
+    }
+    QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
+                    QMessageBox::NoButton, Window);
+    QPushButton* oui = box.addButton(Fr("&Oui"), QMessageBox::YesRole);
+    QPushButton* non = box.addButton(Fr("&Non"), QMessageBox::NoRole);
+    QPushButton* annuler = box.addButton(Fr("Annuler"), QMessageBox::RejectRole);
+    box.setDefaultButton(oui);
+    box.setEscapeButton(annuler);
+    box.exec();
+    if (box.clickedButton() == oui) {
+        return Answer::Yes;
+    }
+    return box.clickedButton() == non ? Answer::No : Answer::Cancel;
+}
+
+bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
+    if (Answers != nullptr) {
+        return Answers->ChooseEncoding(encoding);
+    }
+    TFormChoixEncodage formChoixEncodage(Window);
+    formChoixEncodage.exec();
+    if (formChoixEncodage.Accepted) {
+        encoding = formChoixEncodage.Encoding;
+    }
+    return formChoixEncodage.Accepted;
+}
+
+std::string TQtUserInterface::ChooseFieldName(const std::string& fileName, const std::string& title,
+                                              const std::string& helpText,
+                                              const std::string& defaultName,
+                                              TextEncoding encoding) {
+    if (Answers != nullptr) {
+        return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+    }
+    TFormChercheChampSansAAF formChercheChamp(Window);
+    return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+}
+
+void TQtUserInterface::ShowStatus(const std::string& text) {
+    StatusPanel->setText(ToQString(text));
+    if (Answers != nullptr) {
+        Answers->ShowStatus(text);
+    }
+}
+
+void TQtUserInterface::SetBusy(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "reconcile/UserInterface.h"
+
+class QLabel;
+class QWidget;
+
+// The user interface of the window: message boxes, the two import dialogs,
+// the status bar's second panel and the hourglass. With `answers`, questions
+// and messages go there instead of to dialogs (the widget tests script them);
+// status texts and the cursor are shown either way.
+class TQtUserInterface : public TUserInterface {
+public:
+    TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers = nullptr);
+
+    void ShowMessage(const std::string& text) override;
+    Answer AskConfirmation(const std::string& text) override;
+    Answer AskOuiNonAnnuler(const std::string& text) override;
+    bool ChooseEncoding(TextEncoding& encoding) override;
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) override;
+    void ShowStatus(const std::string& text) override;
+    void SetBusy(bool busy) override;
+
+private:
+    QWidget* Window;
+    QLabel* StatusPanel;
+    TUserInterface* Answers;
+};

@@ -1,0 +1,48 @@
+#include "reconcile/AccountCorrection.h"
+
+#include "accounts/UComment.h"
+#include "reconcile/UserInterface.h"
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
+
+bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login,
+                            const std::string& surname, const std::string& givenNames,
+                            std::string& errorMessage) {
+    errorMessage.clear();
+    const std::string loginUtf8 = Windows1252ToUtf8(login);
+    TUserInfo3 info;
+    int status = database.UserGetInfo(loginUtf8, info);
+    if (status != ErrorSuccess) {
+        errorMessage = "Erreur  " + std::to_string(status) + " en obtenant le compte " + login;
+        return false;
+    }
+    std::string fullName = surname;
+    if (!givenNames.empty()) {
+        fullName += ' ';
+        fullName += givenNames;
+    }
+    info.FullName = Windows1252ToUtf8(fullName);
+    // Field 6 is replaced inside the directory's own text, so that characters
+    // that Windows-1252 lacks reach the account unchanged.
+    if (info.UsrComment && !info.UsrComment->empty()) {
+        info.UsrComment =
+            ReplaceSurnameLengthField(*info.UsrComment, static_cast<int>(surname.size()));
+    }
+    status = database.UserSetInfo(loginUtf8, info);
+    if (status != ErrorSuccess) {
+        errorMessage = "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
+        return false;
+    }
+    return true;
+}
+
+bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,
+                            const std::string& login, const std::string& surname,
+                            const std::string& givenNames) {
+    std::string message;
+    if (!WriteAccountCorrection(database, login, surname, givenNames, message)) {
+        ui.ShowMessage(message);
+        return false;
+    }
+    return true;
+}

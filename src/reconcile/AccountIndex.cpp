@@ -1,0 +1,152 @@
+#include "reconcile/AccountIndex.h"
+
+#include "text/TextCompare.h"
+
+namespace {
+
+constexpr std::uint64_t FnvOffset = 14695981039346656037ULL;
+constexpr std::uint64_t FnvPrime = 1099511628211ULL;
+
+// FNV-1a over the bytes, then the length, so that ("AB", "C") and ("A", "BC") differ.
+std::uint64_t Mix(std::uint64_t hash, std::string_view text, bool fold) {
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(fold ? AsciiUpper(c) : c)) * FnvPrime;
+    }
+    return (hash ^ (text.size() + 0x9E3779B97F4A7C15ULL)) * FnvPrime;
+}
+
+std::uint64_t HashPair(std::string_view a, std::string_view b, bool fold) {
+    return Mix(Mix(FnvOffset, a, fold), b, fold);
+}
+
+std::uint64_t HashTriple(std::string_view a, std::string_view b, std::string_view c) {
+    return Mix(HashPair(a, b, false), c, false);
+}
+
+// Inserts `row` unless a row with the same key is there already (the first
+// in display order wins). `same(other)` tells whether `other` has row's key.
+template <class Same>
+void Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
+    const std::size_t mask = table.Slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        TAccountIndex::TSlot& slot = table.Slots[i];
+        if (slot.Row < 0) {
+            slot = {hash, row};
+            return;
+        }
+        if (slot.Hash == hash && same(slot.Row)) {
+            return;
+        }
+    }
+}
+
+template <class Matches>
+int Get(const TAccountIndex::TTable& table, std::uint64_t hash, Matches matches) {
+    if (table.Slots.empty()) {
+        return -1;
+    }
+    const std::size_t mask = table.Slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TAccountIndex::TSlot& slot = table.Slots[i];
+        if (slot.Row < 0) {
+            return -1;
+        }
+        if (slot.Hash == hash && matches(slot.Row)) {
+            return slot.Row;
+        }
+    }
+}
+
+int Earlier(int a, int b) {
+    if (a < 0) {
+        return b;
+    }
+    if (b < 0) {
+        return a;
+    }
+    return a < b ? a : b;
+}
+
+} // namespace
+
+void TAccountIndex::Rebuild(const std::vector<TAccountRow>& rows) {
+    Count = rows.size();
+    Grow(rows, rows.size() * 2);
+}
+
+void TAccountIndex::Append(const std::vector<TAccountRow>& rows) {
+    if (Exact.Slots.empty() || (rows.size()) * 2 > Exact.Slots.size()) {
+        Grow(rows, rows.size() * 4);
+    }
+    Insert(rows, static_cast<int>(rows.size()) - 1);
+    Count = rows.size();
+}
+
+void TAccountIndex::Grow(const std::vector<TAccountRow>& rows, std::size_t capacity) {
+    // Rebuilding from the rows already indexed keeps their order.
+    std::size_t size = 16;
+    while (size < capacity) {
+        size *= 2;
+    }
+    for (TTable* table : {&Exact, &Folded, &Simplified, &SimplifiedDate}) {
+        table->Slots.assign(size, TSlot{});
+    }
+    for (std::size_t i = 0; i < Count; ++i) {
+        Insert(rows, static_cast<int>(i));
+    }
+}
+
+void TAccountIndex::Insert(const std::vector<TAccountRow>& rows, int row) {
+    const TAccountRow& r = rows[static_cast<std::size_t>(row)];
+    const auto other = [&rows](int index) -> const TAccountRow& {
+        return rows[static_cast<std::size_t>(index)];
+    };
+    Put(Exact, HashPair(r.Surname, r.GivenNames, false), row, [&](int o) {
+        return other(o).Surname == r.Surname && other(o).GivenNames == r.GivenNames;
+    });
+    Put(Folded, HashPair(r.Surname, r.GivenNames, true), row, [&](int o) {
+        return SameTextAscii(other(o).Surname, r.Surname) &&
+               SameTextAscii(other(o).GivenNames, r.GivenNames);
+    });
+    Put(Simplified, HashPair(r.SurnameKey, r.GivenNamesKey, false), row, [&](int o) {
+        return other(o).SurnameKey == r.SurnameKey && other(o).GivenNamesKey == r.GivenNamesKey;
+    });
+    Put(SimplifiedDate, HashTriple(r.SurnameKey, r.GivenNamesKey, r.BirthDate), row, [&](int o) {
+        return other(o).SurnameKey == r.SurnameKey && other(o).GivenNamesKey == r.GivenNamesKey &&
+               other(o).BirthDate == r.BirthDate;
+    });
+}
+
+int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
+                        std::string_view givenNames, std::string_view birthDate) const {
+    const auto at = [&rows](int index) -> const TAccountRow& {
+        return rows[static_cast<std::size_t>(index)];
+    };
+    int row = Get(Exact, HashPair(surname, givenNames, false), [&](int o) {
+        return at(o).Surname == surname && at(o).GivenNames == givenNames;
+    });
+    if (row >= 0) {
+        return row;
+    }
+    row = Get(Folded, HashPair(surname, givenNames, true), [&](int o) {
+        return SameTextAscii(at(o).Surname, surname) && SameTextAscii(at(o).GivenNames, givenNames);
+    });
+    if (row >= 0) {
+        return row;
+    }
+    const std::string surnameKey = SimplifiedKey(surname);
+    const std::string givenNamesKey = SimplifiedKey(givenNames);
+    const auto sameNames = [&](int o) {
+        return at(o).SurnameKey == surnameKey && at(o).GivenNamesKey == givenNamesKey;
+    };
+    if (birthDate.empty()) {
+        // Every birth date is compatible with an empty one.
+        return Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
+    }
+    // Compatible: the same date, or a row without one.
+    const int sameDate = Get(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, birthDate),
+                             [&](int o) { return sameNames(o) && at(o).BirthDate == birthDate; });
+    const int noDate = Get(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, {}),
+                           [&](int o) { return sameNames(o) && at(o).BirthDate.empty(); });
+    return Earlier(sameDate, noDate);
+}

@@ -1,0 +1,99 @@
+#include "reconcile/Rows.h"
+
+#include <utility>
+
+#include "text/NameText.h"
+#include "text/TextCompare.h"
+
+std::string SimplifiedKey(std::string_view text) {
+    std::string key = NameToAscii(text, CompareOptions);
+    for (char& c : key) {
+        c = AsciiUpper(c);
+    }
+    return key;
+}
+
+TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
+                           std::string birthDate) {
+    TAccountRow row;
+    row.LoginKey = UpperAscii(login);
+    row.SurnameKey = SimplifiedKey(surname);
+    row.GivenNamesKey = SimplifiedKey(givenNames);
+    row.Login = std::move(login);
+    row.Surname = std::move(surname);
+    row.GivenNames = std::move(givenNames);
+    row.BirthDate = std::move(birthDate);
+    return row;
+}
+
+TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate) {
+    TNotFoundRow row;
+    row.SurnameKey = SimplifiedKey(surname);
+    row.GivenNamesKey = SimplifiedKey(givenNames);
+    row.Surname = std::move(surname);
+    row.GivenNames = std::move(givenNames);
+    row.BirthDate = std::move(birthDate);
+    return row;
+}
+
+void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
+                  std::string birthDate) {
+    row.HasPerson = true;
+    row.NewSurnameKey = SimplifiedKey(surname);
+    row.NewGivenNamesKey = SimplifiedKey(givenNames);
+    row.NewSurname = std::move(surname);
+    row.NewGivenNames = std::move(givenNames);
+    row.NewBirthDate = std::move(birthDate);
+}
+
+void DetachPerson(TAccountRow& row) {
+    row.HasPerson = false;
+    row.NewSurname.clear();
+    row.NewGivenNames.clear();
+    row.NewBirthDate.clear();
+    row.NewSurnameKey.clear();
+    row.NewGivenNamesKey.clear();
+}
+
+void TakeNewNames(TAccountRow& row) {
+    row.Surname = row.NewSurname;
+    row.GivenNames = row.NewGivenNames;
+    row.SurnameKey = row.NewSurnameKey;
+    row.GivenNamesKey = row.NewGivenNamesKey;
+}
+
+int CompareForMark(std::string_view current, std::string_view newText) {
+    if (!SameTextAscii(current, newText)) {
+        return -1;
+    }
+    return current == newText ? 0 : 1;
+}
+
+TMark MarkOf(const TAccountRow& row) {
+    if (!row.HasPerson) {
+        return MarkUnchanged;
+    }
+    const int surname = CompareForMark(row.Surname, row.NewSurname);
+    if (surname < 0) {
+        return MarkMajorChange;
+    }
+    const int givenNames = CompareForMark(row.GivenNames, row.NewGivenNames);
+    if (givenNames < 0) {
+        return MarkMajorChange;
+    }
+    return (surname == 1 || givenNames == 1) ? MarkMinorChange : MarkAlreadyRight;
+}
+
+std::string PluralS(long long count) {
+    return count < 2 ? std::string() : std::string("s");
+}
+
+std::string FirstGivenName(std::string_view givenNames) {
+    const std::string_view trimmed = Trim(givenNames);
+    const std::size_t space = trimmed.find(' ');
+    // A first word of four characters or more stands alone.
+    if (space != std::string_view::npos && space >= 4) {
+        return std::string(Trim(trimmed.substr(0, space)));
+    }
+    return std::string(trimmed);
+}

@@ -1,0 +1,165 @@
+#include "reconcile/WorkState.h"
+
+#include <utility>
+
+#include "text/Windows1252.h"
+
+TWorkState::TWorkState(TUserInterface& ui) : Ui(ui), UsersHint("Aucun nom") {
+    UpdateWorkSummary();
+}
+
+void TWorkState::ReserveAccounts(std::size_t count) {
+    AccountRows.reserve(count);
+}
+
+int TWorkState::AddAccount(std::string login, std::string surname, std::string givenNames,
+                           std::string birthDate) {
+    const int row = static_cast<int>(AccountRows.size());
+    AccountRows.push_back(MakeAccountRow(std::move(login), std::move(surname),
+                                         std::move(givenNames), std::move(birthDate)));
+    if (!IndexStale) {
+        Index.Append(AccountRows);
+    }
+    return row;
+}
+
+bool TWorkState::ValidAccount(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < AccountRows.size();
+}
+
+void TWorkState::SetMark(int row, TChangeReport& report) {
+    AccountRows[static_cast<std::size_t>(row)].Mark =
+        MarkOf(AccountRows[static_cast<std::size_t>(row)]);
+    report.AccountRows.push_back(row);
+}
+
+TChangeReport TWorkState::UpdateRowMark(int row) {
+    TChangeReport report;
+    if (ValidAccount(row)) {
+        SetMark(row, report);
+    }
+    return report;
+}
+
+void TWorkState::UpdateWorkSummary() {
+    long long counts[4] = {0, 0, 0, 0};
+    for (const TAccountRow& row : AccountRows) {
+        ++counts[row.Mark];
+    }
+    const auto text = [](long long count, const char* first, const char* second, bool both) {
+        std::string result = std::to_string(count) + Win1252(first) + PluralS(count);
+        result += Win1252(second);
+        if (both) {
+            result += PluralS(count);
+        }
+        return result;
+    };
+    SummaryTexts[0] = text(counts[0], " compte", " à ne pas changer", false);
+    SummaryTexts[1] = text(counts[1], " compte", " déjà bon", true);
+    SummaryTexts[2] = text(counts[2], " modification", " mineure", true);
+    SummaryTexts[3] = text(counts[3], " modification", " importante", true);
+}
+
+void TWorkState::ShowPersonCount() {
+    const std::string prefix = "Nombre de personnes : ";
+    UsersHint = prefix + std::to_string(AccountRows.size());
+    RebusHint = prefix + std::to_string(NotFoundRows.size());
+}
+
+void TWorkState::RefreshCounts(TChangeReport& report) {
+    ShowPersonCount();
+    UpdateWorkSummary();
+    report.CountsRefreshed = true;
+}
+
+int TWorkState::FindAccountRow(const std::string& surname, const std::string& givenNames,
+                               const std::string& birthDate) {
+    if (IndexStale) {
+        Index.Rebuild(AccountRows);
+        IndexStale = false;
+    }
+    return Index.Find(AccountRows, surname, givenNames, birthDate);
+}
+
+TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
+                                             const std::string& givenNames,
+                                             const std::string& birthDate) {
+    TChangeReport report;
+    const int found = FindAccountRow(surname, givenNames, birthDate);
+    if (found >= 0) {
+        TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
+        if (!row.HasPerson) {
+            AttachPerson(row, surname, givenNames, birthDate);
+            SetMark(found, report);
+            return report;
+        }
+        if (row.NewSurname == surname && row.NewGivenNames == givenNames &&
+            row.NewBirthDate == birthDate) {
+            return report; // the same person read twice
+        }
+    }
+    NotFoundRows.push_back(MakeNotFoundRow(surname, givenNames, birthDate));
+    report.NotFoundEdits.push_back({TRowEdit::Insert, static_cast<int>(NotFoundRows.size()) - 1});
+    return report;
+}
+
+TChangeReport TWorkState::ClearNotFound() {
+    TChangeReport report;
+    if (!NotFoundRows.empty()) {
+        NotFoundRows.clear();
+        report.NotFoundReordered = true;
+    }
+    return report;
+}
+
+void TWorkState::RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report) {
+    // Reported from the bottom up, so that each index holds when it is applied.
+    for (std::size_t i = removed.size(); i-- > 0;) {
+        if (removed[i]) {
+            report.NotFoundEdits.push_back({TRowEdit::Remove, static_cast<int>(i)});
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
+        if (!removed[i]) {
+            if (kept != i) {
+                NotFoundRows[kept] = std::move(NotFoundRows[i]);
+            }
+            ++kept;
+        }
+    }
+    NotFoundRows.resize(kept);
+}
+
+bool TWorkState::HasPendingChanges() const {
+    for (const TAccountRow& row : AccountRows) {
+        if (row.Mark == MarkMinorChange || row.Mark == MarkMajorChange) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int> TWorkState::PendingRows() const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < AccountRows.size(); ++i) {
+        const TAccountRow& row = AccountRows[i];
+        if (row.HasPerson && (row.Mark == MarkMinorChange || row.Mark == MarkMajorChange)) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    return rows;
+}
+
+TChangeReport TWorkState::RecordWrite(int row) {
+    TChangeReport report;
+    if (!ValidAccount(row) || !AccountRows[static_cast<std::size_t>(row)].HasPerson) {
+        return report;
+    }
+    TAccountRow& account = AccountRows[static_cast<std::size_t>(row)];
+    TakeNewNames(account);
+    account.Mark = MarkAlreadyRight;
+    IndexStale = true; // a current name changed
+    report.AccountRows.push_back(row);
+    return report;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "reconcile/AccountIndex.h"
+#include "reconcile/ChangeReport.h"
+#include "reconcile/Rows.h"
+#include "reconcile/UserInterface.h"
+
+// The two lists the user works on, in display order, and every operation on
+// them. Rows change only through these operations, which keep the rows' keys
+// and the search indexes in step and report what they changed. Questions,
+// messages and status texts go through the user interface given at creation.
+class TWorkState {
+public:
+    explicit TWorkState(TUserInterface& ui);
+
+    // The lists, in display order (ListViewUsers, ListViewRebus).
+    const std::vector<TAccountRow>& Accounts() const { return AccountRows; }
+    const std::vector<TNotFoundRow>& NotFound() const { return NotFoundRows; }
+
+    // --- Loading the accounts ---
+    void ReserveAccounts(std::size_t count);
+    // Appends a free row with the grey mark; returns its index.
+    int AddAccount(std::string login, std::string surname, std::string givenNames,
+                   std::string birthDate);
+    // Any records with Login, Surname, GivenNames and BirthDate members.
+    template <class Records> TChangeReport AddAccounts(const Records& records);
+
+    // --- Marks, counters, person counts ---
+    TChangeReport UpdateRowMark(int row);
+    // Recounts the marks and rewrites the four counter texts.
+    void UpdateWorkSummary();
+    const std::string& LabelRienAFaire() const { return SummaryTexts[0]; }
+    const std::string& LabelDejaBon() const { return SummaryTexts[1]; }
+    const std::string& LabelAFaireMineur() const { return SummaryTexts[2]; }
+    const std::string& LabelAFaire() const { return SummaryTexts[3]; }
+    // Sets the two tooltip texts to the row counts.
+    void ShowPersonCount();
+    // "Aucun nom" and empty until the first ShowPersonCount.
+    const std::string& AccountsTooltip() const { return UsersHint; }
+    const std::string& NotFoundTooltip() const { return RebusHint; }
+
+    // --- Automatic pairing of imported persons ---
+    // Index of the matching account row, or -1.
+    int FindAccountRow(const std::string& surname, const std::string& givenNames,
+                       const std::string& birthDate);
+    // Attaches the person to its free account row or appends it to the
+    // not-found list; refreshes only the mark of the row it fills.
+    TChangeReport PairImportedPerson(const std::string& surname, const std::string& givenNames,
+                                     const std::string& birthDate);
+    // Before a file is read, and after it (no status text).
+    TChangeReport ClearNotFound();
+    TChangeReport SortNotFoundBySurname();
+
+    // --- The two pairing commands ---
+    TChangeReport PairBySurnameAndFirstGivenName();
+    TChangeReport PairByBirthDate();
+
+    // --- Manual moves ---
+    // Where a drag began; Other is any source but the two lists.
+    enum class TList { Accounts, NotFound, Other };
+    // Drag-over: whether a drag from `source` may be dropped there.
+    static bool AcceptsDropOnAccounts(TList source) { return source != TList::Other; }
+    static bool AcceptsDropOnNotFound(TList source) { return source == TList::Accounts; }
+    // A drop: the list the drag came from, its selected row (-1 when none)
+    // and the row under the drop point (-1 when none).
+    TChangeReport DropOnAccounts(TList source, int selectedRow, int targetRow);
+    TChangeReport DropOnNotFound(TList source, int selectedRow, int targetRow);
+    // The Delete key in the account list.
+    TChangeReport DeleteKeyOnAccounts(int selectedRow);
+
+    // --- Sorting by column header ---
+    TChangeReport AccountsColumnClick(int column);
+    TChangeReport NotFoundColumnClick(int column);
+    // False at start: the next "Login" click sorts by mark.
+    bool LoginSortFlag() const { return LoginFlag; }
+
+    // --- Writing to the directory ---
+    bool HasPendingChanges() const;
+    // Rows with mark 2 or 3, in display order.
+    std::vector<int> PendingRows() const;
+    // After a successful write of `row`: its current names take the new ones
+    // and its mark becomes green.
+    TChangeReport RecordWrite(int row);
+
+private:
+    TUserInterface& Ui;
+    std::vector<TAccountRow> AccountRows;
+    std::vector<TNotFoundRow> NotFoundRows;
+    std::string SummaryTexts[4];
+    std::string UsersHint;
+    std::string RebusHint;
+    bool LoginFlag = false;
+
+    // The search index follows the account rows' order and current names;
+    // when either changes it is marked stale and rebuilt on the next search.
+    TAccountIndex Index;
+    bool IndexStale = false;
+
+    bool ValidAccount(int row) const;
+    void SetMark(int row, TChangeReport& report);
+    void RefreshCounts(TChangeReport& report);
+    // Sorts by the orders of RowCompare.h, given as one sort key per row.
+    void SortAccounts(void (*key)(const TAccountRow&, std::string&));
+    void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
+    // Removes the not-found rows flagged in `removed`, reporting each removal.
+    void RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report);
+};
+
+template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {
+    TChangeReport report;
+    for (const auto& record : records) {
+        const int row =
+            AddAccount(record.Login, record.Surname, record.GivenNames, record.BirthDate);
+        report.AccountEdits.push_back({TRowEdit::Insert, row});
+    }
+    return report;
+}

@@ -1,0 +1,146 @@
+// The two pairing commands of "Aide au rapprochement".
+#include "reconcile/WorkState.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "text/TextCompare.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+const char* const EmptyListMessage =
+    "Aucun changement.\nLa liste des utilisateurs non trouvés est vide.";
+const char* const CheckRedRows = "Prenez le temps de vérifier dans la liste des utilisateurs KOVA "
+                                 "les lignes avec un point rouge.";
+
+std::string NameKey(std::string_view surnameKey, std::string_view givenNamesKey) {
+    // The surname's length first: no two different pairs give the same key.
+    std::string key = std::to_string(surnameKey.size());
+    key += ':';
+    key += surnameKey;
+    key += givenNamesKey;
+    return key;
+}
+
+// Free rows of each key, in display order, and how many of them the current
+// command has already taken from the front.
+struct TCandidates {
+    std::vector<int> Rows;
+    std::size_t Taken = 0;
+};
+
+} // namespace
+
+TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
+    TChangeReport report;
+    if (NotFoundRows.empty()) {
+        Ui.ShowMessage(Win1252(EmptyListMessage));
+        return report;
+    }
+    // Keys are the simplified names with a-z folded; FirstGivenName cuts at
+    // the same place in either case, so cutting the key is the same as
+    // cutting the simplified text and folding afterwards.
+    std::unordered_map<std::string, TCandidates> freeRows;
+    for (std::size_t i = 0; i < AccountRows.size(); ++i) {
+        const TAccountRow& row = AccountRows[i];
+        if (!row.HasPerson) {
+            freeRows[NameKey(row.SurnameKey, FirstGivenName(row.GivenNamesKey))].Rows.push_back(
+                static_cast<int>(i));
+        }
+    }
+    long long moved = 0;
+    std::vector<bool> removed(NotFoundRows.size(), false);
+    for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
+        const TNotFoundRow& person = NotFoundRows[i];
+        if (person.GivenNamesKey.empty()) {
+            continue; // never paired by this command
+        }
+        const auto found =
+            freeRows.find(NameKey(person.SurnameKey, FirstGivenName(person.GivenNamesKey)));
+        if (found == freeRows.end() || found->second.Taken == found->second.Rows.size()) {
+            continue;
+        }
+        // Only this command fills rows meanwhile, and it takes them in order.
+        const int target = found->second.Rows[found->second.Taken++];
+        AttachPerson(AccountRows[static_cast<std::size_t>(target)], person.Surname,
+                     person.GivenNames, person.BirthDate);
+        SetMark(target, report);
+        removed[i] = true;
+        ++moved;
+    }
+    RemoveNotFound(removed, report);
+    RefreshCounts(report);
+    report.Normalize();
+    Ui.ShowMessage(
+        Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
+        std::to_string(moved) + "\n" + Win1252(CheckRedRows));
+    return report;
+}
+
+TChangeReport TWorkState::PairByBirthDate() {
+    TChangeReport report;
+    if (NotFoundRows.empty()) {
+        Ui.ShowMessage(Win1252(EmptyListMessage));
+        return report;
+    }
+    std::unordered_map<std::string_view, std::vector<int>> freeRowsByDate;
+    for (std::size_t i = 0; i < AccountRows.size(); ++i) {
+        const TAccountRow& row = AccountRows[i];
+        const std::string_view date = Trim(row.BirthDate);
+        if (!row.HasPerson && !date.empty()) {
+            freeRowsByDate[date].push_back(static_cast<int>(i));
+        }
+    }
+    const std::string intro =
+        Win1252("Les deux personnes suivantes ont la même date de naissance\n\nUtilisateur KOVA "
+                "existant déjà :\n");
+    const std::string inFiles = Win1252("\n\nPersonne présente dans les fichiers :\n");
+    const std::string question = Win1252("\n\nS'agit-il de la même personne ?");
+
+    long long paired = 0;
+    bool cancelled = false;
+    std::vector<bool> removed(NotFoundRows.size(), false);
+    for (std::size_t i = 0; i < NotFoundRows.size() && !cancelled; ++i) {
+        const TNotFoundRow& person = NotFoundRows[i];
+        const std::string_view date = Trim(person.BirthDate);
+        if (date.empty()) {
+            continue; // never offered
+        }
+        const auto candidates = freeRowsByDate.find(date);
+        if (candidates == freeRowsByDate.end()) {
+            continue;
+        }
+        for (const int candidate : candidates->second) {
+            TAccountRow& account = AccountRows[static_cast<std::size_t>(candidate)];
+            if (account.HasPerson) {
+                continue; // taken by an earlier person of this run
+            }
+            std::string text = intro;
+            text += account.Surname + " " + account.GivenNames + " ";
+            text += Trim(account.BirthDate);
+            text += inFiles;
+            text += person.Surname + " " + person.GivenNames + " ";
+            text += date;
+            text += question;
+            const Answer answer = Ui.AskOuiNonAnnuler(text);
+            if (answer == Answer::Yes) {
+                AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+                SetMark(candidate, report);
+                removed[i] = true;
+                ++paired;
+                break;
+            }
+            if (answer == Answer::Cancel) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    RemoveNotFound(removed, report);
+    RefreshCounts(report);
+    report.Normalize();
+    Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
+                   std::to_string(paired) + "\n" + Win1252(CheckRedRows));
+    return report;
+}

@@ -1,0 +1,187 @@
+// Sorting the lists by their column headers.
+#include "reconcile/WorkState.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "text/Windows1252.h"
+
+namespace {
+
+// Each order of RowCompare.h as one byte string per row, so that a sort
+// compares short contiguous strings instead of reaching into the large rows.
+// A simplified key holds no byte 0, so "first key, 0, second key" orders as
+// the first key and then the second.
+void AppendPair(std::string& out, const std::string& first, const std::string& second) {
+    out += first;
+    out += '\0';
+    out += second;
+}
+
+void KeyByMark(const TAccountRow& row, std::string& out) {
+    out += static_cast<char>('0' + row.Mark);
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByLogin(const TAccountRow& row, std::string& out) {
+    out += row.LoginKey;
+}
+void KeyByCurrentSurname(const TAccountRow& row, std::string& out) {
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByCurrentGivenNames(const TAccountRow& row, std::string& out) {
+    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+}
+// Free rows first, by login.
+void KeyByNewSurname(const TAccountRow& row, std::string& out) {
+    if (!row.HasPerson) {
+        out += '\0';
+        out += row.LoginKey;
+        return;
+    }
+    out += '\1';
+    AppendPair(out, row.NewSurnameKey, row.NewGivenNamesKey);
+}
+void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
+    if (!row.HasPerson) {
+        out += '\0';
+        out += row.LoginKey;
+        return;
+    }
+    out += '\1';
+    AppendPair(out, row.NewGivenNamesKey, row.NewSurnameKey);
+}
+void KeyBySurname(const TNotFoundRow& row, std::string& out) {
+    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+}
+void KeyByGivenNames(const TNotFoundRow& row, std::string& out) {
+    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+}
+
+template <class TRow>
+void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
+    std::string keys;
+    std::vector<std::size_t> ends(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        key(rows[i], keys);
+        ends[i] = keys.size();
+    }
+    struct TEntry {
+        std::string_view Key;
+        std::size_t Row;
+    };
+    std::vector<TEntry> entries(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        entries[i] = {std::string_view(keys).substr(begin, ends[i] - begin), i};
+    }
+    // std::string_view compares bytes as unsigned values, as the key order wants.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    // Rows move in place, cycle by cycle: a second vector of large rows would
+    // cost more in fresh memory than the sort itself.
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start] || entries[start].Row == start) {
+            continue;
+        }
+        TRow held = std::move(rows[start]);
+        std::size_t at = start;
+        while (entries[at].Row != start) {
+            rows[at] = std::move(rows[entries[at].Row]);
+            placed[at] = true;
+            at = entries[at].Row;
+        }
+        rows[at] = std::move(held);
+        placed[at] = true;
+    }
+}
+
+const char* const NoDateSort = "Pas de tri en fonction des dates";
+
+} // namespace
+
+void TWorkState::SortAccounts(void (*key)(const TAccountRow&, std::string&)) {
+    SortRows(AccountRows, key);
+    IndexStale = true; // the first row of each key may have changed
+}
+
+void TWorkState::SortNotFound(void (*key)(const TNotFoundRow&, std::string&)) {
+    SortRows(NotFoundRows, key);
+}
+
+TChangeReport TWorkState::SortNotFoundBySurname() {
+    TChangeReport report;
+    SortNotFound(KeyBySurname);
+    report.NotFoundReordered = true;
+    return report;
+}
+
+TChangeReport TWorkState::AccountsColumnClick(int column) {
+    TChangeReport report;
+    const std::string prefix =
+        Win1252("La liste des utilisateurs KOVA vient d'être rangée suivant les ");
+    std::string status;
+    switch (column) {
+    case 0:
+        if (!LoginFlag) {
+            SortAccounts(KeyByMark);
+            status = prefix + Win1252("icônes");
+        } else {
+            SortAccounts(KeyByLogin);
+            status = prefix + "noms de login";
+        }
+        LoginFlag = !LoginFlag;
+        break;
+    case 1:
+        SortAccounts(KeyByCurrentSurname);
+        status = prefix + "noms actuels";
+        break;
+    case 2:
+        SortAccounts(KeyByCurrentGivenNames);
+        status = prefix + Win1252("prénoms actuels");
+        break;
+    case 4:
+        SortAccounts(KeyByNewSurname);
+        status = prefix + "Nouveaux noms";
+        break;
+    case 5:
+        SortAccounts(KeyByNewGivenNames);
+        status = prefix + Win1252("Nouveaux prénoms");
+        break;
+    case 3:
+    case 6:
+        Ui.ShowStatus(NoDateSort);
+        return report;
+    default:
+        return report;
+    }
+    report.AccountsReordered = true;
+    Ui.ShowStatus(status);
+    return report;
+}
+
+TChangeReport TWorkState::NotFoundColumnClick(int column) {
+    TChangeReport report;
+    const std::string prefix =
+        Win1252("La liste des utilisateurs non trouvés vient d'être rangée suivant les ");
+    std::string status;
+    switch (column) {
+    case 0:
+        SortNotFound(KeyBySurname);
+        status = prefix + "noms";
+        break;
+    case 1:
+        SortNotFound(KeyByGivenNames);
+        status = prefix + Win1252("prénoms");
+        break;
+    case 2:
+        Ui.ShowStatus(NoDateSort);
+        return report;
+    default:
+        return report;
+    }
+    report.NotFoundReordered = true;
+    Ui.ShowStatus(status);
+    return report;
+}
