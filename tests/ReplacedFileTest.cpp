@@ -142,8 +142,10 @@ TEST(ReplacedFileTest, ReportModes) {
     EXPECT_EQ(FolderNames(folder.path), (std::vector<std::string>{"ancien.csv", "nouveau.csv"}));
 }
 
-// A writer killed at any point leaves the old content or the new one, and no
-// temporary file.
+// A writer killed at any point leaves the old content or the new one. The
+// new content is unnamed until complete: only a kill in the instant between
+// naming it and renaming it leaves a temporary file, which the next writer
+// removes.
 TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
     TTempFolder folder;
     const std::string a(4 << 20, 'a');
@@ -164,9 +166,28 @@ TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
         waitpid(child, &status, 0);
         const std::string now = Content(path);
         EXPECT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
-        EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"})
-            << "kill " << kill;
+        const std::vector<std::string> names = FolderNames(folder.path);
+        EXPECT_TRUE(names.size() == 1 ||
+                    (names.size() == 2 && names[0].starts_with(".annuaire.ldif.concordix-")))
+            << "kill " << kill << ": " << testing::PrintToString(names);
     }
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, 1000), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+// A temporary name left by a writer killed before its rename goes with the
+// next lock, and nothing else beside the file does.
+TEST(ReplacedFileTest, TheNextWriterRemovesAStaleTemporaryName) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    folder.Write(".annuaire.ldif.concordix-abcd1234", "stale");
+    folder.Write(".annuaire.ldif.concordix-notours", "kept");
+    folder.Write("autre.ldif", "kept");
+    ASSERT_EQ(Replace(path, "new\n"), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path),
+              (std::vector<std::string>{".annuaire.ldif.concordix-notours", "annuaire.ldif",
+                                        "autre.ldif"}));
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -61,18 +63,39 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+std::string TemporaryPrefix(const std::string& path) {
+    return "." + path.substr(path.rfind('/') + 1) + ".concordix-";
+}
+
+// Removes the temporary names that a writer killed between naming its new
+// content and renaming it left beside `path`. Only a holder of the lock
+// names one, so under the lock every one found is stale.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
 // A name beside `path` that nothing holds yet, for the instant between
 // linking the new content in and renaming it over the file.
 std::string TemporaryName(const std::string& path) {
     static std::mt19937 generator{std::random_device{}()};
-    const std::string folder = FolderOf(path);
-    const std::string base = path.substr(path.rfind('/') + 1);
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(8, 'a');
     for (char& c : suffix) {
         c = letters[generator() % (sizeof letters - 1)];
     }
-    return folder + "/." + base + ".concordix-" + suffix;
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + suffix;
 }
 
 // Gives the new content the owner, group and mode it must keep, or `newMode`
@@ -287,6 +310,7 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
                 current.st_dev == locked.st_dev) {
                 lock.fd_ = file.Take();
                 lock.path_ = target;
+                RemoveStaleTemporaries(target);
                 return ErrorSuccess;
             }
             // Replaced while it was being locked: lock the new content.

@@ -6,7 +6,9 @@
 // Files that are only ever replaced whole (the LDIF directory, the report):
 // a reader sees the old content or the new one, never a mix; the file keeps
 // its owner, group and mode; a symbolic link is written through to its
-// target; and a crash at any point leaves no temporary file behind.
+// target. The new content has no name until it is complete; a crash leaves
+// a temporary file behind only in the instant between naming it and renaming
+// it over the file, and the next writer to take the lock removes it.
 
 // How long a writer waits for another to release the file by default.
 constexpr int DefaultLockWaitMilliseconds = 60000;
