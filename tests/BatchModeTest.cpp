@@ -425,7 +425,8 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {notLdif, "--import", csv},
          BatchDirectoryUnreadable,
          "Erreur lors de la lecture des utilisateurs du domaine.\n" +
-             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) + "\n"},
+             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) +
+             "\nLigne 1 : il manque le deux-points entre le nom de l’attribut et sa valeur\n"},
         {"password file missing",
          {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", missingPassword,
           "--import", csv},

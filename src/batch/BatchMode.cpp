@@ -106,11 +106,12 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
             return BatchBadCommandLine;
         }
     }
-    const int status = OpenAccountDatabase(options, database); // the copy is wiped there
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail); // the copy is wiped there
     Wipe(options.Password);
     if (status != 0) {
         ui.ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
-                       SystemErrorText(status));
+                       SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail));
         return BatchDirectoryUnreadable;
     }
     return BatchSuccess;
