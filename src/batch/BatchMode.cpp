@@ -92,6 +92,14 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
     if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
         if (!commandLine.PasswordFile.empty()) {
             const int status = ReadPasswordFile(commandLine.PasswordFile, options.Password);
+            if (status == ErrorInvalidData) {
+                ui.ShowMessage(Win1252("Le fichier ") +
+                               Utf8ToWindows1252Exact(commandLine.PasswordFile) +
+                               Win1252(" ne donne pas de mot de passe : sa première ligne doit "
+                                       "le contenir, sans octet nul, en au plus ") +
+                               std::to_string(MaxPasswordLength) + Win1252(" octets."));
+                return BatchDirectoryUnreadable;
+            }
             if (status != 0) {
                 ui.ShowMessage(Win1252("Erreur en lisant le fichier ") +
                                Utf8ToWindows1252Exact(commandLine.PasswordFile) + " " +
