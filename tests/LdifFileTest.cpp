@@ -20,6 +20,9 @@ TEST(LdifFileTest, FaultsSayWhatAndWhere) {
         {"continuation first", " dn: x\n", 1, "ligne de suite"},
         {"no colon", "dn: CN=a\nsAMAccountName\n", 2, "deux-points"},
         {"no type", "dn: CN=a\n: a\n", 2, "nom de l’attribut manque"},
+        {"type not a name", "dn: CN=a\n\t# x: 1\n", 2, "« \t# x » n’est pas valide"},
+        {"type with a space", "dn: CN=a\ndisplay name: 1\n", 2, "n’est pas valide"},
+        {"empty option", "dn: CN=a\ncn;: 1\n", 2, "n’est pas valide"},
         {"value from a URL", "dn: CN=a\ncomment:< file:///etc/passwd\n", 2, "« :< »"},
         {"NUL byte", std::string("dn: CN=a\n\ncomment: a\0b\n", 23), 3, "octet nul"},
         {"bad base64", "dn: CN=a\n\n\ndn: CN=b\ncomment:: !!!!\n", 5, "base64"},
@@ -49,7 +52,7 @@ TEST(LdifFileTest, FaultsSayWhatAndWhere) {
 TEST(LdifFileTest, ReadsValuesAsLibldapDoes) {
     const std::string text = "version: 1\r\n\r\n# comment\r\ndn: CN=a,DC=t\r\n"
                              "sAMAccountName:   a \r\n"
-                             "displayName :: w6lsw6h2ZQ==\r\n"
+                             "displayName;lang-fr :: w6lsw6h2ZQ==\r\n"
                              "comment:\r\n"
                              "description: long\r\n  folded\r\n";
     std::vector<TLdifEntry> entries;
@@ -59,8 +62,8 @@ TEST(LdifFileTest, ReadsValuesAsLibldapDoes) {
     EXPECT_EQ(entries[0].Dn, "CN=a,DC=t");
     ASSERT_EQ(entries[0].Attributes.size(), 4u);
     EXPECT_EQ(entries[0].Find("sAMAccountName")->Value, "a ");
-    EXPECT_EQ(entries[0].Find("displayName")->Type, "displayName");
-    EXPECT_EQ(entries[0].Find("displayName")->Value, "\xC3\xA9l\xC3\xA8ve");
+    EXPECT_EQ(entries[0].Attributes[1].Type, "displayName;lang-fr");
+    EXPECT_EQ(entries[0].Attributes[1].Value, "\xC3\xA9l\xC3\xA8ve");
     EXPECT_EQ(entries[0].Find("comment")->Value, "");
     EXPECT_EQ(entries[0].Find("description")->Value, "long folded");
 }

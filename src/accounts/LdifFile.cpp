@@ -44,6 +44,48 @@ int Base64Digit(char c) {
     return c == '+' ? 62 : c == '/' ? 63 : -1;
 }
 
+bool IsTypeCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A name, or an OID, then options: "cn", "2.5.4.3", "displayName;lang-fr".
+bool IsAttributeDescription(std::string_view type) {
+    const std::size_t semicolon = type.find(';');
+    const std::string_view name = type.substr(0, semicolon);
+    if (name.empty()) {
+        return false;
+    }
+    const bool oid = name[0] >= '0' && name[0] <= '9';
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (oid ? !(digit || (c == '.' && i > 0 && name[i - 1] != '.' && i + 1 < name.size()))
+                : !IsTypeCharacter(c)) {
+            return false;
+        }
+    }
+    if (semicolon == std::string_view::npos) {
+        return true;
+    }
+    std::string_view options = type.substr(semicolon + 1);
+    for (;;) {
+        const std::size_t next = options.find(';');
+        const std::string_view option = options.substr(0, next);
+        if (option.empty()) {
+            return false;
+        }
+        for (const char c : option) {
+            if (!IsTypeCharacter(c)) {
+                return false;
+            }
+        }
+        if (next == std::string_view::npos) {
+            return true;
+        }
+        options.remove_prefix(next + 1);
+    }
+}
+
 // Base64 as libldap reads it: whole groups of four, padding only at the end.
 bool DecodeBase64(std::string_view text, std::string& bytes) {
     bytes.clear();
@@ -76,10 +118,7 @@ bool DecodeBase64(std::string_view text, std::string& bytes) {
 // program read other files. On a fault, `problem` says what is wrong.
 bool ParseAttribute(const std::string& text, std::string& type, std::string& value,
                     std::string& problem) {
-    std::size_t begin = 0;
-    while (begin < text.size() && IsLdifSpace(text[begin])) {
-        ++begin;
-    }
+    const std::size_t begin = 0;
     const std::size_t colon = text.find(':', begin);
     if (colon == std::string::npos) {
         problem = "il manque le deux-points entre le nom de l’attribut et sa valeur";
@@ -91,6 +130,11 @@ bool ParseAttribute(const std::string& text, std::string& type, std::string& val
     }
     if (typeEnd == begin) {
         problem = "le nom de l’attribut manque avant le deux-points";
+        return false;
+    }
+    if (!IsAttributeDescription(std::string_view(text).substr(begin, typeEnd - begin))) {
+        problem =
+            "le nom d’attribut « " + text.substr(begin, typeEnd - begin) + " » n’est pas valide";
         return false;
     }
     std::size_t pos = colon + 1;
