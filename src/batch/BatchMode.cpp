@@ -30,6 +30,16 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
+bool IsValidUtf8(std::string_view text) {
+    char32_t codePoint = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (!DecodeUtf8(text, pos, codePoint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsLdifName(const std::string& name) {
     return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
 }
@@ -178,6 +188,11 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.
     const std::string fileName = Utf8ToWindows1252Exact(commandLine.ImportFile);
+    if (!IsValidUtf8(commandLine.ImportFile)) {
+        ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
+                       Win1252(" n'est pas de l'UTF-8 valide : renommez le fichier"));
+        return BatchImportFailed;
+    }
     if (Windows1252ToUtf8(fileName) != commandLine.ImportFile) {
         ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
                        Win1252(" contient des caractères que Windows-1252 ne connaît pas"));
