@@ -380,6 +380,9 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
     ErrorFmt(startTag, endTag);
 }
 
+// Up to this many attributes, a new name is checked against each.
+constexpr int LinearAttributeCheck = 8;
+
 void TXMLDoc::ParseAttributes(TXMLNode* node) {
     for (;;) {
         SkipBlanksCountingLines(cursor, line);
@@ -398,11 +401,27 @@ void TXMLDoc::ParseAttributes(TXMLNode* node) {
         if (close == textEnd) {
             Error(QuoteMissing);
         }
-        try {
-            node->Attributes()->Add(
-                name, std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
-        } catch (const EXMLException& error) {
-            Error(error.what());
+        const std::string_view value(cursor, static_cast<std::size_t>(close - cursor));
+        TXMLAttributes& attributes = *node->Attributes();
+        if (attributes.Count() < LinearAttributeCheck) {
+            try {
+                attributes.Add(name, value);
+            } catch (const EXMLException& error) {
+                Error(error.what());
+            }
+        } else {
+            // Past a few attributes the names go into a hash set, so that an
+            // element with thousands of them costs no more than their count.
+            if (attributes.Count() == LinearAttributeCheck) {
+                attributeNames.clear();
+                for (int i = 0; i < attributes.Count(); ++i) {
+                    attributeNames.insert(attributes.Items(i)->Name());
+                }
+            }
+            if (!attributeNames.insert(name).second) {
+                Error("Attribute " + std::string(name) + " already used.");
+            }
+            attributes.AddNew(name, value);
         }
         cursor = close + 1;
     }

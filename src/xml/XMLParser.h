@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "xml/XMLArena.h"
 
@@ -68,6 +69,9 @@ public:
     // Appends a copy and returns its index; raises EXMLException for an
     // empty name or a name already in the list (case-sensitive).
     int Add(std::string_view name, std::string_view value);
+    // The same for a name that the caller knows is not empty and not in the
+    // list yet (the parser checks many attributes at once).
+    int AddNew(std::string_view name, std::string_view value);
     // An index out of range is ignored.
     void Delete(int index);
     void Clear() { items.Clear(); }
@@ -238,6 +242,8 @@ private:
     int bufferSize = 0;
     const char* cursor = nullptr;
     std::array<std::string_view, 128> recentNames;
+    // The names of the element's attributes, once it has more than a few.
+    std::unordered_set<std::string_view> attributeNames;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from
