@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +240,22 @@ TEST_F(BatchModeTest, ReportModeAndFullDisk) {
     EXPECT_EQ(full.Exit, BatchWriteFailed);
     EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full " +
                             Windows1252ToUtf8(SystemErrorText(ErrorDiskFull)) + "\n");
+}
+
+// A run that takes a password turns core dumps off before reading it.
+TEST_F(BatchModeTest, NoCoreDumpOnceAPasswordIsRead) {
+    const std::string password = folder.Write("mdp", "Secret1!\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        Batch({"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", password,
+               "--import", csv});
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && core.rlim_cur == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // --report naming a file that the run reads is refused before anything is read.

@@ -9,6 +9,7 @@
 #include <lber.h>
 #include <ldap.h>
 
+#include "accounts/SecretMemory.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 
@@ -71,14 +72,6 @@ int OpenStatusOf(int ldapCode) {
         return ErrorBadNetPath;
     }
     return StatusOf(ldapCode);
-}
-
-void Wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) {
-        bytes[i] = 0;
-    }
-    secret.clear();
 }
 
 // The members of Cyrus SASL's sasl_interact_t, whose layout is fixed.
@@ -200,7 +193,7 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
                           : static_cast<int>(options.PageSize);
     self->timeoutSeconds_ = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
     const int status = self->Connect(options);
-    Wipe(options.Password);
+    WipeSecret(options.Password);
     if (status != ErrorSuccess) {
         return status;
     }
