@@ -752,6 +752,37 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     EXPECT_EQ(ReadBack(), after);
 }
 
+#ifdef CONCORDIX_EXECUTABLE
+// Neither an ldaprc in the current folder nor LDAPTLS_REQCERT in the
+// environment turns the certificate check off: without --ca-file the DC's
+// self-signed certificate is refused, and the message says what to do.
+TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
+    if (dc == nullptr) {
+        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set";
+    }
+    folder.Write("ldaprc", "TLS_REQCERT never\n");
+    const std::string persons = folder.Write("personnes.csv", "NOM;PRENOM\nMARTIN;Jean\n");
+    for (const std::string uri : {Env("LDAP_URI"), Env("LDAPS_URI")}) {
+        for (const std::string environment : {"", "LDAPTLS_REQCERT=never "}) {
+            SCOPED_TRACE(uri + " " + environment);
+            const std::string command =
+                "cd " + Quoted(folder.path.string()) + " && env -u LDAPTLS_CACERT " + environment +
+                "'" + CONCORDIX_EXECUTABLE + "' " + Quoted(uri) + " --bind-dn " +
+                Quoted(Env("ADMIN_DN")) + " --password-file " + Quoted(Env("PASSWORD_FILE")) +
+                " --import " + Quoted(persons) + " </dev/null >/dev/null 2>" +
+                Quoted(folder / "stderr");
+            const int status = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, BatchDirectoryUnreadable);
+            const std::string err = ReadFile(folder / "stderr");
+            EXPECT_NE(err.find("Le certificat du serveur n’est pas digne de confiance"),
+                      std::string::npos)
+                << err;
+            EXPECT_NE(err.find("--ca-file"), std::string::npos) << err;
+        }
+    }
+}
+#endif
+
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
     const TRun run =

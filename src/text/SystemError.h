@@ -33,6 +33,7 @@ enum WindowsError : int {
     NerrUserNotFound = 2221,
     ErrorDsBusy = 8206,
     ErrorDsStrongAuthRequired = 8232,
+    ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
 };
 
 // The French system text of a code, Windows-1252, with trailing spaces, line
