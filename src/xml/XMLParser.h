@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "xml/XMLArena.h"
 
@@ -221,6 +221,7 @@ private:
     void SkipDocType();
     void ParseElement(TXMLNode* parent, int depth);
     void ParseAttributes(TXMLNode* node);
+    bool AddAttributeName(const TXMLAttributes& attributes, std::string_view name);
     void ParseText(TXMLNode* parent);
     void ParseComment(TXMLNode* parent);
     void ParseCData(TXMLNode* parent);
@@ -242,8 +243,8 @@ private:
     int bufferSize = 0;
     const char* cursor = nullptr;
     std::array<std::string_view, 128> recentNames;
-    // The names of the element's attributes, once it has more than a few.
-    std::unordered_set<std::string_view> attributeNames;
+    // The element's attributes by name, once it has more than a few.
+    std::vector<int> attributeSlots;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from
