@@ -162,8 +162,8 @@ TEST(XMLParserTest, RefusesMalformedDocuments) {
         {"same attribute twice", "<a b='1' b='2'/>", "Attribute b already used.", 1},
         {"same attribute, first and ninth", "<a b='1' c='' d='' e='' f='' g='' h='' i='' b=''/>",
          "Attribute b already used.", 1},
-        {"same attribute, far apart",
-         "<a" + ManyAttributes(20000) + "\n a7='x' " + "/>", "Attribute a7 already used.", 2},
+        {"same attribute, far apart", "<a" + ManyAttributes(20000) + "\n a7='x' " + "/>",
+         "Attribute a7 already used.", 2},
         // Character data.
         {"ampersand without semicolon", "<a>\nAT&T</a>", "Missing reference end ';'.", 1},
         {"upper-case X reference", "<a>&#X41;</a>", "Missing reference end ';'.", 1},
