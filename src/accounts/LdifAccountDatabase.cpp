@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "accounts/LdifFile.h"
 #include "text/SystemError.h"
@@ -204,72 +206,103 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     return ErrorSuccess;
 }
 
-int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
-    if (status != ErrorSuccess) {
-        return status;
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    for (const TLdifEntry& entry : entries) {
-        const TLdifLine* name = entry.Find("sAMAccountName");
-        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
-            TUserInfo3 found;
-            if (!ToAccount(entry, found)) {
-                // Not a normal account, but still an account: read it as is.
-                found.Name = name->Value;
-                found.FullName = ValueOf(entry, "displayName");
-                found.UsrComment = ValueOf(entry, "comment");
-                found.Comment = ValueOf(entry, "description");
-                found.Read = {entry.Dn, name->Value, found.FullName, found.UsrComment};
-            }
-            info = std::move(found);
-            return ErrorSuccess;
-        }
-    }
-    return NerrUserNotFound;
+    return lower;
 }
 
-int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+// The record of an entry that holds a login, normal account or not.
+TUserInfo3 RecordOf(const TLdifEntry& entry, const TLdifLine& name) {
+    TUserInfo3 found;
+    if (!ToAccount(entry, found)) {
+        found.Name = name.Value;
+        found.FullName = ValueOf(entry, "displayName");
+        found.UsrComment = ValueOf(entry, "comment");
+        found.Comment = ValueOf(entry, "description");
+        found.Read = {entry.Dn, name.Value, found.FullName, found.UsrComment};
+    }
+    return found;
+}
+
+constexpr std::size_t Ambiguous = static_cast<std::size_t>(-1);
+
+// Entries by login, case ignored as the directory does: Ambiguous when
+// several entries hold the same login.
+std::unordered_map<std::string, std::size_t> IndexByLogin(const std::vector<TLdifEntry>& entries) {
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TLdifLine* name = entries[i].Find("sAMAccountName");
+        if (name == nullptr || entries[i].IsChange) {
+            continue;
+        }
+        const auto [at, added] = index.emplace(LowerAscii(name->Value), i);
+        if (!added) {
+            at->second = Ambiguous;
+        }
+    }
+    return index;
+}
+
+// Entries by DN, exactly as written: Ambiguous when several share it.
+std::unordered_map<std::string_view, std::size_t>
+IndexByDn(const std::vector<TLdifEntry>& entries) {
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].IsChange) {
+            continue;
+        }
+        const auto [at, added] = index.emplace(entries[i].Dn, i);
+        if (!added) {
+            at->second = Ambiguous;
+        }
+    }
+    return index;
+}
+
+// The guard of one write: the entry read must still be there, holding the
+// login and the values that were read. 0, or why the write is refused.
+int CheckStillAsRead(const std::unordered_map<std::string_view, std::size_t>& byDn,
+                     const std::vector<TLdifEntry>& entries, std::string_view login,
+                     const TUserInfo3& info, std::size_t& target) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    const TFileLock lock(path_);
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    const TLdifEntry* target = nullptr;
-    for (const TLdifEntry& entry : entries) {
-        const TLdifLine* name = entry.Find("sAMAccountName");
-        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
-            target = &entry;
-            break;
-        }
-    }
-    if (target == nullptr) {
+    const auto found = byDn.find(info.Read.Key);
+    if (found == byDn.end()) {
         return NerrUserNotFound;
     }
-    if (target->Dn != info.Read.Key || ValueOf(*target, "displayName") != info.Read.FullName ||
-        ValueOf(*target, "comment") != info.Read.UsrComment) {
+    if (found->second == Ambiguous) {
+        return ErrorDsNameErrorNotUnique;
+    }
+    target = found->second;
+    const TLdifEntry& entry = entries[target];
+    const TLdifLine* name = entry.Find("sAMAccountName");
+    if (name == nullptr || name->Value != info.Read.Name ||
+        ValueOf(entry, "displayName") != info.Read.FullName ||
+        ValueOf(entry, "comment") != info.Read.UsrComment) {
         return ErrorRevisionMismatch;
     }
-    std::vector<TEdit> edits;
-    if (info.FullName != info.Read.FullName) {
-        PlanMember(*target, text, "displayName", info.FullName, edits);
+    return ErrorSuccess;
+}
+
+// The file's bytes with the edits made, each edit at its place.
+std::string ApplyEdits(const std::string& text, std::vector<TEdit>& edits) {
+    // Two insertions at one place keep their order.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
+    std::size_t growth = 0;
+    for (const TEdit& edit : edits) {
+        growth += edit.replacement.size();
     }
-    if (info.UsrComment != info.Read.UsrComment) {
-        PlanMember(*target, text, "comment", info.UsrComment, edits);
-    }
-    if (edits.empty()) {
-        return ErrorSuccess;
-    }
-    std::sort(edits.begin(), edits.end(),
-              [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
     std::string result;
-    result.reserve(text.size() + 256);
+    result.reserve(text.size() + growth);
     std::size_t copied = 0;
     for (const TEdit& edit : edits) {
         result.append(text, copied, edit.begin - copied);
@@ -277,5 +310,114 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
         copied = edit.end;
     }
     result.append(text, copied, std::string::npos);
-    return ReplaceFileAtomically(path_, result);
+    return result;
+}
+
+} // namespace
+
+int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    const std::string logins[] = {std::string(login)};
+    UserGetInfos(logins, infos, statuses);
+    if (statuses[0] == ErrorSuccess) {
+        info = std::move(infos[0]);
+    }
+    return statuses[0];
+}
+
+void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
+                                        std::vector<TUserInfo3>& infos,
+                                        std::vector<int>& statuses) {
+    infos.assign(logins.size(), TUserInfo3{});
+    const int status = ReadAccounts(path_, readText_, readEntries_);
+    if (status != ErrorSuccess) {
+        statuses.assign(logins.size(), status);
+        readText_.clear();
+        readEntries_.clear();
+        return;
+    }
+    statuses.assign(logins.size(), NerrUserNotFound);
+    const auto byLogin = IndexByLogin(readEntries_);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const auto found = byLogin.find(LowerAscii(logins[i]));
+        if (found == byLogin.end()) {
+            continue;
+        }
+        if (found->second == Ambiguous) {
+            statuses[i] = ErrorDsNameErrorNotUnique;
+            continue;
+        }
+        const TLdifEntry& entry = readEntries_[found->second];
+        infos[i] = RecordOf(entry, *entry.Find("sAMAccountName"));
+        statuses[i] = ErrorSuccess;
+    }
+}
+
+int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+    TAccountWrite write{std::string(login), info};
+    UserSetInfos(std::span(&write, 1), NoWriteListener());
+    return write.Status;
+}
+
+void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
+    // The file is read as it is under the lock; what UserGetInfos parsed is
+    // used again when the bytes have not changed since.
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    const TFileLock lock(path_);
+    int status = ReadWholeFile(path_, text);
+    if (status == ErrorSuccess && text == readText_) {
+        entries = std::move(readEntries_);
+    } else if (status == ErrorSuccess) {
+        std::size_t line = 0;
+        status = ParseLdif(text, entries, line);
+    }
+    readText_.clear();
+    readEntries_.clear();
+
+    // Each correction is checked against the file and planned; the first
+    // refusal ends the run, the ones before it are written.
+    std::vector<TAccountWrite*> planned;
+    std::vector<TEdit> edits;
+    std::vector<bool> touched(entries.size(), false);
+    const auto byDn = IndexByDn(entries);
+    for (TAccountWrite& write : writes) {
+        if (!listener.KeepSending()) {
+            break;
+        }
+        std::size_t target = 0;
+        if (status == ErrorSuccess) {
+            status = CheckStillAsRead(byDn, entries, write.Login, write.Info, target);
+        }
+        // An entry already changed in this run no longer holds what was read.
+        if (status == ErrorSuccess && touched[target]) {
+            status = ErrorRevisionMismatch;
+        }
+        if (status != ErrorSuccess) {
+            write.Status = status;
+            write.Answered = true;
+            listener.Finished(write);
+            break;
+        }
+        touched[target] = true;
+        const TLdifEntry& entry = entries[target];
+        if (write.Info.FullName != write.Info.Read.FullName) {
+            PlanMember(entry, text, "displayName", write.Info.FullName, edits);
+        }
+        if (write.Info.UsrComment != write.Info.Read.UsrComment) {
+            PlanMember(entry, text, "comment", write.Info.UsrComment, edits);
+        }
+        planned.push_back(&write);
+    }
+    if (planned.empty() || !listener.AboutToSend(planned)) {
+        return;
+    }
+    const int written =
+        edits.empty() ? ErrorSuccess : ReplaceFileAtomically(path_, ApplyEdits(text, edits));
+    for (TAccountWrite* write : planned) {
+        write->Status = written;
+        write->Answered = true;
+        listener.Finished(*write);
+    }
 }

@@ -102,8 +102,6 @@ private:
     // scroll positions.
     void Perform(const std::function<TChangeReport()>& operation);
     void ShowCounts();
-    bool WriteAccount(const std::string& login, const std::string& surname,
-                      const std::string& givenNames);
     void SetTabOrder();
     void FitFormToScreen();
     void ButtonExitEffaceStatusbar();
@@ -116,5 +114,5 @@ private:
     int OpenStatus;
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
-    TWriteAccount Write;
+    TWriteTarget Write;
 };

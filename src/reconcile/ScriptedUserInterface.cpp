@@ -59,3 +59,12 @@ Answer TScriptedUserInterface::NextAnswer() {
     Answers.pop_front();
     return answer;
 }
+
+bool TScriptedUserInterface::ShowProgress(const TProgress& progress) {
+    Progress.push_back(progress);
+    return Progress.size() <= CancelAfter;
+}
+
+void TScriptedUserInterface::EndProgress() {
+    ++ProgressEnded;
+}
