@@ -1,7 +1,7 @@
 // Writing corrections into an LDIF directory of 100 000 accounts: a run of
 // 2 000 and of 20 000 corrections through ApplyChanges, beside the one-pass
-// reference (read the file once, parse it once, make the same changes, write
-// it once), which gives the same bytes.
+// reference (under the file's lock: read the file once, parse it once, make
+// the same changes, write it once), which gives the same bytes.
 // Run: build-release/bench/LdifWriteBench
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
+#include "text/ReplacedFile.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
 
@@ -114,7 +115,9 @@ void BM_OnePassReference(benchmark::State& state) {
         std::string text;
         std::vector<TLdifEntry> entries;
         std::size_t line = 0;
-        if (ReadWholeFile(path, text) != 0 || ParseLdif(text, entries, line) != 0) {
+        TLockedFile lock;
+        if (LockDirectoryFile(path, lock) != 0 || lock.Read(text) != 0 ||
+            ParseLdif(text, entries, line) != 0) {
             state.SkipWithError("read failed");
             return;
         }
@@ -139,7 +142,7 @@ void BM_OnePassReference(benchmark::State& state) {
             copied = comment->End;
         }
         out.append(text, copied, std::string::npos);
-        if (ReplaceFileAtomically(path, out) != 0) {
+        if (lock.Replace(out) != 0) {
             state.SkipWithError("write failed");
             return;
         }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
 #include "accounts/LdifFile.h"
+#include "text/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -94,38 +94,6 @@ void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_vi
     }
     edits.push_back({at, at, insertion});
 }
-
-// Holds an exclusive lock on the file so that two writers take turns.
-class TFileLock {
-public:
-    explicit TFileLock(const std::string& path) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) {
-                return;
-            }
-            struct stat locked {};
-            struct stat current {};
-            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &locked) == 0 &&
-                stat(path.c_str(), &current) == 0 && locked.st_ino == current.st_ino &&
-                locked.st_dev == current.st_dev) {
-                return; // still the file at that path
-            }
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~TFileLock() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 } // namespace
 
@@ -361,12 +329,17 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
 }
 
 void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
-    // The file is read as it is under the lock; what UserGetInfos parsed is
-    // used again when the bytes have not changed since.
+    // The lock is held for the whole run: another writer's corrections would
+    // be lost otherwise, and the run is never written without it. The file
+    // is read as it is under the lock; what UserGetInfos parsed is used again
+    // when the bytes have not changed since.
     std::string text;
     std::vector<TLdifEntry> entries;
-    const TFileLock lock(path_);
-    int status = ReadWholeFile(path_, text);
+    TLockedFile lock;
+    int status = LockDirectoryFile(path_, lock);
+    if (status == ErrorSuccess) {
+        status = lock.Read(text);
+    }
     if (status == ErrorSuccess && text == readText_) {
         entries = std::move(readEntries_);
     } else if (status == ErrorSuccess) {
@@ -413,8 +386,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     if (planned.empty() || !listener.AboutToSend(planned)) {
         return;
     }
-    const int written =
-        edits.empty() ? ErrorSuccess : ReplaceFileAtomically(path_, ApplyEdits(text, edits));
+    const int written = edits.empty() ? ErrorSuccess : lock.Replace(ApplyEdits(text, edits));
     for (TAccountWrite* write : planned) {
         write->Status = written;
         write->Answered = true;
