@@ -102,6 +102,8 @@ void BM_ApplyChanges(benchmark::State& state) {
 }
 
 // Reads and parses the file once, makes the same changes, writes it once.
+// With state.range(1) set, first opens the directory as every run does (the
+// accounts read for the window or the batch run), as BM_ApplyChanges does.
 void BM_OnePassReference(benchmark::State& state) {
     const int corrections = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -112,6 +114,13 @@ void BM_OnePassReference(benchmark::State& state) {
             wanted.emplace(Login(i), i);
         }
         state.ResumeTiming();
+        if (state.range(1) != 0) {
+            std::unique_ptr<TAccountDatabase> database;
+            if (TLdifAccountDatabase::Open(path, 1000, database) != 0) {
+                state.SkipWithError("open failed");
+                return;
+            }
+        }
         std::string text;
         std::vector<TLdifEntry> entries;
         std::size_t line = 0;
@@ -151,7 +160,14 @@ void BM_OnePassReference(benchmark::State& state) {
     state.counters["corrections"] = corrections;
 }
 
-BENCHMARK(BM_OnePassReference)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassReference)
+    ->ArgNames({"corrections", "open"})
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyChanges)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -199,51 +199,76 @@ TUserInfo3 RecordOf(const TLdifEntry& entry, const TLdifLine& name) {
 
 constexpr std::size_t Ambiguous = static_cast<std::size_t>(-1);
 
-// Entries by login, case ignored as the directory does: Ambiguous when
-// several entries hold the same login.
-std::unordered_map<std::string, std::size_t> IndexByLogin(const std::vector<TLdifEntry>& entries) {
-    std::unordered_map<std::string, std::size_t> index;
-    index.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TLdifLine* name = entries[i].Find("sAMAccountName");
-        if (name == nullptr || entries[i].IsChange) {
-            continue;
-        }
-        const auto [at, added] = index.emplace(LowerAscii(name->Value), i);
-        if (!added) {
-            at->second = Ambiguous;
-        }
-    }
-    return index;
-}
+constexpr std::size_t NotFound = static_cast<std::size_t>(-2);
 
-// Entries by DN, exactly as written: Ambiguous when several share it.
-std::unordered_map<std::string_view, std::size_t>
-IndexByDn(const std::vector<TLdifEntry>& entries) {
-    std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(entries.size());
+// The entry of each wanted key, in one walk over the file: NotFound, or
+// Ambiguous when several entries hold it. `keyOf` gives an entry's key, or
+// nullopt for an entry that holds none.
+template <class KeyOf>
+std::unordered_map<std::string, std::size_t> FindEntries(const std::vector<TLdifEntry>& entries,
+                                                         std::span<const std::string> wanted,
+                                                         const KeyOf& keyOf) {
+    std::unordered_map<std::string, std::size_t> found;
+    found.reserve(wanted.size());
+    for (const std::string& key : wanted) {
+        found.emplace(key, NotFound);
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].IsChange) {
             continue;
         }
-        const auto [at, added] = index.emplace(entries[i].Dn, i);
-        if (!added) {
-            at->second = Ambiguous;
+        const std::optional<std::string> key = keyOf(entries[i]);
+        if (!key) {
+            continue;
+        }
+        const auto at = found.find(*key);
+        if (at != found.end()) {
+            at->second = at->second == NotFound ? i : Ambiguous;
         }
     }
-    return index;
+    return found;
+}
+
+// Entries by login, case ignored as the directory does.
+std::unordered_map<std::string, std::size_t> FindByLogin(const std::vector<TLdifEntry>& entries,
+                                                         std::span<const std::string> logins) {
+    std::vector<std::string> lower;
+    lower.reserve(logins.size());
+    for (const std::string& login : logins) {
+        lower.push_back(LowerAscii(login));
+    }
+    return FindEntries(entries, lower, [](const TLdifEntry& entry) -> std::optional<std::string> {
+        const TLdifLine* name = entry.Find("sAMAccountName");
+        if (name == nullptr) {
+            return std::nullopt;
+        }
+        return LowerAscii(name->Value);
+    });
+}
+
+// Entries by DN, exactly as written.
+std::unordered_map<std::string, std::size_t> FindByDn(const std::vector<TLdifEntry>& entries,
+                                                      std::span<const TAccountWrite> writes) {
+    std::vector<std::string> dns;
+    dns.reserve(writes.size());
+    for (const TAccountWrite& write : writes) {
+        dns.push_back(write.Info.Read.Key);
+    }
+    return FindEntries(entries, dns, [](const TLdifEntry& entry) -> std::optional<std::string> {
+        return entry.Dn;
+    });
 }
 
 // The guard of one write: the entry read must still be there, holding the
 // login and the values that were read. 0, or why the write is refused.
-int CheckStillAsRead(const std::unordered_map<std::string_view, std::size_t>& byDn,
+int CheckStillAsRead(const std::unordered_map<std::string, std::size_t>& byDn,
                      const std::vector<TLdifEntry>& entries, std::string_view login,
                      const TUserInfo3& info, std::size_t& target) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
     const auto found = byDn.find(info.Read.Key);
-    if (found == byDn.end()) {
+    if (found == byDn.end() || found->second == NotFound) {
         return NerrUserNotFound;
     }
     if (found->second == Ambiguous) {
@@ -306,10 +331,10 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
         return;
     }
     statuses.assign(logins.size(), NerrUserNotFound);
-    const auto byLogin = IndexByLogin(readEntries_);
+    const auto byLogin = FindByLogin(readEntries_, logins);
     for (std::size_t i = 0; i < logins.size(); ++i) {
         const auto found = byLogin.find(LowerAscii(logins[i]));
-        if (found == byLogin.end()) {
+        if (found == byLogin.end() || found->second == NotFound) {
             continue;
         }
         if (found->second == Ambiguous) {
@@ -354,7 +379,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     std::vector<TAccountWrite*> planned;
     std::vector<TEdit> edits;
     std::vector<bool> touched(entries.size(), false);
-    const auto byDn = IndexByDn(entries);
+    const auto byDn = FindByDn(entries, writes);
     for (TAccountWrite& write : writes) {
         if (!listener.KeepSending()) {
             break;
