@@ -19,6 +19,7 @@ struct TGoodCase {
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
     std::string ReportFile = {};
+    bool Suggest = false;
     bool Apply = false;
 };
 
@@ -37,12 +38,13 @@ TEST(CommandLineTest, GoodCommandLines) {
          .Mechanism = TBindMechanism::External},
         {.Name = "batch mode, every option",
          .Arguments = {"a.ldif", "--import", "eleves.csv", "--encoding", "utf-8",
-                       "--pair-first-given-name", "--report", "-", "--apply"},
+                       "--pair-first-given-name", "--report", "-", "--suggest", "--apply"},
          .Directory = "a.ldif",
          .ImportFile = "eleves.csv",
          .Encoding = EncodingUtf8,
          .PairFirstGivenName = true,
          .ReportFile = "-",
+         .Suggest = true,
          .Apply = true},
         {.Name = "encoding names in any case",
          .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
@@ -70,6 +72,7 @@ TEST(CommandLineTest, GoodCommandLines) {
         EXPECT_EQ(commandLine.Encoding, test.Encoding);
         EXPECT_EQ(commandLine.PairFirstGivenName, test.PairFirstGivenName);
         EXPECT_EQ(commandLine.ReportFile, test.ReportFile);
+        EXPECT_EQ(commandLine.Suggest, test.Suggest);
         EXPECT_EQ(commandLine.Apply, test.Apply);
         EXPECT_FALSE(commandLine.Help);
     }
@@ -98,7 +101,10 @@ TEST(CommandLineTest, BadCommandLines) {
          "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
         {"batch options without --import",
          {"--apply"},
-         "--encoding, --pair-first-given-name, --report et --apply vont avec --import"},
+         "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import"},
+        {"suggestions without a report",
+         {"--import", "f.csv", "--suggest"},
+         "--suggest ajoute deux colonnes au rapport : il va avec --report"},
         {"--open with the batch mode",
          {"--import", "f.csv", "--open", "g.csv"},
          "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul"},

@@ -159,7 +159,12 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
 
     if (!commandLine.ReportFile.empty()) {
         std::ostringstream csv;
-        WriteReportCsv(csv, state.Accounts(), state.NotFound());
+        std::vector<TSuggestion> suggestions;
+        if (commandLine.Suggest) {
+            suggestions = SuggestNearNames(state.Accounts(), state.NotFound());
+        }
+        WriteReportCsv(csv, state.Accounts(), state.NotFound(),
+                       commandLine.Suggest ? &suggestions : nullptr);
         if (commandLine.ReportFile == "-") {
             out << csv.str();
             out.flush();
