@@ -206,6 +206,71 @@ TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
     EXPECT_EQ(ReadFile(ldif), original);
 }
 
+// A spreadsheet runs no cell of the report as a formula.
+TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
+    const std::string persons = folder.Write(
+        "formules.csv", "NOM;PRENOM;NE(E) LE\nZorro;=HYPERLINK(\"http://x\");@SUM(1+1)\n"
+                        "Zaza;-2;+1\n");
+    const TRun run = Batch({ldif, "--import", persons, "--encoding", "UTF-8", "--report", "-"});
+    ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
+    const std::vector<std::string> lines = CsvLines(run.Out);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,")) << run.Out;
+    EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
+}
+
+// A new report is its owner's alone; an existing one keeps its mode; a full
+// disk is said as such.
+TEST_F(BatchModeTest, ReportModeAndFullDisk) {
+    const std::string report = folder / "plan.csv";
+    ASSERT_EQ(Batch({ldif, "--import", csv, "--report", report}).Exit, BatchSuccess);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(Batch({ldif, "--import", csv, "--report", report}).Exit, BatchSuccess);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const TRun full = Batch({ldif, "--import", csv, "--report", "/dev/full"});
+    EXPECT_EQ(full.Exit, BatchWriteFailed);
+    EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full " +
+                            Windows1252ToUtf8(SystemErrorText(ErrorDiskFull)) + "\n");
+}
+
+// --report naming a file that the run reads is refused before anything is read.
+TEST_F(BatchModeTest, ReportNeverReplacesAnInput) {
+    const std::string persons = folder.Write("personnes.csv", ReadFile(csv));
+    const std::string password = folder.Write("mdp", "secret\n");
+    const std::string link = folder / "lien.ldif";
+    fs::create_symlink(ldif, link);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Input;
+    } cases[] = {
+        {"directory", {ldif, "--import", persons, "--report", ldif, "--apply"}, ldif},
+        {"directory by a link", {ldif, "--import", persons, "--report", link}, ldif},
+        {"person file", {ldif, "--import", persons, "--report", persons}, persons},
+        {"password file",
+         {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", password, "--import",
+          persons, "--report", password},
+         password},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const TRun run = Batch(test.Arguments);
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with("Le rapport ne peut pas être écrit dans ")) << run.Err;
+        EXPECT_NE(run.Err.find(test.Input), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(ReadFile(ldif), original);
+    EXPECT_EQ(ReadFile(persons), ReadFile(csv));
+    EXPECT_EQ(ReadFile(password), "secret\n");
+}
+
 TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
     const std::string path = folder.Write("élèves de l'été.csv", ReadFile(csv));
     const TRun run = Batch({ldif, "--import", path, "--encoding", "UTF-8", "--report", "-"});

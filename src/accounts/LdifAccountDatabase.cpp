@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "accounts/LdifFile.h"
+#include "text/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -92,38 +92,6 @@ void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_vi
     }
     edits.push_back({at, at, insertion});
 }
-
-// Holds an exclusive lock on the file so that two writers take turns.
-class TFileLock {
-public:
-    explicit TFileLock(const std::string& path) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) {
-                return;
-            }
-            struct stat locked {};
-            struct stat current {};
-            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &locked) == 0 &&
-                stat(path.c_str(), &current) == 0 && locked.st_ino == current.st_ino &&
-                locked.st_dev == current.st_dev) {
-                return; // still the file at that path
-            }
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~TFileLock() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 } // namespace
 
@@ -234,10 +202,19 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    const TFileLock lock(path_);
+    // Never written without the lock: another writer's corrections would be lost.
+    TLockedFile lock;
+    int status = LockDirectoryFile(path_, lock);
+    if (status != ErrorSuccess) {
+        return status;
+    }
     std::string text;
     std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
+    status = lock.Read(text);
+    std::size_t line = 0;
+    if (status == ErrorSuccess) {
+        status = ParseLdif(text, entries, line);
+    }
     if (status != ErrorSuccess) {
         return status;
     }
@@ -277,5 +254,5 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
         copied = edit.end;
     }
     result.append(text, copied, std::string::npos);
-    return ReplaceFileAtomically(path_, result);
+    return lock.Replace(result);
 }

@@ -31,7 +31,3 @@ int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::si
 
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);
-
-// Writes a file's new content: temporary file beside it, fsync, rename, so a
-// reader sees either the old file or the new one. 0 or a Windows status.
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -115,10 +116,36 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
     return BatchSuccess;
 }
 
+// The input that the report file would replace (the same file, whatever its
+// name), or null.
+const std::string* InputNamedByReport(const TCommandLine& commandLine) {
+    struct stat report {};
+    if (commandLine.ReportFile.empty() || commandLine.ReportFile == "-" ||
+        ::stat(commandLine.ReportFile.c_str(), &report) != 0) {
+        return nullptr;
+    }
+    for (const std::string* input :
+         {&commandLine.Directory.Directory, &commandLine.ImportFile, &commandLine.PasswordFile}) {
+        struct stat info {};
+        if (!input->empty() && ::stat(input->c_str(), &info) == 0 && info.st_dev == report.st_dev &&
+            info.st_ino == report.st_ino) {
+            return input;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
     TBatchUserInterface ui(err, commandLine.Encoding);
+    if (const std::string* input = InputNamedByReport(commandLine)) {
+        ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
+                       Utf8ToWindows1252Exact(commandLine.ReportFile) +
+                       Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(*input) +
+                       Win1252(", que le traitement lit. Rien n'est fait."));
+        return BatchBadCommandLine;
+    }
 
     // The accounts, as the window lists them at start.
     std::unique_ptr<TAccountDatabase> database;

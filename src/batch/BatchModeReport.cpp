@@ -1,21 +1,24 @@
 #include "batch/BatchModeReport.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 #include "reconcile/NearNames.h"
-#include "text/SystemError.h"
-#include "text/TextFile.h"
+#include "text/ReplacedFile.h"
 #include "text/Windows1252.h"
 
 namespace {
 
+// A spreadsheet takes a cell beginning with one of these for a formula.
+bool LooksLikeFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
 void WriteField(std::ostream& out, const std::string& windows1252) {
-    const std::string text = Windows1252ToUtf8(windows1252);
+    std::string text = Windows1252ToUtf8(windows1252);
+    if (LooksLikeFormula(text)) {
+        text.insert(0, 1, '\''); // shown as text, as spreadsheets do for a leading apostrophe
+    }
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         out << text;
         return;
@@ -45,34 +48,6 @@ void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fi
         out << ',' << *more;
     }
     out << "\r\n";
-}
-
-// Writes every byte, going on after a short write or an interrupted call.
-bool WriteAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-int WriteInPlace(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    int status = WriteAll(fd, content) ? 0 : WindowsErrorOf(errno, path);
-    if (::close(fd) != 0 && status == 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    return status;
 }
 
 } // namespace
@@ -136,38 +111,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
 }
 
 int WriteReportFile(const std::string& path, const std::string& content) {
-    if (path.empty()) {
-        return ErrorPathNotFound;
-    }
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) {
-            return ErrorAccessDenied;
-        }
-        if (!S_ISREG(target.st_mode)) {
-            return WriteInPlace(path, content);
-        }
-    }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    // The report gets the permissions of any new file, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int status = 0;
-    if (::fchmod(fd, 0666 & ~mask) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (::close(fd) != 0 && status == 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (status == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (status != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return status;
+    // Personal data: a new report is for its owner alone; an existing one
+    // keeps the owner, group and mode it was given.
+    return ReplaceFileAtomically(path, content, 0600);
 }

@@ -193,7 +193,11 @@ Mode lot (aucune fenêtre)
                          ISO-8859-1, ISO-8859-15 ou UTF-8
   --pair-first-given-name
                          rapproche ensuite ceux qui ont le même nom et le même premier prénom
-  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard
+  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
+                         Une cellule qui commence par =, +, -, @, une tabulation ou un retour
+                         chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
+                         comme une formule. Un nouveau rapport n'est lisible que par son
+                         propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
   --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
                          aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
                          une suggestion n'est jamais appliquée

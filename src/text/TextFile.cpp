@@ -62,6 +62,22 @@ int WindowsErrorOf(int posixError, const std::string& path) {
     }
 }
 
+int WindowsWriteErrorOf(int posixError, const std::string& path) {
+    switch (posixError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ErrorDiskFull;
+    case EIO:
+    case EPIPE:
+        return ErrorWriteFault;
+    default: {
+        const int status = WindowsErrorOf(posixError, path);
+        return status == ErrorReadFault ? ErrorWriteFault : status;
+    }
+    }
+}
+
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     if (path.empty()) {

@@ -22,3 +22,7 @@ std::string SystemPath(const std::string& fileName);
 
 // The Windows error code for a POSIX errno value.
 int WindowsErrorOf(int posixError, const std::string& path);
+
+// The same for a failed write: a full disk is a full disk, and any other
+// fault of the device is a write fault, not a read fault.
+int WindowsWriteErrorOf(int posixError, const std::string& path);
