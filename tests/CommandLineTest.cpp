@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 
@@ -152,6 +156,27 @@ TEST(CommandLineTest, PasswordFileGivesItsFirstLine) {
     EXPECT_EQ(password, "");
     EXPECT_NE(ReadPasswordFile(folder.path.string(), password), 0); // a folder
     EXPECT_EQ(password, "");
+}
+
+// A password file is read up to its first line break and no further than
+// MaxPasswordLength: /dev/zero ends at once, a pipe still works.
+TEST(CommandLineTest, PasswordFileReadingIsBounded) {
+    TTempFolder folder;
+    std::string password = "left over";
+    EXPECT_EQ(ReadPasswordFile("/dev/zero", password), ErrorInvalidData);
+    EXPECT_EQ(password, "");
+    const std::string longest(MaxPasswordLength, 'x');
+    EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "\n"), password), 0);
+    EXPECT_EQ(password, longest);
+    EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "x"), password), ErrorInvalidData);
+    EXPECT_EQ(password, "");
+
+    const std::string fifo = folder / "tube";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "Secret1!\nrest\n"; });
+    EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
+    writer.join();
+    EXPECT_EQ(password, "Secret1!");
 }
 
 } // namespace

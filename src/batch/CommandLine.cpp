@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
 
@@ -212,14 +213,16 @@ Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 impor
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
     password.clear();
-    password.reserve(256); // no reallocation leaves pieces of it behind
-    // The path is the command line's own (UTF-8): opened as it stands.
+    password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
+    // The path is the command line's own (UTF-8): opened as it stands. A
+    // pipe such as <(pass show ...) is read like a file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return WindowsErrorOf(errno, path);
     }
     // Read byte by byte up to the end of the first line: nothing after it,
-    // and no buffer of the secret to clean up.
+    // no buffer of the secret to clean up, and no endless read of a file
+    // without line breaks (/dev/zero).
     int status = 0;
     for (;;) {
         char c = 0;
@@ -229,15 +232,21 @@ int ReadPasswordFile(const std::string& path, std::string& password) {
         }
         if (got < 0) {
             status = WindowsErrorOf(errno, path);
-            explicit_bzero(password.data(), password.size());
-            password.clear();
             break;
         }
         if (got == 0 || c == '\n' || c == '\r') {
             break;
         }
+        if (password.size() == MaxPasswordLength || c == '\0') {
+            status = ErrorInvalidData;
+            break;
+        }
         password.push_back(c);
     }
     ::close(fd);
+    if (status != 0) {
+        explicit_bzero(password.data(), password.size());
+        password.clear();
+    }
     return status;
 }
