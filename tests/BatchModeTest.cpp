@@ -278,6 +278,24 @@ TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
     EXPECT_EQ(CsvLines(run.Out), CsvReport);
 }
 
+TEST_F(BatchModeTest, SuggestAddsTheBestNearNameToNotFoundRows) {
+    const std::string report = folder / "plan.csv";
+    const TRun run = Batch(
+        {ldif, "--import", csv, "--encoding", "UTF-8", "--report", report, "--suggest", "--apply"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    std::vector<std::string> expected = CsvReport;
+    expected[0] += ",suggested_login,suggestion_score";
+    for (std::size_t i = 1; i < 7; ++i) {
+        expected[i] += ",,";
+    }
+    // MOREAU Anne Sophie: the free MOREAU Anne, same date, one given name more.
+    expected[7] += ",amoreau,91";
+    expected[8] += ",,";
+    EXPECT_EQ(CsvLines(ReadFile(report)), expected);
+    // Never applied: amoreau's entry is as it was.
+    EXPECT_EQ(ReadLdif(ReadFile(ldif)).at("amoreau"), ReadLdif(original).at("amoreau"));
+}
+
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     const std::string report = folder / "plan.csv";
     const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
@@ -380,6 +398,9 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
     const std::string missing = folder / "absent.csv";
     const std::string headerOnly = folder.Write("entete.csv", "NOM;PRENOM\r\n");
     const std::string noSurname = folder.Write("sansnom.csv", "NAME;PRENOM\nMARTIN;Jean\n");
+    const std::string byteOrderMark =
+        folder.Write("bom.csv", "\xEF\xBB\xBFNOM;PRENOM\nMARTIN;Jean\n"); // read as Windows-1252
+    const std::string latin1Name = folder.Write("caf\xE9.csv", "NOM\nMARTIN\n");
     const std::string cutXml =
         folder.Write("coupe.xml", "<?xml version=\"1.0\"?>\n<DONNEES>\n<ELEVES>\n<ELEVE>\n");
     const std::string otherXml = folder.Write("autre.xml", "<?xml version=\"1.0\"?>\n<AUTRE/>\n");
@@ -405,7 +426,20 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          "Erreur en lisant le fichier " + missing + " " +
              Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
         {"header line only", {ldif, "--import", headerOnly}, BatchImportFailed, "Fichier vide\n"},
-        {"no surname column", {ldif, "--import", noSurname}, BatchImportFailed, "Abandon\n"},
+        {"no surname column",
+         {ldif, "--import", noSurname},
+         BatchImportFailed,
+         "Abandon : la colonne « NOM » est introuvable dans la première ligne du fichier " +
+             noSurname + " (vérifiez aussi l'encodage donné par --encoding)\n"},
+        {"byte-order mark read as Windows-1252",
+         {ldif, "--import", byteOrderMark},
+         BatchImportFailed,
+         "Abandon : la colonne « NOM » est introuvable ..."},
+        {"file name not UTF-8",
+         {ldif, "--import", latin1Name},
+         BatchImportFailed,
+         "Le nom du fichier " + (folder / "caf?.csv") +
+             " n'est pas de l'UTF-8 valide : renommez le fichier\n"},
         {"XML cut short", {ldif, "--import", cutXml}, BatchImportFailed, "..."},
         {"XML of another kind",
          {ldif, "--import", otherXml, "--apply"},
@@ -425,7 +459,8 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {notLdif, "--import", csv},
          BatchDirectoryUnreadable,
          "Erreur lors de la lecture des utilisateurs du domaine.\n" +
-             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) + "\n"},
+             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) +
+             "\nLigne 1 : il manque le deux-points entre le nom de l’attribut et sa valeur\n"},
         {"password file missing",
          {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", missingPassword,
           "--import", csv},

@@ -13,6 +13,7 @@
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -52,13 +53,18 @@ bool ToAccount(const TLdifEntry& entry, TUserInfo3& info) {
     return true;
 }
 
-int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries) {
+int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries,
+                 std::string* detail = nullptr) {
     const int status = ReadWholeFile(path, text);
     if (status != ErrorSuccess) {
         return status;
     }
-    std::size_t line = 0;
-    return ParseLdif(text, entries, line);
+    TLdifFault fault;
+    const int parsed = ParseLdif(text, entries, fault);
+    if (parsed != ErrorSuccess && detail != nullptr) {
+        *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
+    }
+    return parsed;
 }
 
 // One pending change of a member: its current line (if any) and new value.
@@ -101,9 +107,9 @@ TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSiz
     : path_(std::move(path)), pageSize_(pageSize == 0 ? 1 : pageSize) {}
 
 int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
-                               std::unique_ptr<TAccountDatabase>& database) {
+                               std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
     std::unique_ptr<TLdifAccountDatabase> opened(new TLdifAccountDatabase(path, pageSize));
-    const int status = opened->TakeSnapshot();
+    const int status = opened->TakeSnapshot(detail);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -120,13 +126,13 @@ std::string TLdifAccountDatabase::FileVersion() const {
            std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ino);
 }
 
-int TLdifAccountDatabase::TakeSnapshot() {
+int TLdifAccountDatabase::TakeSnapshot(std::string* detail) {
     snapshot_.clear();
     snapshotVersion_.clear();
     const std::string version = FileVersion();
     std::string text;
     std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
+    const int status = ReadAccounts(path_, text, entries, detail);
     if (status != ErrorSuccess) {
         return status;
     }

@@ -138,6 +138,8 @@ void TFormConcordix::CreateLists() {
     connect(ButtonOuvrir, &QPushButton::clicked, this, &TFormConcordix::ButtonOuvrirClick);
     connect(Button3, &QPushButton::clicked, this, &TFormConcordix::Button3Click);
     connect(Button6, &QPushButton::clicked, this, &TFormConcordix::Button6Click);
+    connect(ButtonNomsProches, &QPushButton::clicked, this,
+            &TFormConcordix::ButtonNomsProchesClick);
     connect(Button1, &QPushButton::clicked, this, &TFormConcordix::Button1Click);
 }
 
@@ -197,12 +199,15 @@ void TFormConcordix::CreateControls() {
     Button3->setGeometry(12, 20, 337, 25);
     Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
     Button6->setGeometry(12, 48, 337, 25);
+    ButtonNomsProches = new QPushButton(Fr("Rapprocher les noms proches"), GroupBox3);
+    ButtonNomsProches->setGeometry(12, 76, 337, 25);
     GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
     group3Layout->addStretch(1);
     group3Layout->addWidget(GroupBoxResume);
     GroupBoxResume->setFixedHeight(74);
+    GroupBox3->setMinimumHeight(ButtonNomsProches->geometry().bottom() + 1 + 4 + 74);
     DotImage(GroupBoxResume, 0, 12, 21);
     DotImage(GroupBoxResume, 1, 12, 41);
     DotImage(GroupBoxResume, 2, 208, 21);
@@ -229,7 +234,8 @@ void TFormConcordix::CreateControls() {
     ListViewUsers->setToolTip(Fr("Aucun nom"));
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3});
+    // The upper panel is 168 pixels high, and 28 more for the third pairing button.
+    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -253,11 +259,12 @@ void TFormConcordix::CreateControls() {
     StatusBar1->addWidget(StatusPanel1, 1);
     setStatusBar(StatusBar1);
 
-    for (QWidget* control : {static_cast<QWidget*>(EditNomFich),
-                             static_cast<QWidget*>(ButtonOuvrir), static_cast<QWidget*>(Button3),
-                             static_cast<QWidget*>(Button6), static_cast<QWidget*>(ListViewRebus),
-                             static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
-                             static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(EditNomFich), static_cast<QWidget*>(ButtonOuvrir),
+          static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
+          static_cast<QWidget*>(ButtonNomsProches), static_cast<QWidget*>(ListViewRebus),
+          static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
+          static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
         control->installEventFilter(this);
     }
     connect(Button2, &QPushButton::clicked, this, &TFormConcordix::Button2Click);
@@ -268,7 +275,8 @@ void TFormConcordix::SetTabOrder() {
     QWidget::setTabOrder(EditNomFich, ButtonOuvrir);
     QWidget::setTabOrder(ButtonOuvrir, Button3);
     QWidget::setTabOrder(Button3, Button6);
-    QWidget::setTabOrder(Button6, ListViewRebus);
+    QWidget::setTabOrder(Button6, ButtonNomsProches);
+    QWidget::setTabOrder(ButtonNomsProches, ListViewRebus);
     QWidget::setTabOrder(ListViewRebus, ListViewUsers);
     QWidget::setTabOrder(ListViewUsers, Button1);
     QWidget::setTabOrder(Button1, Button2);
@@ -290,6 +298,9 @@ bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
                    "ou en moins.";
         } else if (watched == Button6) {
             hint = "Compare les dates de naissance et vous demande confirmation.";
+        } else if (watched == ButtonNomsProches) {
+            hint = "Compare les noms, prénoms et dates proches et vous demande confirmation, les "
+                   "plus ressemblants d'abord.";
         } else if (watched == ListViewRebus) {
             hint = "Faites glissez vers la liste des utilisateurs KOVA";
         } else if (watched == ListViewUsers) {
@@ -406,6 +417,12 @@ void TFormConcordix::Button6Click() {
     Button6->setEnabled(false);
     Perform([this] { return WorkState->PairByBirthDate(); });
     Button6->setEnabled(true);
+}
+
+void TFormConcordix::ButtonNomsProchesClick() {
+    ButtonNomsProches->setEnabled(false);
+    Perform([this] { return WorkState->PairByNearNames(); });
+    ButtonNomsProches->setEnabled(true);
 }
 
 void TFormConcordix::Button1Click() {

@@ -48,6 +48,7 @@ public:
     void OpenFile(const std::string& fileName); // what follows the file dialog
     void Button3Click();
     void Button6Click();
+    void ButtonNomsProchesClick();
     void Button1Click();
     void ListViewUsersDragDrop(QObject* source, const QPoint& point);
     void ListViewRebusDragDrop(QObject* source, const QPoint& point);
@@ -71,6 +72,7 @@ public:
     QGroupBox* GroupBox3;
     QPushButton* Button3;
     QPushButton* Button6;
+    QPushButton* ButtonNomsProches;
     QGroupBox* GroupBoxResume;
     QLabel* LabelRienAFaire;
     QLabel* LabelDejaBon;

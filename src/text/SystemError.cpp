@@ -30,6 +30,9 @@ constexpr Entry Table[] = {
     {87, "Paramètre incorrect.\r\n"},
     {112, "Espace insuffisant sur le disque.\r\n"},
     {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
+    // Our own wording: only regular files are read.
+    {222, "Ce n’est pas un fichier ordinaire (c’est un périphérique, un tube ou une socket) : il "
+          "n’est pas lu.\r\n"},
     {234, "Plus de données sont disponibles.\r\n"},
     // Our own wording: a file with several hard links is not replaced.
     {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "

@@ -22,6 +22,7 @@ enum WindowsError : int {
     ErrorBadNetPath = 53,
     ErrorInvalidParameter = 87,
     ErrorFilenameTooLong = 206,
+    ErrorNotARegularFile = 222, // ERROR_BAD_FILE_TYPE
     ErrorMoreData = 234,
     ErrorTooManyLinks = 1142,
     ErrorRevisionMismatch = 1306,
