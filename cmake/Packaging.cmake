@@ -47,14 +47,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "correction des noms des comptes KOVA d'après les fichiers d'export")
+# The synopsis above comes first; CPack indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "correction des noms des comptes KOVA d'après les fichiers d'export
- Concordix rapproche les comptes KOVA de l'annuaire de l'établissement
- (Active Directory, contrôleur de domaine Samba AD ou export LDIF) des élèves
- et personnels tels que les écrivent les fichiers d'export (Sconet XML élèves
- ou personnels, tableaux CSV/TXT), puis réécrit à votre demande le nom complet
- de chaque compte pour que le prochain import de KOVA retrouve tout le monde.
- .
- Une fenêtre Qt pour rapprocher et vérifier ; un mode lot sans fenêtre qui
- écrit un rapport CSV et, sur demande, applique les changements.")
+    "Concordix rapproche les comptes KOVA de l'annuaire de l'établissement
+(Active Directory, contrôleur de domaine Samba AD ou export LDIF) des élèves
+et personnels tels que les écrivent les fichiers d'export (Sconet XML élèves
+ou personnels, tableaux CSV/TXT), puis réécrit à votre demande le nom complet
+de chaque compte pour que le prochain import de KOVA retrouve tout le monde.
+
+Une fenêtre Qt pour rapprocher et vérifier ; un mode lot sans fenêtre qui
+écrit un rapport CSV et, sur demande, applique les changements.")
 include(CPack)
