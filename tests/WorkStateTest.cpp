@@ -36,6 +36,14 @@ protected:
             State.AddAccount(a.login, Win1252(a.surname), Win1252(a.givenNames), a.birthDate);
         }
     }
+    // What an operation changed: what it handed over before its questions and
+    // messages, then what it returned.
+    TChangeReport Everything(const TChangeReport& returned) {
+        TChangeReport all = Ui.Changes;
+        all.Merge(returned);
+        all.Normalize();
+        return all;
+    }
     TChangeReport Import(const Person& p) {
         return State.PairImportedPerson(Win1252(p.surname), Win1252(p.givenNames), p.birthDate);
     }
@@ -296,7 +304,7 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
         // Straight to the not-found list: no account carries these exact names.
         EXPECT_EQ(Import(p).NotFoundEdits.size(), 1U) << p.givenNames;
     }
-    const TChangeReport report = State.PairBySurnameAndFirstGivenName();
+    const TChangeReport report = Everything(State.PairBySurnameAndFirstGivenName());
     EXPECT_EQ(Row(1).NewSurname, "MARTIN");
     EXPECT_EQ(Row(1).NewGivenNames, "Jean Pierre");
     EXPECT_EQ(Row(1).NewBirthDate, "05/05/2005");
@@ -313,6 +321,8 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
     EXPECT_EQ(report.NotFoundEdits[0].Row, 3);
     EXPECT_EQ(report.NotFoundEdits[2].Row, 0);
     EXPECT_TRUE(report.CountsRefreshed);
+    // Handed to the window before the message, not after.
+    EXPECT_EQ(Ui.ChangesShownAt.back(), Ui.Shown.size() - 1);
     EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 3");
     EXPECT_EQ(Ui.Messages.back(),
               Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
@@ -354,7 +364,7 @@ protected:
 
 TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     Ui.Answers = {Answer::No, Answer::No, Answer::Yes};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     const std::vector<std::string> expected = {
         Question("ALPHA Anne 01/02/2004", "NEW Nina 01/02/2004"),
         Question("BETA Bea 01/02/2004", "NEW Nina 01/02/2004"),
@@ -369,11 +379,13 @@ TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"NODATE", "SHORT"}));
     EXPECT_EQ(report.AccountRows, std::vector<int>{4});
     EXPECT_TRUE(report.CountsRefreshed);
+    // The pairing and the counts reach the window before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(BirthDateTest, AnnulerStopsButStillRefreshesAndReports) {
     Ui.Answers = {Answer::Cancel};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     ASSERT_EQ(Ui.Shown.size(), 2U);
     EXPECT_EQ(Ui.Shown[1], "message: " +
                                Win1252("Nombre d'utilisateurs trouvés par la date de naissance : "

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
 #include "text/SystemError.h"
+#include "text/TextFile.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -48,8 +50,12 @@ QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
     return image;
 }
 
+// The status bar is inside the window's 497 pixels of height.
+constexpr int StatusBarHeight = 19;
+
 QLabel* CounterLabel(QWidget* parent, int left, int top) {
     auto* label = new QLabel(Fr("0"), parent);
+    label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -76,6 +82,7 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     setFont(font);
     CreateControls();
     Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
+    Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
     WorkState = std::make_unique<TWorkState>(*Ui);
     Write = [this](const std::string& login, const std::string& surname,
                    const std::string& givenNames) {
@@ -83,7 +90,7 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     };
     CreateLists();
     SetTabOrder();
-    resize(863, 497 + StatusBar1->sizeHint().height());
+    resize(863, 497);
     FormCreate();
 }
 
@@ -161,23 +168,38 @@ void TFormConcordix::CreateControls() {
     panel1Layout->addWidget(purpose);
     layout->addWidget(Panel1);
 
+    // The file name's row, the hint and the line under them span the width;
+    // the edit box starts where the label's text ends in whatever face stands
+    // in for MS Sans Serif.
     Panel2 = FixedPanel(central, 72);
     Label1 = new QLabel(Fr("Nom du fichier contenant les utilisateurs modifiés"), Panel2);
-    Label1->move(0, 8);
-    Label1->adjustSize();
     EditNomFich = new QLineEdit(Panel2);
-    EditNomFich->setGeometry(236, 4, 389, 21);
+    EditNomFich->setFixedHeight(21);
+    EditNomFich->setMinimumWidth(120);
+    EditNomFich->setMaximumWidth(389);
     ButtonOuvrir = new QPushButton(Fr("Ouvrir"), Panel2);
-    ButtonOuvrir->setGeometry(632, 4, 61, 21);
+    ButtonOuvrir->setFixedSize(61, 21);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setSpacing(7);
+    fileRow->addWidget(Label1);
+    fileRow->addWidget(EditNomFich, 1);
+    fileRow->addWidget(ButtonOuvrir);
+    fileRow->addStretch(0);
     Label3 = new QLabel(Fr("Utilisez le bouton Aide pour obtenir des conseils sur l'utilisation "
                            "de ce programme."),
                         Panel2);
     Label3->setWordWrap(true);
-    Label3->setGeometry(0, 72 - 12 - 27, 863, 27);
     Bevel1 = new QFrame(Panel2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(0, 72 - 12, 863, 2);
+    Bevel1->setFixedHeight(2);
+    auto* panel2Layout = new QVBoxLayout(Panel2);
+    panel2Layout->setContentsMargins(0, 4, 0, 10);
+    panel2Layout->setSpacing(0);
+    panel2Layout->addLayout(fileRow);
+    panel2Layout->addStretch(1);
+    panel2Layout->addWidget(Label3);
+    panel2Layout->addWidget(Bevel1);
     layout->addWidget(Panel2);
 
     Splitter1 = new QSplitter(Qt::Vertical, central);
@@ -194,7 +216,6 @@ void TFormConcordix::CreateControls() {
     hautLayout->addWidget(Splitter2);
 
     GroupBox3 = new QGroupBox(Fr("Aide au rapprochement"), Splitter2);
-    GroupBox3->setMinimumWidth(200);
     Button3 = new QPushButton(Fr("Rapprocher ceux qui ont le même nom et le même premier prénom"),
                               GroupBox3);
     Button3->setGeometry(12, 20, 337, 25);
@@ -214,7 +235,10 @@ void TFormConcordix::CreateControls() {
     LabelDejaBon = CounterLabel(GroupBoxResume, 32, 42);
     LabelAFaireMineur = CounterLabel(GroupBoxResume, 228, 24);
     LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
-
+    // The buttons are placed by hand: the group never gets smaller than what
+    // shows them whole above the work summary.
+    GroupBox3->setMinimumSize(Button3->geometry().right() + 1 + 12,
+                              Button6->geometry().bottom() + 1 + 4 + GroupBoxResume->height());
     GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
     ListViewRebus = new TListView(GroupBox4);
     auto* group4Layout = new QVBoxLayout(GroupBox4);
@@ -230,9 +254,10 @@ void TFormConcordix::CreateControls() {
     group1Layout->setContentsMargins(2, 2, 2, 2);
     group1Layout->addWidget(ListViewUsers);
     ListViewUsers->setToolTip(Fr("Aucun nom"));
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3});
+    // A taller window gives its height to the lists, the account list first.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 2);
+    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -248,9 +273,13 @@ void TFormConcordix::CreateControls() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setFixedHeight(StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(240);
     StatusPanel1 = new QLabel(StatusBar1);
+    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+        panel->setTextFormat(Qt::PlainText); // names and messages, never markup
+    }
     StatusPanel1->setMinimumWidth(300);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
@@ -279,6 +308,16 @@ void TFormConcordix::SetTabOrder() {
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    // Only a move of the focus between controls writes or clears the hint:
+    // leaving the window and coming back keeps a move or sort text.
+    if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+        (event->type() == QEvent::FocusOut || watched == FocusedControl)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        FocusedControl = watched;
+    }
     if (event->type() == QEvent::FocusOut) {
         ButtonExitEffaceStatusbar();
     } else if (event->type() == QEvent::FocusIn) {
@@ -339,36 +378,72 @@ void TFormConcordix::ShowSystemError(const std::string& message, int code) {
 }
 
 void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
-    // The selected account row is found again by its login after a reorder.
-    const int selectedUser = ListViewUsers->SelectedRow();
-    const std::string selectedLogin =
-        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
-            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
-            : std::string();
-    const int usersScroll = ListViewUsers->verticalScrollBar()->value();
-    const int rebusScroll = ListViewRebus->verticalScrollBar()->value();
+    RememberView();
+    ShowChanges(operation());
+}
 
-    const TChangeReport report = operation();
+void TFormConcordix::RememberView() {
+    const int selectedUser = ListViewUsers->SelectedRow();
+    Remembered.Login = selectedUser >= 0 && selectedUser < UsersModel->rowCount()
+                           ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+                           : std::string();
+    Remembered.PersonRow = ListViewRebus->SelectedRow();
+    Remembered.Person = Remembered.PersonRow >= 0 ? RebusModel->RowTexts(Remembered.PersonRow)
+                                                  : TNotFoundModel::TShownRow();
+    Remembered.UsersScroll = ListViewUsers->verticalScrollBar()->value();
+    Remembered.RebusScroll = ListViewRebus->verticalScrollBar()->value();
+}
+
+void TFormConcordix::ShowChanges(const TChangeReport& report) {
     UsersModel->Apply(report);
     RebusModel->Apply(report);
 
-    if (report.AccountsReordered && !selectedLogin.empty()) {
+    // A selection follows its row: the account by its login, the person
+    // through the edits, or by its texts after a sort; a removed person
+    // leaves no selection behind.
+    if (report.AccountsReordered && !Remembered.Login.empty()) {
         const auto& rows = WorkState->Accounts();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].Login == selectedLogin) {
+            if (rows[i].Login == Remembered.Login) {
                 ListViewUsers->SelectRow(static_cast<int>(i));
                 break;
             }
         }
     }
+    if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
+        const int row = report.NotFoundReordered ? RebusModel->FindRow(Remembered.Person)
+                                                 : RowAfterEdits(Remembered.PersonRow, report);
+        if (row >= 0) {
+            ListViewRebus->SelectRow(row);
+        } else {
+            ListViewRebus->selectionModel()->clear();
+        }
+    }
     if (report.AccountsReordered || !report.AccountEdits.empty()) {
-        ListViewUsers->verticalScrollBar()->setValue(usersScroll);
+        ListViewUsers->verticalScrollBar()->setValue(Remembered.UsersScroll);
     }
     if (report.NotFoundReordered) {
-        ListViewRebus->verticalScrollBar()->setValue(rebusScroll);
+        ListViewRebus->verticalScrollBar()->setValue(Remembered.RebusScroll);
     }
 
     ShowCounts();
+    RememberView();
+}
+
+int TFormConcordix::RowAfterEdits(int row, const TChangeReport& report) {
+    for (const TRowEdit& edit : report.NotFoundEdits) {
+        if (edit.What == TRowEdit::Remove) {
+            if (edit.Row == row) {
+                return -1;
+            }
+            if (edit.Row < row) {
+                --row;
+            }
+        } else if (edit.Row <= row) {
+            ++row;
+        }
+    }
+    return row;
 }
 
 void TFormConcordix::ShowCounts() {
@@ -391,10 +466,17 @@ void TFormConcordix::ButtonOuvrirClick() {
         return;
     }
     EditNomFich->setText(chosen);
-    OpenFile(FromQString(chosen));
+    OpenFile(chosen);
 }
 
-void TFormConcordix::OpenFile(const std::string& fileName) {
+void TFormConcordix::OpenFile(const QString& path) {
+    // Messages name the file in program text; the system gets the path the
+    // user gave, even where Windows-1252 cannot spell it.
+    const std::string fileName = FromQString(path);
+    const std::string systemPath = path.toUtf8().toStdString();
+    if (SystemPath(fileName) != systemPath) {
+        RememberSystemPath(fileName, systemPath);
+    }
     Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
 }
 
@@ -403,12 +485,14 @@ void TFormConcordix::Button3Click() {
     Button3->setEnabled(false);
     Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
     Button3->setEnabled(true);
+    Button3->setFocus(); // disabling it had moved the focus on
 }
 
 void TFormConcordix::Button6Click() {
     Button6->setEnabled(false);
     Perform([this] { return WorkState->PairByBirthDate(); });
     Button6->setEnabled(true);
+    Button6->setFocus();
 }
 
 void TFormConcordix::Button1Click() {
@@ -489,8 +573,11 @@ void TFormConcordix::Button4Click() {
 }
 
 int RunWindow(const TCommandLine& commandLine) {
+    // The whole window speaks French, the file dialog's sizes and file types
+    // included, whatever the session's locale.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::French), Fr("qtbase"), Fr("_"),
+    if (qtTranslator.load(QLocale(QLocale::French), Fr("qt"), Fr("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
     }
@@ -513,7 +600,7 @@ int RunWindow(const TCommandLine& commandLine) {
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
         formConcordix.EditNomFich->setText(fileName);
-        formConcordix.OpenFile(FromQString(fileName));
+        formConcordix.OpenFile(fileName);
     }
     return QApplication::exec();
 }

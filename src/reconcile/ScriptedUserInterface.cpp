@@ -59,3 +59,10 @@ Answer TScriptedUserInterface::NextAnswer() {
     Answers.pop_front();
     return answer;
 }
+
+void TScriptedUserInterface::ShowChanges(const TChangeReport& changes) {
+    Changes.Merge(changes);
+    if (!changes.Empty()) {
+        ChangesShownAt.push_back(Shown.size());
+    }
+}

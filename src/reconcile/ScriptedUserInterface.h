@@ -23,6 +23,10 @@ public:
     TextEncoding Encoding = EncodingWindows1252;
     std::deque<std::string> FieldNames; // empty entry: the default name
     int BusyDepth = 0;
+    // Every change handed over before a question or message, merged, and how
+    // many entries Shown held at each hand-over.
+    TChangeReport Changes;
+    std::vector<std::size_t> ChangesShownAt;
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -33,6 +37,7 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    void ShowChanges(const TChangeReport& changes) override;
 
 private:
     Answer NextAnswer();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "reconcile/ChangeReport.h"
 #include "text/TextEncoding.h"
 
 // Answers of the question boxes.
@@ -37,4 +38,9 @@ public:
 
     // The hourglass cursor while the directory is written.
     virtual void SetBusy(bool busy) = 0;
+
+    // What an operation changed so far, handed over before each question or
+    // message that follows the change, so that the window shows it first. An
+    // operation does not return again what it handed over here.
+    virtual void ShowChanges(const TChangeReport& changes) { (void)changes; }
 };

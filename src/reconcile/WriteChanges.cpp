@@ -14,6 +14,10 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteAc
         if (account.NewSurname.empty()) {
             continue; // stays pending
         }
+        // A failed write shows its message: the rows written before it are
+        // green on screen by then.
+        ui.ShowChanges(report);
+        report = TChangeReport();
         if (!write(account.Login, account.NewSurname, account.NewGivenNames)) {
             break;
         }
@@ -25,6 +29,9 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteAc
     report.CountsRefreshed = true;
     report.Normalize();
     ui.SetBusy(false);
+    // The written rows are green on screen before the summary is read.
+    ui.ShowChanges(report);
+    report = TChangeReport();
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
                    PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
     return report;
