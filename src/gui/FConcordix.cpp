@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include "accounts/AccountDirectory.h"
 #include "batch/CommandLine.h"
 #include "gui/FAidehtml.h"
+#include "gui/FFileDialog.h"
 #include "gui/FListModels.h"
 #include "gui/FListView.h"
 #include "gui/FMarkImages.h"
@@ -50,7 +50,7 @@ QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
     return image;
 }
 
-// The status bar is inside the window's 497 pixels of height.
+// The status bar is inside the window's 497 pixels of height (its usual height).
 constexpr int StatusBarHeight = 19;
 
 QLabel* CounterLabel(QWidget* parent, int left, int top) {
@@ -273,7 +273,6 @@ void TFormConcordix::CreateControls() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(240);
     StatusPanel1 = new QLabel(StatusBar1);
@@ -459,9 +458,7 @@ void TFormConcordix::ShowCounts() {
 }
 
 void TFormConcordix::ButtonOuvrirClick() {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QString(), EditNomFich->text(),
-        Fr("Fichiers Sconet (*.xml *.csv *.txt);;Tous les fichiers (*)"));
+    const QString chosen = ChoosePersonFile(this, EditNomFich->text());
     if (chosen.isEmpty()) {
         return;
     }
