@@ -254,9 +254,11 @@ void TFormConcordix::CreateControls() {
     group1Layout->setContentsMargins(2, 2, 2, 2);
     group1Layout->addWidget(ListViewUsers);
     ListViewUsers->setToolTip(Fr("Aucun nom"));
-    // A taller window gives its height to the lists, the account list first.
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 2);
+    // A taller window gives its height to the account list: the upper panel
+    // would only grow the empty space between the buttons and the summary.
+    // The splitter gives the not-found list more when the user wants it.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
