@@ -206,11 +206,94 @@ TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
     EXPECT_EQ(ReadFile(ldif), original);
 }
 
+// A spreadsheet runs no cell of the report as a formula.
+TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
+    const std::string persons = folder.Write(
+        "formules.csv", "NOM;PRENOM;NE(E) LE\nZorro;=HYPERLINK(\"http://x\");@SUM(1+1)\n"
+                        "Zaza;-2;+1\n");
+    const TRun run = Batch({ldif, "--import", persons, "--encoding", "UTF-8", "--report", "-"});
+    ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
+    const std::vector<std::string> lines = CsvLines(run.Out);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,")) << run.Out;
+    EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
+}
+
+// A new report is its owner's alone; an existing one keeps its mode; a full
+// disk is said as such.
+TEST_F(BatchModeTest, ReportModeAndFullDisk) {
+    const std::string report = folder / "plan.csv";
+    ASSERT_EQ(Batch({ldif, "--import", csv, "--report", report}).Exit, BatchSuccess);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(Batch({ldif, "--import", csv, "--report", report}).Exit, BatchSuccess);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const TRun full = Batch({ldif, "--import", csv, "--report", "/dev/full"});
+    EXPECT_EQ(full.Exit, BatchWriteFailed);
+    EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full " +
+                            Windows1252ToUtf8(SystemErrorText(ErrorDiskFull)) + "\n");
+}
+
+// --report naming a file that the run reads is refused before anything is read.
+TEST_F(BatchModeTest, ReportNeverReplacesAnInput) {
+    const std::string persons = folder.Write("personnes.csv", ReadFile(csv));
+    const std::string password = folder.Write("mdp", "secret\n");
+    const std::string link = folder / "lien.ldif";
+    fs::create_symlink(ldif, link);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Input;
+    } cases[] = {
+        {"directory", {ldif, "--import", persons, "--report", ldif, "--apply"}, ldif},
+        {"directory by a link", {ldif, "--import", persons, "--report", link}, ldif},
+        {"person file", {ldif, "--import", persons, "--report", persons}, persons},
+        {"password file",
+         {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", password, "--import",
+          persons, "--report", password},
+         password},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const TRun run = Batch(test.Arguments);
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with("Le rapport ne peut pas être écrit dans ")) << run.Err;
+        EXPECT_NE(run.Err.find(test.Input), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(ReadFile(ldif), original);
+    EXPECT_EQ(ReadFile(persons), ReadFile(csv));
+    EXPECT_EQ(ReadFile(password), "secret\n");
+}
+
 TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
     const std::string path = folder.Write("élèves de l'été.csv", ReadFile(csv));
     const TRun run = Batch({ldif, "--import", path, "--encoding", "UTF-8", "--report", "-"});
     EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
     EXPECT_EQ(CsvLines(run.Out), CsvReport);
+}
+
+TEST_F(BatchModeTest, SuggestAddsTheBestNearNameToNotFoundRows) {
+    const std::string report = folder / "plan.csv";
+    const TRun run = Batch(
+        {ldif, "--import", csv, "--encoding", "UTF-8", "--report", report, "--suggest", "--apply"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    std::vector<std::string> expected = CsvReport;
+    expected[0] += ",suggested_login,suggestion_score";
+    for (std::size_t i = 1; i < 7; ++i) {
+        expected[i] += ",,";
+    }
+    // MOREAU Anne Sophie: the free MOREAU Anne, same date, one given name more.
+    expected[7] += ",amoreau,91";
+    expected[8] += ",,";
+    EXPECT_EQ(CsvLines(ReadFile(report)), expected);
+    // Never applied: amoreau's entry is as it was.
+    EXPECT_EQ(ReadLdif(ReadFile(ldif)).at("amoreau"), ReadLdif(original).at("amoreau"));
 }
 
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
@@ -315,6 +398,9 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
     const std::string missing = folder / "absent.csv";
     const std::string headerOnly = folder.Write("entete.csv", "NOM;PRENOM\r\n");
     const std::string noSurname = folder.Write("sansnom.csv", "NAME;PRENOM\nMARTIN;Jean\n");
+    const std::string byteOrderMark =
+        folder.Write("bom.csv", "\xEF\xBB\xBFNOM;PRENOM\nMARTIN;Jean\n"); // read as Windows-1252
+    const std::string latin1Name = folder.Write("caf\xE9.csv", "NOM\nMARTIN\n");
     const std::string cutXml =
         folder.Write("coupe.xml", "<?xml version=\"1.0\"?>\n<DONNEES>\n<ELEVES>\n<ELEVE>\n");
     const std::string otherXml = folder.Write("autre.xml", "<?xml version=\"1.0\"?>\n<AUTRE/>\n");
@@ -340,7 +426,20 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          "Erreur en lisant le fichier " + missing + " " +
              Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
         {"header line only", {ldif, "--import", headerOnly}, BatchImportFailed, "Fichier vide\n"},
-        {"no surname column", {ldif, "--import", noSurname}, BatchImportFailed, "Abandon\n"},
+        {"no surname column",
+         {ldif, "--import", noSurname},
+         BatchImportFailed,
+         "Abandon : la colonne « NOM » est introuvable dans la première ligne du fichier " +
+             noSurname + " (vérifiez aussi l'encodage donné par --encoding)\n"},
+        {"byte-order mark read as Windows-1252",
+         {ldif, "--import", byteOrderMark},
+         BatchImportFailed,
+         "Abandon : la colonne « NOM » est introuvable ..."},
+        {"file name not UTF-8",
+         {ldif, "--import", latin1Name},
+         BatchImportFailed,
+         "Le nom du fichier " + (folder / "caf?.csv") +
+             " n'est pas de l'UTF-8 valide : renommez le fichier\n"},
         {"XML cut short", {ldif, "--import", cutXml}, BatchImportFailed, "..."},
         {"XML of another kind",
          {ldif, "--import", otherXml, "--apply"},
@@ -360,7 +459,8 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {notLdif, "--import", csv},
          BatchDirectoryUnreadable,
          "Erreur lors de la lecture des utilisateurs du domaine.\n" +
-             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) + "\n"},
+             Windows1252ToUtf8(SystemErrorText(ErrorInvalidData)) +
+             "\nLigne 1 : il manque le deux-points entre le nom de l’attribut et sa valeur\n"},
         {"password file missing",
          {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", missingPassword,
           "--import", csv},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 
@@ -19,6 +23,7 @@ struct TGoodCase {
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
     std::string ReportFile = {};
+    bool Suggest = false;
     bool Apply = false;
 };
 
@@ -37,12 +42,13 @@ TEST(CommandLineTest, GoodCommandLines) {
          .Mechanism = TBindMechanism::External},
         {.Name = "batch mode, every option",
          .Arguments = {"a.ldif", "--import", "eleves.csv", "--encoding", "utf-8",
-                       "--pair-first-given-name", "--report", "-", "--apply"},
+                       "--pair-first-given-name", "--report", "-", "--suggest", "--apply"},
          .Directory = "a.ldif",
          .ImportFile = "eleves.csv",
          .Encoding = EncodingUtf8,
          .PairFirstGivenName = true,
          .ReportFile = "-",
+         .Suggest = true,
          .Apply = true},
         {.Name = "encoding names in any case",
          .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
@@ -70,6 +76,7 @@ TEST(CommandLineTest, GoodCommandLines) {
         EXPECT_EQ(commandLine.Encoding, test.Encoding);
         EXPECT_EQ(commandLine.PairFirstGivenName, test.PairFirstGivenName);
         EXPECT_EQ(commandLine.ReportFile, test.ReportFile);
+        EXPECT_EQ(commandLine.Suggest, test.Suggest);
         EXPECT_EQ(commandLine.Apply, test.Apply);
         EXPECT_FALSE(commandLine.Help);
     }
@@ -98,7 +105,10 @@ TEST(CommandLineTest, BadCommandLines) {
          "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
         {"batch options without --import",
          {"--apply"},
-         "--encoding, --pair-first-given-name, --report et --apply vont avec --import"},
+         "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import"},
+        {"suggestions without a report",
+         {"--import", "f.csv", "--suggest"},
+         "--suggest ajoute deux colonnes au rapport : il va avec --report"},
         {"--open with the batch mode",
          {"--import", "f.csv", "--open", "g.csv"},
          "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul"},
@@ -146,6 +156,27 @@ TEST(CommandLineTest, PasswordFileGivesItsFirstLine) {
     EXPECT_EQ(password, "");
     EXPECT_NE(ReadPasswordFile(folder.path.string(), password), 0); // a folder
     EXPECT_EQ(password, "");
+}
+
+// A password file is read up to its first line break and no further than
+// MaxPasswordLength: /dev/zero ends at once, a pipe still works.
+TEST(CommandLineTest, PasswordFileReadingIsBounded) {
+    TTempFolder folder;
+    std::string password = "left over";
+    EXPECT_EQ(ReadPasswordFile("/dev/zero", password), ErrorInvalidData);
+    EXPECT_EQ(password, "");
+    const std::string longest(MaxPasswordLength, 'x');
+    EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "\n"), password), 0);
+    EXPECT_EQ(password, longest);
+    EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "x"), password), ErrorInvalidData);
+    EXPECT_EQ(password, "");
+
+    const std::string fifo = folder / "tube";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "Secret1!\nrest\n"; });
+    EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
+    writer.join();
+    EXPECT_EQ(password, "Secret1!");
 }
 
 } // namespace

@@ -179,6 +179,8 @@ TEST_F(FConcordixTest, FocusHints) {
         {form->EditNomFich, "Tapez le chemin ou cliquez sur \"Ouvrir\" pour choisir un fichier "
                             "à importer"},
         {form->Button1, "Effectue les modifications des noms dans dans votre serveur KOVA"},
+        {form->ButtonNomsProches, "Compare les noms, prénoms et dates proches et vous demande "
+                                  "confirmation, les plus ressemblants d'abord."},
         {form->ListViewRebus, "Faites glissez vers la liste des utilisateurs KOVA"},
         {form->Button4, "Donne une fenêtre d'aide et de conseils sur l'utilisation de ce "
                         "programme"},
@@ -212,8 +214,9 @@ TEST_F(FConcordixTest, AideOpensTheHelpWindowEachTime) {
 
 TEST_F(FConcordixTest, TabOrder) {
     const std::vector<QWidget*> expected{
-        form->EditNomFich,   form->ButtonOuvrir, form->Button3, form->Button6, form->ListViewRebus,
-        form->ListViewUsers, form->Button1,      form->Button2, form->Button4};
+        form->EditNomFich,       form->ButtonOuvrir,  form->Button3,       form->Button6,
+        form->ButtonNomsProches, form->ListViewRebus, form->ListViewUsers, form->Button1,
+        form->Button2,           form->Button4};
     std::vector<QWidget*> order;
     QWidget* widget = form->EditNomFich;
     do {
@@ -329,6 +332,35 @@ TEST_F(FConcordixTest, PairingButtonsAndTheWriteButton) {
     form->Button1->click();
     EXPECT_FALSE(form->State().HasPendingChanges());
     EXPECT_TRUE(Text(form->LabelAFaire).startsWith(QStringLiteral("0 ")));
+}
+
+TEST_F(FConcordixTest, NomsProchesAsksBestFirstAndPairsOnOui) {
+    // The third button sits between the second and the counters.
+    EXPECT_GT(form->ButtonNomsProches->geometry().top(), form->Button6->geometry().bottom());
+    EXPECT_LT(form->ButtonNomsProches->geometry().bottom(), form->GroupBoxResume->geometry().top());
+    EXPECT_EQ(form->ButtonNomsProches->text(), QStringLiteral("Rapprocher les noms proches"));
+
+    ImportStudents();
+    const int rebusRows = form->NotFoundModel()->rowCount();
+    // DUBOIS Nathan Paul: Oui; DURAND Inès: Non; FONTAINE-ROY Jules: Annuler.
+    ui.Answers = {Answer::Yes, Answer::No, Answer::Cancel};
+    ui.Shown.clear();
+    form->ButtonNomsProches->click();
+    EXPECT_TRUE(form->ButtonNomsProches->isEnabled());
+    ASSERT_EQ(ui.Shown.size(), 4U);
+    EXPECT_NE(ui.Shown[0].find("(ressemblance : 91 sur 100)"), std::string::npos);
+    EXPECT_NE(ui.Shown[0].find("DUBOIS Nathan 25/12/2010"), std::string::npos);
+    EXPECT_NE(ui.Shown[2].find("FONTAINE-ROY Jules"), std::string::npos);
+    EXPECT_EQ(
+        ui.Messages.back().rfind("Nombre d'utilisateurs trouv\xE9s par les noms proches : 1\n", 0),
+        0U);
+    const TAccountRow& dubois =
+        form->State().Accounts()[static_cast<std::size_t>(AccountRow("dubois.n"))];
+    EXPECT_EQ(dubois.NewGivenNames, "Nathan Paul");
+    EXPECT_EQ(dubois.Mark, MarkMajorChange);
+    EXPECT_EQ(form->NotFoundModel()->rowCount(), rebusRows - 1);
+    EXPECT_EQ(form->ListViewRebus->toolTip(),
+              QStringLiteral("Nombre de personnes : ") + QString::number(rebusRows - 1));
 }
 
 } // namespace
@@ -481,7 +513,7 @@ TEST_F(FConcordixTest, ControlsNeverOverlapAndLabelsShowTheirWholeText) {
         SCOPED_TRACE(size);
         EXPECT_LE(bounds(form->Label1).right(), bounds(form->EditNomFich).left());
         EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width());
-        EXPECT_LE(bounds(form->Button6).bottom(), bounds(form->GroupBoxResume).top());
+        EXPECT_LE(bounds(form->ButtonNomsProches).bottom(), bounds(form->GroupBoxResume).top());
         EXPECT_EQ(form->Bevel1->width(), form->Panel2->width());
     };
     EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 497);

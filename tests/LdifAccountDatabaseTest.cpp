@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include "accounts/AccountDirectory.h"
@@ -120,6 +121,57 @@ TEST_F(LdifAccountDatabaseTest, EnumerationSeesTheFileAsItIsNow) {
     ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, second), 0);
     Write(account("a") + account("b")); // changed between the opening and the enumeration
     EXPECT_EQ(logins(*second), (std::vector<std::string>{"a", "b"}));
+}
+
+// Writers running at once on one file, each with its own accounts, lose
+// nothing: a write never happens without the lock.
+TEST_F(LdifAccountDatabaseTest, ConcurrentWritersLoseNothing) {
+    constexpr int Writers = 4;
+    constexpr int PerWriter = 40;
+    std::string text = "version: 1\n\n";
+    for (int i = 0; i < Writers * PerWriter; ++i) {
+        const std::string login = "u" + std::to_string(i);
+        text += "dn: CN=" + login + ",DC=t\nsAMAccountName: " + login +
+                "\nuserAccountControl: 512\ndisplayName: old\n" + std::string(200, '#') + "\n\n";
+    }
+    const std::string path = Write(text);
+    std::vector<int> failures(Writers, 0);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < Writers; ++writer) {
+        threads.emplace_back([&, writer] {
+            std::unique_ptr<TAccountDatabase> database;
+            if (TLdifAccountDatabase::Open(path, 100, database) != 0) {
+                ++failures[writer];
+                return;
+            }
+            for (int i = writer; i < Writers * PerWriter; i += Writers) {
+                const std::string login = "u" + std::to_string(i);
+                TUserInfo3 info;
+                if (database->UserGetInfo(login, info) != 0) {
+                    ++failures[writer];
+                    continue;
+                }
+                info.FullName = "new " + login;
+                if (database->UserSetInfo(login, info) != 0) {
+                    ++failures[writer];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(Writers, 0));
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 1000, database), 0);
+    int lost = 0;
+    for (int i = 0; i < Writers * PerWriter; ++i) {
+        const std::string login = "u" + std::to_string(i);
+        TUserInfo3 info;
+        ASSERT_EQ(database->UserGetInfo(login, info), 0);
+        lost += info.FullName != "new " + login;
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 } // namespace

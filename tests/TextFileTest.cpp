@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/TempFolder.h"
@@ -64,9 +65,19 @@ TEST_F(TextFileTest, ErrorCodes) {
         fs::permissions(locked, fs::perms::none);
         EXPECT_EQ(ReadTextFile(locked, lines), ErrorAccessDenied);
     }
-    std::string bytes;
-    EXPECT_EQ(ReadWholeFile("/dev/null", bytes), 0);
-    EXPECT_TRUE(bytes.empty());
+}
+
+// Only regular files are read: a device may never end, a pipe never start.
+TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
+    const std::string fifo = folder / "tube";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/null"), fifo}) {
+        std::string bytes;
+        EXPECT_EQ(ReadWholeFile(path, bytes), ErrorNotARegularFile) << path;
+        EXPECT_TRUE(bytes.empty());
+    }
+    EXPECT_NE(SystemErrorText(ErrorNotARegularFile).find("pas un fichier ordinaire"),
+              std::string::npos);
 }
 
 TEST(SystemErrorTest, FrenchTextsTrimmed) {

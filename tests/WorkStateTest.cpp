@@ -269,10 +269,11 @@ const std::string CheckRed =
 
 TEST_F(WorkStateTest, EmptyNotFoundListOnlySaysSo) {
     Load({{"a", "DUPONT", "Jean", "1"}});
-    for (int command = 0; command < 2; ++command) {
+    for (int command = 0; command < 3; ++command) {
         Ui.Messages.clear();
-        const TChangeReport report =
-            command == 0 ? State.PairBySurnameAndFirstGivenName() : State.PairByBirthDate();
+        const TChangeReport report = command == 0   ? State.PairBySurnameAndFirstGivenName()
+                                     : command == 1 ? State.PairByBirthDate()
+                                                    : State.PairByNearNames();
         EXPECT_EQ(Ui.Messages, std::vector<std::string>{Win1252(
                                    "Aucun changement.\nLa liste des utilisateurs non trouvés "
                                    "est vide.")});
@@ -407,6 +408,101 @@ TEST_F(BirthDateTest, PairedAccountIsNoLongerOffered) {
     EXPECT_EQ(Ui.Shown[1], Question("BETA Bea 01/02/2004", "NEXT Ned 01/02/2004"));
     EXPECT_EQ(Ui.Shown[2], Question("GAMMA Cy 01/02/2004", "NEXT Ned 01/02/2004"));
     EXPECT_EQ(Row(0).NewSurname, "NEW");
+}
+
+// --- Pairing by near names ---
+
+std::string NearQuestion(int score, const std::string& account, const std::string& person) {
+    return "question: " +
+           Win1252("Les deux personnes suivantes ont des noms proches (ressemblance : ") +
+           std::to_string(score) + Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n") +
+           account + Win1252("\n\nPersonne présente dans les fichiers :\n") + person +
+           Win1252("\n\nS'agit-il de la même personne ?");
+}
+
+std::string NearResult(int count) {
+    return "message: " + Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
+           std::to_string(count) + "\n" + CheckRed;
+}
+
+class NearNamesCommandTest : public WorkStateTest {
+protected:
+    void SetUp() override {
+        Load({
+            {"dupont", "DUPONT", "Marie", "01/02/2004"},
+            {"lefebre", "LEFEBRE", "Paul", "03/04/2005"},
+            {"fontaine", "FONTAINE", "Marie", "09/09/2009"},
+            {"taken", "LEFEBVRE", "Paul", "03/04/2005"},
+            {"durand", "DURAND", "Marie", "01/02/2004"},
+        });
+        State.PairImportedPerson("LEFEBVRE", "Paul", "");
+        // The not-found list, in this order.
+        State.PairImportedPerson("FONTAINE-ROY", "Marie", "01/02/2004");
+        State.PairImportedPerson("LEFEBVRE", "Paul", " 03/04/2005 ");
+        State.PairImportedPerson("MARTIN", "Marie", "01/02/2004");
+        State.PairImportedPerson("BERNARD", "Marie", "01/02/2004");
+        Ui.Shown.clear();
+    }
+};
+
+TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
+    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN: Non, Non; BERNARD:
+    // nothing left, DUPONT and DURAND having been refused twice.
+    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes, Answer::No, Answer::No};
+    const TChangeReport report = Everything(State.PairByNearNames());
+    const std::string fontaineRoy = "FONTAINE-ROY Marie 01/02/2004";
+    const std::string martin = "MARTIN Marie 01/02/2004";
+    const std::vector<std::string> expected = {
+        NearQuestion(70, "DUPONT Marie 01/02/2004", fontaineRoy),
+        NearQuestion(70, "DURAND Marie 01/02/2004", fontaineRoy),
+        NearQuestion(69, "FONTAINE Marie 09/09/2009", fontaineRoy),
+        NearQuestion(94, "LEFEBRE Paul 03/04/2005", "LEFEBVRE Paul 03/04/2005"),
+        NearQuestion(70, "DUPONT Marie 01/02/2004", martin),
+        NearQuestion(70, "DURAND Marie 01/02/2004", martin),
+        NearResult(2),
+    };
+    EXPECT_EQ(Ui.Shown, expected);
+    // The rows hold the persons as stored, with the marks a drop would give.
+    EXPECT_EQ(Row(2).NewSurname, "FONTAINE-ROY");
+    EXPECT_EQ(Row(2).NewBirthDate, "01/02/2004");
+    EXPECT_EQ(Row(2).Mark, MarkMajorChange);
+    EXPECT_EQ(Row(1).NewSurname, "LEFEBVRE");
+    EXPECT_EQ(Row(1).NewBirthDate, " 03/04/2005 ");
+    EXPECT_EQ(Row(1).Mark, MarkMajorChange);
+    EXPECT_FALSE(Row(0).HasPerson);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"MARTIN", "BERNARD"}));
+    EXPECT_EQ(report.AccountRows, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 2");
+    EXPECT_EQ(State.LabelAFaire(), "2 modifications importantes");
+    // Each "Oui" reaches the window before the next question, the counts
+    // before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4, 6}));
+}
+
+TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
+    Ui.Answers = {Answer::No, Answer::Cancel};
+    const TChangeReport report = Everything(State.PairByNearNames());
+    ASSERT_EQ(Ui.Shown.size(), 3U);
+    EXPECT_EQ(Ui.Shown[2], NearResult(0));
+    EXPECT_EQ(State.NotFound().size(), 4U);
+    EXPECT_FALSE(State.HasPendingChanges());
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
+}
+
+TEST_F(NearNamesCommandTest, TakenAccountIsNoLongerOffered) {
+    // MARTIN takes DUPONT, refused once before; BERNARD is then asked about
+    // DURAND only.
+    Ui.Answers = {Answer::No,  Answer::No, Answer::No, // FONTAINE-ROY
+                  Answer::No,                          // LEFEBVRE
+                  Answer::Yes,                         // MARTIN takes DUPONT
+                  Answer::No};                         // BERNARD: DURAND
+    State.PairByNearNames();
+    ASSERT_EQ(Ui.Shown.size(), 7U);
+    EXPECT_EQ(Ui.Shown[5], NearQuestion(70, "DURAND Marie 01/02/2004", "BERNARD Marie 01/02/2004"));
+    EXPECT_EQ(Row(0).NewSurname, "MARTIN");
+    EXPECT_EQ(Ui.Shown[6], NearResult(1));
 }
 
 // --- Manual moves ---

@@ -14,7 +14,14 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 } // namespace
 
 int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database) {
+    std::string detail;
+    return OpenAccountDatabase(std::move(options), database, detail);
+}
+
+int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database,
+                        std::string& detail) {
     database.reset();
+    detail.clear();
     const std::string& name = options.Directory;
     // No name: libldap's own defaults (ldap.conf, LDAPURI) say where the directory is.
     if (name.empty() || StartsWithNoCase(name, "ldap://") || StartsWithNoCase(name, "ldaps://") ||
@@ -22,7 +29,7 @@ int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatab
         return TLdapAccountDatabase::Open(std::move(options), database);
     }
     if (name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif")) {
-        return TLdifAccountDatabase::Open(name, options.PageSize, database);
+        return TLdifAccountDatabase::Open(name, options.PageSize, database, &detail);
     }
     return ErrorNotSupported;
 }

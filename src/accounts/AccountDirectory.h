@@ -30,3 +30,8 @@ struct TDirectoryOptions {
 // Opens the database that `options.Directory` names: 0 and the database, or
 // a Windows status (ErrorNotSupported for a name that is neither).
 int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database);
+// The same, with `detail` saying more than the status where there is more to
+// say (the line of an LDIF file where it is wrong, and what is wrong there):
+// French, Windows-1252, empty otherwise.
+int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database,
+                        std::string& detail);

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "accounts/LdifFile.h"
+#include "text/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -50,13 +51,18 @@ bool ToAccount(const TLdifEntry& entry, TUserInfo3& info) {
     return true;
 }
 
-int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries) {
+int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries,
+                 std::string* detail = nullptr) {
     const int status = ReadWholeFile(path, text);
     if (status != ErrorSuccess) {
         return status;
     }
-    std::size_t line = 0;
-    return ParseLdif(text, entries, line);
+    TLdifFault fault;
+    const int parsed = ParseLdif(text, entries, fault);
+    if (parsed != ErrorSuccess && detail != nullptr) {
+        *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
+    }
+    return parsed;
 }
 
 // One pending change of a member: its current line (if any) and new value.
@@ -93,47 +99,15 @@ void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_vi
     edits.push_back({at, at, insertion});
 }
 
-// Holds an exclusive lock on the file so that two writers take turns.
-class TFileLock {
-public:
-    explicit TFileLock(const std::string& path) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) {
-                return;
-            }
-            struct stat locked {};
-            struct stat current {};
-            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &locked) == 0 &&
-                stat(path.c_str(), &current) == 0 && locked.st_ino == current.st_ino &&
-                locked.st_dev == current.st_dev) {
-                return; // still the file at that path
-            }
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~TFileLock() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
-
 } // namespace
 
 TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSize)
     : path_(std::move(path)), pageSize_(pageSize == 0 ? 1 : pageSize) {}
 
 int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
-                               std::unique_ptr<TAccountDatabase>& database) {
+                               std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
     std::unique_ptr<TLdifAccountDatabase> opened(new TLdifAccountDatabase(path, pageSize));
-    const int status = opened->TakeSnapshot();
+    const int status = opened->TakeSnapshot(detail);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -150,13 +124,13 @@ std::string TLdifAccountDatabase::FileVersion() const {
            std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ino);
 }
 
-int TLdifAccountDatabase::TakeSnapshot() {
+int TLdifAccountDatabase::TakeSnapshot(std::string* detail) {
     snapshot_.clear();
     snapshotVersion_.clear();
     const std::string version = FileVersion();
     std::string text;
     std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
+    const int status = ReadAccounts(path_, text, entries, detail);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -234,10 +208,19 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    const TFileLock lock(path_);
+    // Never written without the lock: another writer's corrections would be lost.
+    TLockedFile lock;
+    int status = LockDirectoryFile(path_, lock);
+    if (status != ErrorSuccess) {
+        return status;
+    }
     std::string text;
     std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
+    status = lock.Read(text);
+    std::size_t line = 0;
+    if (status == ErrorSuccess) {
+        status = ParseLdif(text, entries, line);
+    }
     if (status != ErrorSuccess) {
         return status;
     }
@@ -277,5 +260,5 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
         copied = edit.end;
     }
     result.append(text, copied, std::string::npos);
-    return ReplaceFileAtomically(path_, result);
+    return lock.Replace(result);
 }

@@ -13,9 +13,10 @@
 class TLdifAccountDatabase final : public TAccountDatabase {
 public:
     // 0 and the database, or the Windows status of reading the file
-    // (ErrorInvalidData when it is not LDIF).
+    // (ErrorInvalidData when it is not LDIF, with `detail` saying on which
+    // line and what is wrong, in French).
     static int Open(const std::string& path, std::size_t pageSize,
-                    std::unique_ptr<TAccountDatabase>& database);
+                    std::unique_ptr<TAccountDatabase>& database, std::string* detail = nullptr);
 
     int UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
                  std::uint32_t& totalEntries, std::uint32_t& resumeHandle) override;
@@ -25,7 +26,7 @@ public:
 private:
     TLdifAccountDatabase(std::string path, std::size_t pageSize);
     // Reads the file's accounts into snapshot_ and notes the file's version.
-    int TakeSnapshot();
+    int TakeSnapshot(std::string* detail = nullptr);
     // The file's size and modification time, to know whether it changed.
     std::string FileVersion() const;
 

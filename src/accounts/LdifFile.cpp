@@ -1,11 +1,6 @@
 #include "accounts/LdifFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <lber.h>
 #include <ldif.h>
@@ -13,6 +8,7 @@
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
+#include "text/Windows1252.h"
 
 const TLdifLine* TLdifEntry::Find(std::string_view type) const {
     for (const TLdifLine& line : Attributes) {
@@ -31,32 +27,142 @@ struct TLogicalLine {
     bool comment = false;
 };
 
-// Decodes one unfolded "type: value" line with libldap's LDIF reader.
-// Values taken from a URL ("type:< file://...") are refused: a file must not
-// make the program read other files.
-bool ParseAttribute(const std::string& text, std::string& type, std::string& value) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0) {
+bool IsLdifSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int Base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    return c == '+' ? 62 : c == '/' ? 63 : -1;
+}
+
+bool IsTypeCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A name, or an OID, then options: "cn", "2.5.4.3", "displayName;lang-fr".
+bool IsAttributeDescription(std::string_view type) {
+    const std::size_t semicolon = type.find(';');
+    const std::string_view name = type.substr(0, semicolon);
+    if (name.empty()) {
         return false;
     }
-    if (colon + 1 < text.size() && text[colon + 1] == '<') {
+    const bool oid = name[0] >= '0' && name[0] <= '9';
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (oid ? !(digit || (c == '.' && i > 0 && name[i - 1] != '.' && i + 1 < name.size()))
+                : !IsTypeCharacter(c)) {
+            return false;
+        }
+    }
+    if (semicolon == std::string_view::npos) {
+        return true;
+    }
+    std::string_view options = type.substr(semicolon + 1);
+    for (;;) {
+        const std::size_t next = options.find(';');
+        const std::string_view option = options.substr(0, next);
+        if (option.empty()) {
+            return false;
+        }
+        for (const char c : option) {
+            if (!IsTypeCharacter(c)) {
+                return false;
+            }
+        }
+        if (next == std::string_view::npos) {
+            return true;
+        }
+        options.remove_prefix(next + 1);
+    }
+}
+
+// Base64 as libldap reads it: whole groups of four, padding only at the end.
+bool DecodeBase64(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    if (text.size() % 4 != 0) {
         return false;
     }
-    std::string buffer = text;
-    berval typeValue{};
-    berval valueValue{};
-    int freeValue = 0;
-    if (ldif_parse_line2(buffer.data(), &typeValue, &valueValue, &freeValue) != 0) {
+    for (std::size_t group = 0; group < text.size(); group += 4) {
+        const bool last = group + 4 == text.size();
+        unsigned bits = 0;
+        int digits = 0;
+        for (std::size_t i = group; i < group + 4; ++i) {
+            const int digit = Base64Digit(text[i]);
+            if (digit >= 0 && digits == static_cast<int>(i - group)) {
+                bits |= static_cast<unsigned>(digit) << (18 - 6 * digits);
+                ++digits;
+            } else if (text[i] != '=' || !last || digits < 2) {
+                return false; // a stray character, or padding before the end
+            }
+        }
+        for (int byte = 0; byte < digits - 1; ++byte) {
+            bytes.push_back(static_cast<char>((bits >> (16 - 8 * byte)) & 0xFF));
+        }
+    }
+    return true;
+}
+
+// Reads one unfolded "type: value" or "type:: base64" line the way libldap's
+// LDIF reader does, without its diagnostics on standard error. Values taken
+// from a URL ("type:< file://...") are refused: a file must not make the
+// program read other files. On a fault, `problem` says what is wrong.
+bool ParseAttribute(const std::string& text, std::string& type, std::string& value,
+                    std::string& problem) {
+    const std::size_t begin = 0;
+    const std::size_t colon = text.find(':', begin);
+    if (colon == std::string::npos) {
+        problem = "il manque le deux-points entre le nom de l’attribut et sa valeur";
         return false;
     }
-    type.assign(typeValue.bv_val, typeValue.bv_len);
-    if (valueValue.bv_val != nullptr) {
-        value.assign(valueValue.bv_val, valueValue.bv_len);
+    std::size_t typeEnd = colon;
+    while (typeEnd > begin && IsLdifSpace(text[typeEnd - 1])) {
+        --typeEnd;
+    }
+    if (typeEnd == begin) {
+        problem = "le nom de l’attribut manque avant le deux-points";
+        return false;
+    }
+    if (!IsAttributeDescription(std::string_view(text).substr(begin, typeEnd - begin))) {
+        problem =
+            "le nom d’attribut « " + text.substr(begin, typeEnd - begin) + " » n’est pas valide";
+        return false;
+    }
+    std::size_t pos = colon + 1;
+    const bool url = pos < text.size() && text[pos] == '<';
+    const bool base64 = pos < text.size() && text[pos] == ':';
+    if (url) {
+        problem = "une valeur prise dans un fichier (« :< ») n’est pas acceptée";
+        return false;
+    }
+    pos += base64 ? 1 : 0;
+    while (pos < text.size() && IsLdifSpace(text[pos])) {
+        ++pos;
+    }
+    std::string rest;
+    rest.reserve(text.size() - pos);
+    for (std::size_t i = pos; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            rest.push_back(text[i]);
+        }
+    }
+    type.assign(text, begin, typeEnd - begin);
+    if (base64) {
+        if (!DecodeBase64(rest, value)) {
+            problem = "la valeur de « " + type + " » n’est pas du base64 valide";
+            return false;
+        }
     } else {
-        value.clear();
-    }
-    if (freeValue != 0) {
-        ber_memfree(valueValue.bv_val);
+        value = std::move(rest);
     }
     return true;
 }
@@ -64,8 +170,22 @@ bool ParseAttribute(const std::string& text, std::string& type, std::string& val
 } // namespace
 
 int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::size_t& line) {
+    TLdifFault fault;
+    const int status = ParseLdif(text, entries, fault);
+    line = fault.Line;
+    return status;
+}
+
+int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, TLdifFault& fault) {
     entries.clear();
-    line = 0;
+    fault = TLdifFault{};
+    std::size_t& line = fault.Line;
+    std::string problem; // UTF-8
+    const auto fail = [&](std::size_t number, std::string what) {
+        line = number;
+        problem = std::move(what);
+        return false;
+    };
     std::vector<TLogicalLine> record;
     bool firstRecord = true;
 
@@ -85,9 +205,11 @@ int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::si
             TLdifEntry entry;
             std::string type;
             std::string value;
-            if (!ParseAttribute(record[index].text, type, value) || !SameTextAscii(type, "dn")) {
-                line = record[index].number;
-                return false;
+            if (!ParseAttribute(record[index].text, type, value, problem)) {
+                return fail(record[index].number, problem);
+            }
+            if (!SameTextAscii(type, "dn")) {
+                return fail(record[index].number, "une entrée doit commencer par « dn: »");
             }
             entry.Dn = value;
             for (++index; index < record.size(); ++index) {
@@ -96,9 +218,8 @@ int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::si
                     continue;
                 }
                 TLdifLine attribute;
-                if (!ParseAttribute(logical.text, attribute.Type, attribute.Value)) {
-                    line = logical.number;
-                    return false;
+                if (!ParseAttribute(logical.text, attribute.Type, attribute.Value, problem)) {
+                    return fail(logical.number, problem);
                 }
                 if (SameTextAscii(attribute.Type, "changetype")) {
                     entry.IsChange = true;
@@ -129,18 +250,27 @@ int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::si
             --contentEnd;
         }
         const std::string_view content(text.data() + pos, contentEnd - pos);
-        if (content.find('\0') != std::string_view::npos) {
-            line = number;
+        const auto faultAt = [&](std::string what) {
+            fail(number, std::move(what));
+            fault.What = Win1252(problem);
             return ErrorInvalidData;
+        };
+        if (content.find('\0') != std::string_view::npos) {
+            return faultAt("un octet nul");
+        }
+        if (content.find('\r') != std::string_view::npos) {
+            return faultAt("un retour chariot seul (CR) : les lignes du LDIF finissent par LF ou "
+                           "CR LF");
         }
         if (content.empty()) {
             if (!closeRecord()) {
+                fault.What = Win1252(problem);
                 return ErrorInvalidData;
             }
         } else if (content[0] == ' ') {
             if (record.empty()) {
-                line = number;
-                return ErrorInvalidData;
+                return faultAt("une ligne de suite (commençant par une espace) sans ligne avant "
+                               "elle");
             }
             record.back().text.append(content.substr(1));
             record.back().end = contentEnd;
@@ -158,6 +288,7 @@ int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::si
         pos = breakEnd;
     }
     if (!closeRecord()) {
+        fault.What = Win1252(problem);
         return ErrorInvalidData;
     }
     return ErrorSuccess;
@@ -176,52 +307,4 @@ std::string LdifAttributeLine(std::string_view type, std::string_view value) {
         line.pop_back();
     }
     return line;
-}
-
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    struct stat original {};
-    const bool exists = stat(path.c_str(), &original) == 0;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    int status = ErrorSuccess;
-    if (exists && fchmod(fd, original.st_mode & 07777) != 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    std::size_t done = 0;
-    while (status == ErrorSuccess && done < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            status = WindowsErrorOf(errno, path);
-        } else {
-            done += static_cast<std::size_t>(count);
-        }
-    }
-    if (status == ErrorSuccess && fsync(fd) != 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (close(fd) != 0 && status == ErrorSuccess) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (status == ErrorSuccess && rename(temporary.c_str(), path.c_str()) != 0) {
-        status = WindowsErrorOf(errno, path);
-    }
-    if (status != ErrorSuccess) {
-        unlink(temporary.c_str());
-        return status;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return ErrorSuccess;
 }

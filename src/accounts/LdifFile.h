@@ -25,13 +25,17 @@ struct TLdifEntry {
     const TLdifLine* Find(std::string_view type) const;
 };
 
-// Parses LDIF text: 0, or ErrorInvalidData with `line` set to the physical
-// line (from 1) of the first fault.
+// Where LDIF text is wrong and what is wrong there.
+struct TLdifFault {
+    std::size_t Line = 0; // the physical line, from 1
+    std::string What;     // French, Windows-1252: "un octet nul", ...
+};
+
+// Parses LDIF text: 0, or ErrorInvalidData with `fault` set to the first
+// fault. Nothing is printed.
+int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, TLdifFault& fault);
+// The same, with only the fault's line.
 int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::size_t& line);
 
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);
-
-// Writes a file's new content: temporary file beside it, fsync, rename, so a
-// reader sees either the old file or the new one. 0 or a Windows status.
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes);

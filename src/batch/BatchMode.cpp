@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ namespace {
 void Wipe(std::string& secret) {
     explicit_bzero(secret.data(), secret.size());
     secret.clear();
+}
+
+bool IsValidUtf8(std::string_view text) {
+    char32_t codePoint = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (!DecodeUtf8(text, pos, codePoint)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsLdifName(const std::string& name) {
@@ -91,6 +102,14 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
     if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
         if (!commandLine.PasswordFile.empty()) {
             const int status = ReadPasswordFile(commandLine.PasswordFile, options.Password);
+            if (status == ErrorInvalidData) {
+                ui.ShowMessage(Win1252("Le fichier ") +
+                               Utf8ToWindows1252Exact(commandLine.PasswordFile) +
+                               Win1252(" ne donne pas de mot de passe : sa première ligne doit "
+                                       "le contenir, sans octet nul, en au plus ") +
+                               std::to_string(MaxPasswordLength) + Win1252(" octets."));
+                return BatchDirectoryUnreadable;
+            }
             if (status != 0) {
                 ui.ShowMessage(Win1252("Erreur en lisant le fichier ") +
                                Utf8ToWindows1252Exact(commandLine.PasswordFile) + " " +
@@ -105,20 +124,47 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
             return BatchBadCommandLine;
         }
     }
-    const int status = OpenAccountDatabase(options, database); // the copy is wiped there
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail); // the copy is wiped there
     Wipe(options.Password);
     if (status != 0) {
         ui.ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
-                       SystemErrorText(status));
+                       SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail));
         return BatchDirectoryUnreadable;
     }
     return BatchSuccess;
+}
+
+// The input that the report file would replace (the same file, whatever its
+// name), or null.
+const std::string* InputNamedByReport(const TCommandLine& commandLine) {
+    struct stat report {};
+    if (commandLine.ReportFile.empty() || commandLine.ReportFile == "-" ||
+        ::stat(commandLine.ReportFile.c_str(), &report) != 0) {
+        return nullptr;
+    }
+    for (const std::string* input :
+         {&commandLine.Directory.Directory, &commandLine.ImportFile, &commandLine.PasswordFile}) {
+        struct stat info {};
+        if (!input->empty() && ::stat(input->c_str(), &info) == 0 && info.st_dev == report.st_dev &&
+            info.st_ino == report.st_ino) {
+            return input;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
 
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
     TBatchUserInterface ui(err, commandLine.Encoding);
+    if (const std::string* input = InputNamedByReport(commandLine)) {
+        ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
+                       Utf8ToWindows1252Exact(commandLine.ReportFile) +
+                       Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(*input) +
+                       Win1252(", que le traitement lit. Rien n'est fait."));
+        return BatchBadCommandLine;
+    }
 
     // The accounts, as the window lists them at start.
     std::unique_ptr<TAccountDatabase> database;
@@ -142,6 +188,11 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.
     const std::string fileName = Utf8ToWindows1252Exact(commandLine.ImportFile);
+    if (!IsValidUtf8(commandLine.ImportFile)) {
+        ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
+                       Win1252(" n'est pas de l'UTF-8 valide : renommez le fichier"));
+        return BatchImportFailed;
+    }
     if (Windows1252ToUtf8(fileName) != commandLine.ImportFile) {
         ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
                        Win1252(" contient des caractères que Windows-1252 ne connaît pas"));
@@ -159,7 +210,12 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
 
     if (!commandLine.ReportFile.empty()) {
         std::ostringstream csv;
-        WriteReportCsv(csv, state.Accounts(), state.NotFound());
+        std::vector<TSuggestion> suggestions;
+        if (commandLine.Suggest) {
+            suggestions = SuggestNearNames(state.Accounts(), state.NotFound());
+        }
+        WriteReportCsv(csv, state.Accounts(), state.NotFound(),
+                       commandLine.Suggest ? &suggestions : nullptr);
         if (commandLine.ReportFile == "-") {
             out << csv.str();
             out.flush();

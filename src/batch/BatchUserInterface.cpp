@@ -9,7 +9,14 @@ void TBatchUserInterface::ShowMessage(const std::string& text) {
     if (Messages > 0) {
         Err << '\n';
     }
-    Err << Windows1252ToUtf8(text) << '\n';
+    std::string shown = text;
+    // No one here chose the column that the import could not find: say which.
+    if (text == Win1252("Abandon") && !FieldAsked.empty()) {
+        shown = Win1252("Abandon : la colonne « ") + FieldAsked +
+                Win1252(" » est introuvable dans la première ligne du fichier ") + FieldFile +
+                Win1252(" (vérifiez aussi l'encodage donné par --encoding)");
+    }
+    Err << Windows1252ToUtf8(shown) << '\n';
     Err.flush();
     ++Messages;
 }
@@ -27,11 +34,13 @@ bool TBatchUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return true;
 }
 
-std::string TBatchUserInterface::ChooseFieldName(const std::string& /*fileName*/,
+std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
                                                  const std::string& /*title*/,
                                                  const std::string& /*helpText*/,
                                                  const std::string& defaultName,
                                                  TextEncoding /*encoding*/) {
+    FieldAsked = defaultName;
+    FieldFile = fileName;
     return defaultName;
 }
 

@@ -9,7 +9,8 @@
 // message box becomes one block of text on the error stream (UTF-8, a blank
 // line between blocks); the encoding is the one of the command line; a column
 // not found under its header names keeps its default name, as when the
-// field-name help is cancelled. Status texts and the hourglass are dropped.
+// field-name help is cancelled, and an import that stops for want of it
+// says which column it was. Status texts and the hourglass are dropped.
 // The batch mode never asks a confirmation: should a question come anyway,
 // it is answered Cancel, so that nothing is written on its account.
 class TBatchUserInterface : public TUserInterface {
@@ -34,4 +35,6 @@ private:
     std::ostream& Err;
     TextEncoding Encoding;
     int Messages = 0;
+    std::string FieldAsked; // the last column looked for under its default name
+    std::string FieldFile;
 };

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
 
@@ -112,6 +113,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             ok = noValue(commandLine.PairFirstGivenName);
         } else if (name == "--report") {
             ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
+        } else if (name == "--suggest") {
+            ok = noValue(commandLine.Suggest);
         } else if (name == "--apply") {
             ok = noValue(commandLine.Apply);
         } else if (name == "--password") {
@@ -131,9 +134,15 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             return false;
         }
     }
-    if (!commandLine.Batch() && (encodingGiven || commandLine.PairFirstGivenName ||
-                                 !commandLine.ReportFile.empty() || commandLine.Apply)) {
-        error = "--encoding, --pair-first-given-name, --report et --apply vont avec --import";
+    if (!commandLine.Batch() &&
+        (encodingGiven || commandLine.PairFirstGivenName || !commandLine.ReportFile.empty() ||
+         commandLine.Suggest || commandLine.Apply)) {
+        error = "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec "
+                "--import";
+        return false;
+    }
+    if (commandLine.Suggest && commandLine.ReportFile.empty()) {
+        error = "--suggest ajoute deux colonnes au rapport : il va avec --report";
         return false;
     }
     if (commandLine.Batch() && !commandLine.OpenFile.empty()) {
@@ -185,7 +194,14 @@ Mode lot (aucune fenêtre)
                          ISO-8859-1, ISO-8859-15 ou UTF-8
   --pair-first-given-name
                          rapproche ensuite ceux qui ont le même nom et le même premier prénom
-  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard
+  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
+                         Une cellule qui commence par =, +, -, @, une tabulation ou un retour
+                         chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
+                         comme une formule. Un nouveau rapport n'est lisible que par son
+                         propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
+  --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
+                         aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
+                         une suggestion n'est jamais appliquée
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible,
@@ -197,14 +213,16 @@ Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 impor
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
     password.clear();
-    password.reserve(256); // no reallocation leaves pieces of it behind
-    // The path is the command line's own (UTF-8): opened as it stands.
+    password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
+    // The path is the command line's own (UTF-8): opened as it stands. A
+    // pipe such as <(pass show ...) is read like a file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return WindowsErrorOf(errno, path);
     }
     // Read byte by byte up to the end of the first line: nothing after it,
-    // and no buffer of the secret to clean up.
+    // no buffer of the secret to clean up, and no endless read of a file
+    // without line breaks (/dev/zero).
     int status = 0;
     for (;;) {
         char c = 0;
@@ -214,15 +232,21 @@ int ReadPasswordFile(const std::string& path, std::string& password) {
         }
         if (got < 0) {
             status = WindowsErrorOf(errno, path);
-            explicit_bzero(password.data(), password.size());
-            password.clear();
             break;
         }
         if (got == 0 || c == '\n' || c == '\r') {
             break;
         }
+        if (password.size() == MaxPasswordLength || c == '\0') {
+            status = ErrorInvalidData;
+            break;
+        }
         password.push_back(c);
     }
     ::close(fd);
+    if (status != 0) {
+        explicit_bzero(password.data(), password.size());
+        password.clear();
+    }
     return status;
 }

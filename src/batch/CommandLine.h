@@ -20,6 +20,7 @@ struct TCommandLine {
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
     std::string ReportFile; // "-": standard output
+    bool Suggest = false;   // the report's near-name suggestion columns
     bool Apply = false;
 
     bool Batch() const { return !ImportFile.empty(); }
@@ -33,6 +34,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
 // The usage text of --help and of a bad command line (French, UTF-8).
 std::string UsageText();
 
+// The longest password a password file may hold.
+constexpr std::size_t MaxPasswordLength = 4096;
+
 // The first line of a password file, as ldapsearch -y reads it: 0 or a
-// Windows status.
+// Windows status (ErrorInvalidData for a first line longer than
+// MaxPasswordLength or holding a NUL byte).
 int ReadPasswordFile(const std::string& path, std::string& password);

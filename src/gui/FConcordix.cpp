@@ -148,6 +148,8 @@ void TFormConcordix::CreateLists() {
     connect(ButtonOuvrir, &QPushButton::clicked, this, &TFormConcordix::ButtonOuvrirClick);
     connect(Button3, &QPushButton::clicked, this, &TFormConcordix::Button3Click);
     connect(Button6, &QPushButton::clicked, this, &TFormConcordix::Button6Click);
+    connect(ButtonNomsProches, &QPushButton::clicked, this,
+            &TFormConcordix::ButtonNomsProchesClick);
     connect(Button1, &QPushButton::clicked, this, &TFormConcordix::Button1Click);
 }
 
@@ -221,6 +223,8 @@ void TFormConcordix::CreateControls() {
     Button3->setGeometry(12, 20, 337, 25);
     Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
     Button6->setGeometry(12, 48, 337, 25);
+    ButtonNomsProches = new QPushButton(Fr("Rapprocher les noms proches"), GroupBox3);
+    ButtonNomsProches->setGeometry(12, 76, 337, 25);
     GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +242,8 @@ void TFormConcordix::CreateControls() {
     // The buttons are placed by hand: the group never gets smaller than what
     // shows them whole above the work summary.
     GroupBox3->setMinimumSize(Button3->geometry().right() + 1 + 12,
-                              Button6->geometry().bottom() + 1 + 4 + GroupBoxResume->height());
+                              ButtonNomsProches->geometry().bottom() + 1 + 4 +
+                                  GroupBoxResume->height());
     GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
     ListViewRebus = new TListView(GroupBox4);
     auto* group4Layout = new QVBoxLayout(GroupBox4);
@@ -259,7 +264,8 @@ void TFormConcordix::CreateControls() {
     // The splitter gives the not-found list more when the user wants it.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
+    // The upper panel is 168 pixels high, and 28 more for the third pairing button.
+    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -286,11 +292,12 @@ void TFormConcordix::CreateControls() {
     StatusBar1->addWidget(StatusPanel1, 1);
     setStatusBar(StatusBar1);
 
-    for (QWidget* control : {static_cast<QWidget*>(EditNomFich),
-                             static_cast<QWidget*>(ButtonOuvrir), static_cast<QWidget*>(Button3),
-                             static_cast<QWidget*>(Button6), static_cast<QWidget*>(ListViewRebus),
-                             static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
-                             static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(EditNomFich), static_cast<QWidget*>(ButtonOuvrir),
+          static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
+          static_cast<QWidget*>(ButtonNomsProches), static_cast<QWidget*>(ListViewRebus),
+          static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
+          static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
         control->installEventFilter(this);
     }
     connect(Button2, &QPushButton::clicked, this, &TFormConcordix::Button2Click);
@@ -301,7 +308,8 @@ void TFormConcordix::SetTabOrder() {
     QWidget::setTabOrder(EditNomFich, ButtonOuvrir);
     QWidget::setTabOrder(ButtonOuvrir, Button3);
     QWidget::setTabOrder(Button3, Button6);
-    QWidget::setTabOrder(Button6, ListViewRebus);
+    QWidget::setTabOrder(Button6, ButtonNomsProches);
+    QWidget::setTabOrder(ButtonNomsProches, ListViewRebus);
     QWidget::setTabOrder(ListViewRebus, ListViewUsers);
     QWidget::setTabOrder(ListViewUsers, Button1);
     QWidget::setTabOrder(Button1, Button2);
@@ -333,6 +341,9 @@ bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
                    "ou en moins.";
         } else if (watched == Button6) {
             hint = "Compare les dates de naissance et vous demande confirmation.";
+        } else if (watched == ButtonNomsProches) {
+            hint = "Compare les noms, prénoms et dates proches et vous demande confirmation, les "
+                   "plus ressemblants d'abord.";
         } else if (watched == ListViewRebus) {
             hint = "Faites glissez vers la liste des utilisateurs KOVA";
         } else if (watched == ListViewUsers) {
@@ -492,6 +503,13 @@ void TFormConcordix::Button6Click() {
     Perform([this] { return WorkState->PairByBirthDate(); });
     Button6->setEnabled(true);
     Button6->setFocus();
+}
+
+void TFormConcordix::ButtonNomsProchesClick() {
+    ButtonNomsProches->setEnabled(false);
+    Perform([this] { return WorkState->PairByNearNames(); });
+    ButtonNomsProches->setEnabled(true);
+    ButtonNomsProches->setFocus();
 }
 
 void TFormConcordix::Button1Click() {

@@ -50,6 +50,7 @@ public:
     void OpenFile(const QString& path); // what follows the file dialog
     void Button3Click();
     void Button6Click();
+    void ButtonNomsProchesClick();
     void Button1Click();
     void ListViewUsersDragDrop(QObject* source, const QPoint& point);
     void ListViewRebusDragDrop(QObject* source, const QPoint& point);
@@ -73,6 +74,7 @@ public:
     QGroupBox* GroupBox3;
     QPushButton* Button3;
     QPushButton* Button6;
+    QPushButton* ButtonNomsProches;
     QGroupBox* GroupBoxResume;
     QLabel* LabelRienAFaire;
     QLabel* LabelDejaBon;

@@ -55,9 +55,12 @@ public:
     TChangeReport ClearNotFound();
     TChangeReport SortNotFoundBySurname();
 
-    // --- The two pairing commands ---
+    // --- The pairing commands ---
     TChangeReport PairBySurnameAndFirstGivenName();
     TChangeReport PairByBirthDate();
+    // Asks about each not-found person's near-name candidates, best first
+    // (NearNames.h), as PairByBirthDate asks about same-date accounts.
+    TChangeReport PairByNearNames();
 
     // --- Manual moves ---
     // Where a drag began; Other is any source but the two lists.

@@ -4,15 +4,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "reconcile/PairingTexts.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
 
 namespace {
-
-const char* const EmptyListMessage =
-    "Aucun changement.\nLa liste des utilisateurs non trouvés est vide.";
-const char* const CheckRedRows = "Prenez le temps de vérifier dans la liste des utilisateurs KOVA "
-                                 "les lignes avec un point rouge.";
 
 std::string NameKey(std::string_view surnameKey, std::string_view givenNamesKey) {
     // The surname's length first: no two different pairs give the same key.

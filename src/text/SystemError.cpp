@@ -20,6 +20,7 @@ constexpr Entry Table[] = {
     {5, "Accès refusé.\r\n"},
     {8, "Espace de stockage insuffisant pour traiter cette commande.\r\n"},
     {13, "Données non valides.\r\n"},
+    {29, "Le système ne peut pas écrire sur le périphérique spécifié.\r\n"},
     {30, "Le périphérique spécifié ne peut pas être lu.\r\n"},
     {31, "Un périphérique attaché au système ne fonctionne pas correctement.\r\n"},
     {32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
@@ -27,8 +28,15 @@ constexpr Entry Table[] = {
     {50, "Cette demande n’est pas prise en charge.\r\n"},
     {53, "Le chemin réseau n’a pas été trouvé.\r\n"},
     {87, "Paramètre incorrect.\r\n"},
+    {112, "Espace insuffisant sur le disque.\r\n"},
     {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
+    // Our own wording: only regular files are read.
+    {222, "Ce n’est pas un fichier ordinaire (c’est un périphérique, un tube ou une socket) : il "
+          "n’est pas lu.\r\n"},
     {234, "Plus de données sont disponibles.\r\n"},
+    // Our own wording: a file with several hard links is not replaced.
+    {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "
+           "noms ne désignent pas deux contenus différents.\r\n"},
     {1306, "Deux niveaux de révision sont incompatibles.\r\n"},
     {1326, "Le nom d’utilisateur ou le mot de passe est incorrect.\r\n"},
     {1355, "Le domaine spécifié n’existe pas ou n’a pas pu être contacté.\r\n"},

@@ -63,12 +63,29 @@ int WindowsErrorOf(int posixError, const std::string& path) {
     }
 }
 
+int WindowsWriteErrorOf(int posixError, const std::string& path) {
+    switch (posixError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ErrorDiskFull;
+    case EIO:
+    case EPIPE:
+        return ErrorWriteFault;
+    default: {
+        const int status = WindowsErrorOf(posixError, path);
+        return status == ErrorReadFault ? ErrorWriteFault : status;
+    }
+    }
+}
+
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     if (path.empty()) {
         return ErrorPathNotFound;
     }
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a pipe with no writer must not hang the open.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.fd < 0) {
         return WindowsErrorOf(errno, path);
     }
@@ -78,6 +95,10 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     if (S_ISDIR(info.st_mode)) {
         return ErrorAccessDenied;
+    }
+    // A device or a pipe may never end (/dev/zero) or never start.
+    if (!S_ISREG(info.st_mode)) {
+        return ErrorNotARegularFile;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));

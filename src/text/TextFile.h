@@ -4,9 +4,10 @@
 #include <string_view>
 #include <vector>
 
-// Reads a whole file named by its system path (bytes as the system takes
-// them): 0, or a Windows error code (2 file not found, 3 path
-// not found, 5 access denied, ...) with `bytes` left empty.
+// Reads a whole regular file named by its system path (bytes as the system
+// takes them): 0, or a Windows error code (2 file not found, 3 path not
+// found, 5 access denied or a folder, ErrorNotARegularFile for a device, a
+// pipe or a socket, ...) with `bytes` left empty.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Splits text into lines ending at CR LF, CR or LF; a final line break adds no
@@ -26,3 +27,7 @@ void RememberSystemPath(const std::string& fileName, const std::string& systemPa
 
 // The Windows error code for a POSIX errno value.
 int WindowsErrorOf(int posixError, const std::string& path);
+
+// The same for a failed write: a full disk is a full disk, and any other
+// fault of the device is a write fault, not a read fault.
+int WindowsWriteErrorOf(int posixError, const std::string& path);

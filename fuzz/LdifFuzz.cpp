@@ -1,0 +1,50 @@
+// Any file read as an LDIF directory: parsed without a crash, a hang or a
+// word on standard error; and whatever parses is written back, entry by
+// entry, as the directory writes a line, and reads back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "accounts/LdifFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<TLdifEntry> entries;
+    TLdifFault fault;
+    if (ParseLdif(text, entries, fault) != 0) {
+        if (fault.Line == 0 || fault.What.empty()) {
+            std::abort(); // every fault says where and what
+        }
+        return 0;
+    }
+    std::string written;
+    for (const TLdifEntry& entry : entries) {
+        written += LdifAttributeLine("dn", entry.Dn) + "\n";
+        for (const TLdifLine& line : entry.Attributes) {
+            if (line.Begin > line.End || line.End > line.BreakEnd || line.BreakEnd > text.size()) {
+                std::abort();
+            }
+            written += LdifAttributeLine(line.Type, line.Value) + "\n";
+        }
+        written += "\n";
+    }
+    std::vector<TLdifEntry> again;
+    if (ParseLdif(written, again, fault) != 0 || again.size() != entries.size()) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (again[i].Dn != entries[i].Dn ||
+            again[i].Attributes.size() != entries[i].Attributes.size()) {
+            std::abort();
+        }
+        for (std::size_t j = 0; j < entries[i].Attributes.size(); ++j) {
+            if (again[i].Attributes[j].Type != entries[i].Attributes[j].Type ||
+                again[i].Attributes[j].Value != entries[i].Attributes[j].Value) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,363 @@
+#include "text/ReplacedFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "text/SystemError.h"
+#include "text/TextFile.h"
+
+namespace {
+
+// Closes a descriptor unless it is handed on.
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    ~TDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+    int Take() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string TemporaryPrefix(const std::string& path) {
+    return "." + path.substr(path.rfind('/') + 1) + ".concordix-";
+}
+
+// Removes the temporary names that a writer killed between naming its new
+// content and renaming it left beside `path`. Only a holder of the lock
+// names one, so under the lock every one found is stale.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
+// A name beside `path` that nothing holds yet, for the instant between
+// linking the new content in and renaming it over the file.
+std::string TemporaryName(const std::string& path) {
+    static std::mt19937 generator{std::random_device{}()};
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, 'a');
+    for (char& c : suffix) {
+        c = letters[generator() % (sizeof letters - 1)];
+    }
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + suffix;
+}
+
+// Gives the new content the owner, group and mode it must keep, or `newMode`
+// for a file that did not exist.
+int SetOwnerAndMode(int fd, const struct stat* original, mode_t newMode, const std::string& path) {
+    if (original == nullptr) {
+        return ::fchmod(fd, newMode) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path);
+    }
+    struct stat created {};
+    if (::fstat(fd, &created) != 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    if ((created.st_uid != original->st_uid || created.st_gid != original->st_gid) &&
+        ::fchown(fd, original->st_uid, original->st_gid) != 0) {
+        return WindowsErrorOf(errno, path); // the file would change hands
+    }
+    return ::fchmod(fd, original->st_mode & 07777) == 0 ? ErrorSuccess
+                                                        : WindowsErrorOf(errno, path);
+}
+
+// Gives an unnamed file a name beside `path`.
+bool LinkUnnamed(int fd, const std::string& name) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    // Without the right to link by descriptor, through /proc as the manual says.
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Writes `bytes` into a new file in the folder of `path` and puts it in the
+// place of `path`. The content is an unnamed file until it is complete and
+// on disk, then named and renamed over `path` at once: a crash leaves no
+// temporary file behind. `beforeRename` runs on the new file's descriptor
+// just before it takes the name. Returns 0 and the new file's descriptor.
+template <typename TBeforeRename>
+int WriteAndRename(const std::string& path, const std::string& bytes, const struct stat* original,
+                   mode_t newMode, TBeforeRename beforeRename, int& newFd) {
+    newFd = -1;
+    const std::string folder = FolderOf(path);
+    std::string temporary = TemporaryName(path);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    bool named = false; // whether `temporary` names the new file
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return WindowsErrorOf(errno, path);
+        }
+        // A file system without unnamed files: a named one, removed on failure.
+        fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            return WindowsErrorOf(errno, path);
+        }
+        named = true;
+    }
+    TDescriptor file(fd);
+    int status = SetOwnerAndMode(file.Get(), original, newMode, path);
+    if (status == ErrorSuccess && (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0)) {
+        status = WindowsWriteErrorOf(errno, path);
+    }
+    if (status == ErrorSuccess) {
+        status = beforeRename(file.Get());
+    }
+    for (int attempt = 0; status == ErrorSuccess && !named; ++attempt) {
+        if (LinkUnnamed(file.Get(), temporary)) {
+            named = true;
+        } else if (errno == EEXIST && attempt < 10) {
+            temporary = TemporaryName(path);
+        } else {
+            status = WindowsErrorOf(errno, path);
+        }
+    }
+    if (status == ErrorSuccess && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        status = WindowsErrorOf(errno, path);
+    }
+    if (status != ErrorSuccess) {
+        if (named) {
+            ::unlink(temporary.c_str());
+        }
+        return status;
+    }
+    // The rename itself reaches the disk with the folder.
+    TDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() >= 0) {
+        ::fsync(folderFd.Get());
+    }
+    newFd = file.Take();
+    return ErrorSuccess;
+}
+
+int ReadFrom(int fd, std::string& bytes, const std::string& path) {
+    bytes.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            bytes.clear();
+            return WindowsErrorOf(errno, path);
+        }
+        if (got == 0) {
+            return ErrorSuccess;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+}
+
+int WriteInPlace(const std::string& path, const std::string& bytes) {
+    TDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    if (!WriteAll(file.Get(), bytes)) {
+        return WindowsWriteErrorOf(errno, path);
+    }
+    return ::close(file.Take()) == 0 ? ErrorSuccess : WindowsWriteErrorOf(errno, path);
+}
+
+} // namespace
+
+TLockedFile::TLockedFile(TLockedFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+TLockedFile::~TLockedFile() {
+    Release();
+}
+
+void TLockedFile::Release() {
+    if (fd_ >= 0) {
+        ::close(fd_); // closing the last descriptor releases the lock
+        fd_ = -1;
+    }
+    path_.clear();
+}
+
+int TLockedFile::Read(std::string& bytes) const {
+    if (fd_ < 0) {
+        return ErrorInvalidParameter;
+    }
+    return ReadFrom(fd_, bytes, path_);
+}
+
+int TLockedFile::Replace(const std::string& bytes) {
+    if (fd_ < 0) {
+        return ErrorInvalidParameter;
+    }
+    struct stat original {};
+    if (::fstat(fd_, &original) != 0) {
+        return WindowsErrorOf(errno, path_);
+    }
+    // The new content is locked before it takes the name, so a writer that
+    // opens the file after the rename waits for this one.
+    const auto lockNew = [this](int fd) {
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
+    };
+    int newFd = -1;
+    const int status = WriteAndRename(path_, bytes, &original, 0, lockNew, newFd);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    ::close(fd_);
+    fd_ = newFd;
+    return ErrorSuccess;
+}
+
+int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds) {
+    lock.Release();
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return WindowsErrorOf(errno, path);
+    }
+    const std::string target(resolved);
+    std::free(resolved);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    for (;;) {
+        TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.Get() < 0) {
+            return WindowsErrorOf(errno, path);
+        }
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+            struct stat locked {};
+            struct stat current {};
+            if (::fstat(file.Get(), &locked) != 0) {
+                return WindowsErrorOf(errno, path);
+            }
+            if (!S_ISREG(locked.st_mode)) {
+                return ErrorAccessDenied;
+            }
+            if (locked.st_nlink > 1) {
+                return ErrorTooManyLinks;
+            }
+            if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
+                current.st_dev == locked.st_dev) {
+                lock.fd_ = file.Take();
+                lock.path_ = target;
+                RemoveStaleTemporaries(target);
+                return ErrorSuccess;
+            }
+            // Replaced while it was being locked: lock the new content.
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            return WindowsErrorOf(errno, path);
+        }
+        if (Clock::now() >= deadline) {
+            return ErrorSharingViolation;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    std::string target = path;
+    struct stat original {};
+    const bool exists = ::stat(path.c_str(), &original) == 0;
+    if (exists) {
+        if (S_ISDIR(original.st_mode)) {
+            return ErrorAccessDenied;
+        }
+        if (!S_ISREG(original.st_mode)) {
+            return WriteInPlace(path, bytes);
+        }
+        if (original.st_nlink > 1) {
+            return ErrorTooManyLinks;
+        }
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            return WindowsErrorOf(errno, path);
+        }
+        target = resolved;
+        std::free(resolved);
+    } else {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0) {
+            return ErrorFileNotFound; // a symbolic link to nothing: no file to write through
+        }
+    }
+    int newFd = -1;
+    const int status = WriteAndRename(
+        target, bytes, exists ? &original : nullptr, newMode, [](int) { return 0; }, newFd);
+    if (newFd >= 0) {
+        ::close(newFd);
+    }
+    return status;
+}

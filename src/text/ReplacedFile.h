@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// Files that are only ever replaced whole (the LDIF directory, the report):
+// a reader sees the old content or the new one, never a mix; the file keeps
+// its owner, group and mode; a symbolic link is written through to its
+// target. The new content has no name until it is complete; a crash leaves
+// a temporary file behind only in the instant between naming it and renaming
+// it over the file, and the next writer to take the lock removes it.
+
+// How long a writer waits for another to release the file by default.
+constexpr int DefaultLockWaitMilliseconds = 60000;
+
+// An exclusive lock on a file, held on the file's current content: each
+// replacement made through it moves the lock onto the new content before
+// the new content takes the file's name, so the lock never lapses while it
+// is held. Released by Release() or when destroyed.
+class TLockedFile {
+public:
+    TLockedFile() = default;
+    TLockedFile(TLockedFile&& other) noexcept;
+    TLockedFile& operator=(TLockedFile&& other) noexcept;
+    TLockedFile(const TLockedFile&) = delete;
+    TLockedFile& operator=(const TLockedFile&) = delete;
+    ~TLockedFile();
+
+    bool Held() const { return fd_ >= 0; }
+    // The file locked, symbolic links resolved.
+    const std::string& Path() const { return path_; }
+    // The whole content under the lock: 0 or a Windows status.
+    int Read(std::string& bytes) const;
+    // Replaces the whole content, keeping the lock: 0 or a Windows status
+    // (nothing changed then).
+    int Replace(const std::string& bytes);
+    void Release();
+
+private:
+    friend int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds);
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Takes the exclusive lock on the existing file `path` (through symbolic
+// links), waiting at most `waitMilliseconds` for other writers: 0 and the held
+// lock, ErrorSharingViolation when another writer kept it all that time, or
+// the Windows status of opening the file. A file with several hard links is
+// refused (ErrorTooManyLinks): replacing it would split its names.
+int LockDirectoryFile(const std::string& path, TLockedFile& lock,
+                      int waitMilliseconds = DefaultLockWaitMilliseconds);
+
+// Writes a file whole or not at all, through symbolic links, without a lock:
+// an existing file keeps its owner, group and mode, a new one gets `newMode`.
+// A path naming something other than a regular file (a terminal, a pipe,
+// /dev/null) is written in place. 0 or a Windows status.
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode);

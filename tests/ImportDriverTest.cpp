@@ -1,0 +1,69 @@
+#include "import/ImportDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sys/stat.h>
+
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
+#include "support/TempFolder.h"
+#include "text/SystemError.h"
+
+namespace {
+
+// A user interface that runs out of memory when the import asks it
+// something, as an allocation anywhere in the import could.
+class TFailingUserInterface : public TScriptedUserInterface {
+public:
+    bool ChooseEncoding(TextEncoding&) override { throw std::bad_alloc(); }
+};
+
+class ImportDriverTest : public testing::Test {
+protected:
+    TTempFolder folder;
+
+    template <class Ui> void ExpectUnchanged(Ui& ui, TWorkState& state) {
+        EXPECT_EQ(state.Accounts()[0].Mark, MarkUnchanged);
+        ASSERT_EQ(state.NotFound().size(), 1u);
+        EXPECT_EQ(state.NotFound()[0].Surname, "OLD");
+        EXPECT_EQ(ui.Messages.size(), 1u);
+    }
+};
+
+// A device or a pipe is refused at once: no endless read, no hang.
+TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
+    const std::string fifo = folder / "tube.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo, folder / "tube.xml"}) {
+        SCOPED_TRACE(path);
+        if (path.ends_with(".xml")) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
+        state.PairImportedPerson("OLD", "Person", "");
+        OpenPersonFile(state, ui, path);
+        ExpectUnchanged(ui, state);
+        ASSERT_FALSE(ui.Messages.empty());
+        EXPECT_NE(ui.Messages[0].find(SystemErrorText(ErrorNotARegularFile)), std::string::npos)
+            << ui.Messages[0];
+    }
+}
+
+// Running out of memory ends the import with a message, never the program.
+TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
+    TFailingUserInterface ui;
+    TWorkState state(ui);
+    state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
+    state.PairImportedPerson("OLD", "Person", "");
+    const std::string file = folder.Write("personnes.csv", "NOM;PRENOM\nDupont;Jean\n");
+    const TChangeReport report = OpenPersonFile(state, ui, file);
+    ExpectUnchanged(ui, state);
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " " +
+                                                    SystemErrorText(ErrorNotEnoughMemory)});
+    EXPECT_TRUE(report.NotFoundReordered);
+}
+
+} // namespace

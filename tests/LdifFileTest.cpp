@@ -1,0 +1,71 @@
+#include "accounts/LdifFile.h"
+
+#include <gtest/gtest.h>
+
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+// Each fault is found on its line, said in French, and nothing of libldap's
+// own diagnostics reaches standard error.
+TEST(LdifFileTest, FaultsSayWhatAndWhere) {
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::size_t Line;
+        const char* What; // UTF-8, a part of the message
+    } cases[] = {
+        {"no dn", "version: 1\n\nsAMAccountName: a\n", 3, "« dn: »"},
+        {"continuation first", " dn: x\n", 1, "ligne de suite"},
+        {"no colon", "dn: CN=a\nsAMAccountName\n", 2, "deux-points"},
+        {"no type", "dn: CN=a\n: a\n", 2, "nom de l’attribut manque"},
+        {"type not a name", "dn: CN=a\n\t# x: 1\n", 2, "« \t# x » n’est pas valide"},
+        {"type with a space", "dn: CN=a\ndisplay name: 1\n", 2, "n’est pas valide"},
+        {"empty option", "dn: CN=a\ncn;: 1\n", 2, "n’est pas valide"},
+        {"value from a URL", "dn: CN=a\ncomment:< file:///etc/passwd\n", 2, "« :< »"},
+        {"NUL byte", std::string("dn: CN=a\n\ncomment: a\0b\n", 23), 3, "octet nul"},
+        {"bad base64", "dn: CN=a\n\n\ndn: CN=b\ncomment:: !!!!\n", 5, "base64"},
+        {"base64 cut short", "dn: CN=a\ncomment:: QUJ\n", 2, "base64"},
+        {"space inside base64", "dn: CN=a\ncomment:: QUJD QUJD\n", 2, "base64"},
+        {"padding then a digit", "dn: CN=a\ncomment:: QQ=A\n", 2, "base64"},
+        {"base64 after padding", "dn: CN=a\ncomment:: QQ==QQ==\n", 2, "base64"},
+        {"folded base64 fault", "dn: CN=a\ncomment:: QU\n J!\n", 2, "base64"},
+        {"CR-only line ends", "dn: CN=a\rsAMAccountName: a\ruserAccountControl: 512\r", 1,
+         "retour chariot seul"},
+        {"CR-only after good lines", "dn: CN=a\n\ndn: CN=b\rcomment: x\r\n", 3,
+         "retour chariot seul"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLdifEntry> entries;
+        TLdifFault fault;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ParseLdif(c.Text, entries, fault), ErrorInvalidData);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(fault.Line, c.Line);
+        EXPECT_NE(Windows1252ToUtf8(fault.What).find(c.What), std::string::npos)
+            << Windows1252ToUtf8(fault.What);
+    }
+}
+
+TEST(LdifFileTest, ReadsValuesAsLibldapDoes) {
+    const std::string text = "version: 1\r\n\r\n# comment\r\ndn: CN=a,DC=t\r\n"
+                             "sAMAccountName:   a \r\n"
+                             "displayName;lang-fr :: w6lsw6h2ZQ==\r\n"
+                             "comment:\r\n"
+                             "description: long\r\n  folded\r\n";
+    std::vector<TLdifEntry> entries;
+    TLdifFault fault;
+    ASSERT_EQ(ParseLdif(text, entries, fault), ErrorSuccess) << fault.Line;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Dn, "CN=a,DC=t");
+    ASSERT_EQ(entries[0].Attributes.size(), 4u);
+    EXPECT_EQ(entries[0].Find("sAMAccountName")->Value, "a ");
+    EXPECT_EQ(entries[0].Attributes[1].Type, "displayName;lang-fr");
+    EXPECT_EQ(entries[0].Attributes[1].Value, "\xC3\xA9l\xC3\xA8ve");
+    EXPECT_EQ(entries[0].Find("comment")->Value, "");
+    EXPECT_EQ(entries[0].Find("description")->Value, "long folded");
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "text/ReplacedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/TempFolder.h"
+#include "text/SystemError.h"
+#include "text/TextFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Content(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Replace(const std::string& path, const std::string& bytes) {
+    TLockedFile lock;
+    const int status = LockDirectoryFile(path, lock, 1000);
+    return status != ErrorSuccess ? status : lock.Replace(bytes);
+}
+
+TEST(ReplacedFileTest, KeepsOwnerGroupAndMode) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); // nobody, nogroup
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    ASSERT_EQ(Replace(path, "new\n"), ErrorSuccess);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(Content(path), "new\n");
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino); // replaced whole, not written in place
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+TEST(ReplacedFileTest, WritesThroughASymbolicLink) {
+    TTempFolder folder;
+    fs::create_directory(folder.path / "real");
+    const std::string target = folder.Write("real/annuaire.ldif", "old\n");
+    const std::string link = folder / "lien.ldif";
+    fs::create_symlink(target, link);
+
+    ASSERT_EQ(Replace(link, "new\n"), ErrorSuccess);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Content(target), "new\n");
+    EXPECT_EQ(FolderNames(folder.path / "real"), std::vector<std::string>{"annuaire.ldif"});
+
+    ASSERT_EQ(ReplaceFileAtomically(link, "report\n", 0600), ErrorSuccess);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Content(target), "report\n");
+}
+
+TEST(ReplacedFileTest, RefusesAFileWithSeveralHardLinks) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::string other = folder / "copie.ldif";
+    fs::create_hard_link(path, other);
+
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, 100), ErrorTooManyLinks);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(ReplaceFileAtomically(path, "new\n", 0600), ErrorTooManyLinks);
+    EXPECT_EQ(Content(path), "old\n");
+    EXPECT_EQ(Content(other), "old\n");
+    EXPECT_NE(SystemErrorText(ErrorTooManyLinks).find("liens physiques"), std::string::npos);
+}
+
+// A writer waits for the lock a bounded time, then fails; the lock holds on
+// the new content after each replacement.
+TEST(ReplacedFileTest, LockIsExclusiveBoundedAndFollowsTheReplacement) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "v0\n");
+    TLockedFile first;
+    ASSERT_EQ(LockDirectoryFile(path, first, 100), ErrorSuccess);
+
+    TLockedFile second;
+    EXPECT_EQ(LockDirectoryFile(path, second, 50), ErrorSharingViolation);
+    ASSERT_EQ(first.Replace("v1\n"), ErrorSuccess);
+    EXPECT_EQ(LockDirectoryFile(path, second, 50), ErrorSharingViolation);
+    ASSERT_EQ(first.Replace("v2\n"), ErrorSuccess);
+    std::string read;
+    ASSERT_EQ(first.Read(read), ErrorSuccess);
+    EXPECT_EQ(read, "v2\n");
+
+    // Released while the other waits: the other gets it.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        first.Release();
+    });
+    EXPECT_EQ(LockDirectoryFile(path, second, 5000), ErrorSuccess);
+    release.join();
+    ASSERT_EQ(second.Read(read), ErrorSuccess);
+    EXPECT_EQ(read, "v2\n");
+}
+
+TEST(ReplacedFileTest, ReportModes) {
+    TTempFolder folder;
+    const std::string fresh = folder / "nouveau.csv";
+    ASSERT_EQ(ReplaceFileAtomically(fresh, "a\n", 0600), ErrorSuccess);
+    struct stat info {};
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    const std::string kept = folder.Write("ancien.csv", "old\n");
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(ReplaceFileAtomically(kept, "b\n", 0600), ErrorSuccess);
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Content(kept), "b\n");
+
+    EXPECT_EQ(ReplaceFileAtomically("/dev/null", "c\n", 0600), ErrorSuccess); // in place
+    EXPECT_EQ(FolderNames(folder.path), (std::vector<std::string>{"ancien.csv", "nouveau.csv"}));
+}
+
+// A writer killed at any point leaves the old content or the new one. The
+// new content is unnamed until complete: only a kill in the instant between
+// naming it and renaming it leaves a temporary file, which the next writer
+// removes.
+TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
+    TTempFolder folder;
+    const std::string a(4 << 20, 'a');
+    const std::string b(4 << 20, 'b');
+    const std::string path = folder.Write("annuaire.ldif", a);
+    std::mt19937 random(12345);
+    for (int kill = 0; kill < 6; ++kill) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                Replace(path, i % 2 == 0 ? b : a);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 80));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string now = Content(path);
+        EXPECT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
+        const std::vector<std::string> names = FolderNames(folder.path);
+        EXPECT_TRUE(names.size() == 1 ||
+                    (names.size() == 2 && names[0].starts_with(".annuaire.ldif.concordix-")))
+            << "kill " << kill << ": " << testing::PrintToString(names);
+    }
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, 1000), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+// A temporary name left by a writer killed before its rename goes with the
+// next lock, and nothing else beside the file does.
+TEST(ReplacedFileTest, TheNextWriterRemovesAStaleTemporaryName) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    folder.Write(".annuaire.ldif.concordix-abcd1234", "stale");
+    folder.Write(".annuaire.ldif.concordix-notours", "kept");
+    folder.Write("autre.ldif", "kept");
+    ASSERT_EQ(Replace(path, "new\n"), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path),
+              (std::vector<std::string>{".annuaire.ldif.concordix-notours", "annuaire.ldif",
+                                        "autre.ldif"}));
+}
+
+} // namespace
