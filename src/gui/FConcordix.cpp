@@ -84,10 +84,7 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
     Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
     WorkState = std::make_unique<TWorkState>(*Ui);
-    Write = [this](const std::string& login, const std::string& surname,
-                   const std::string& givenNames) {
-        return WriteAccount(login, surname, givenNames);
-    };
+    Write = TWriteTarget{Database.get(), OpenStatus};
     CreateLists();
     SetTabOrder();
     resize(863, 497);
@@ -514,16 +511,6 @@ void TFormConcordix::ButtonNomsProchesClick() {
 
 void TFormConcordix::Button1Click() {
     Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
-}
-
-bool TFormConcordix::WriteAccount(const std::string& login, const std::string& surname,
-                                  const std::string& givenNames) {
-    if (Database == nullptr) {
-        Ui->ShowMessage(Win1252("Erreur  ") + std::to_string(OpenStatus) +
-                        Win1252(" en obtenant le compte ") + login);
-        return false;
-    }
-    return WriteAccountCorrection(*Database, *Ui, login, surname, givenNames);
 }
 
 namespace {

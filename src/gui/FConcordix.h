@@ -113,8 +113,6 @@ private:
     // Where a not-found row goes through the edits of a report; -1 when removed.
     static int RowAfterEdits(int row, const TChangeReport& report);
     void ShowCounts();
-    bool WriteAccount(const std::string& login, const std::string& surname,
-                      const std::string& givenNames);
     void SetTabOrder();
     void FitFormToScreen();
     void ButtonExitEffaceStatusbar();
@@ -127,7 +125,7 @@ private:
     int OpenStatus;
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
-    TWriteAccount Write;
+    TWriteTarget Write;
 
     struct TViewMemory {
         std::string Login;  // the selected account

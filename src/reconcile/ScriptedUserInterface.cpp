@@ -66,3 +66,12 @@ void TScriptedUserInterface::ShowChanges(const TChangeReport& changes) {
         ChangesShownAt.push_back(Shown.size());
     }
 }
+
+bool TScriptedUserInterface::ShowProgress(const TProgress& progress) {
+    Progress.push_back(progress);
+    return Progress.size() <= CancelAfter;
+}
+
+void TScriptedUserInterface::EndProgress() {
+    ++ProgressEnded;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // many entries Shown held at each hand-over.
     TChangeReport Changes;
     std::vector<std::size_t> ChangesShownAt;
+    std::vector<TProgress> Progress;    // every progress shown
+    std::size_t CancelAfter = SIZE_MAX; // progress calls answered before "Annuler"
+    int ProgressEnded = 0;
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -38,6 +42,8 @@ public:
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
     void ShowChanges(const TChangeReport& changes) override;
+    bool ShowProgress(const TProgress& progress) override;
+    void EndProgress() override;
 
 private:
     Answer NextAnswer();

@@ -45,6 +45,7 @@ constexpr Entry Table[] = {
     {2221, "Le nom d’utilisateur est introuvable.\r\n"},
     {8206, "Le service d’annuaire est occupé.\r\n"},
     {8232, "Une authentification renforcée est requise pour cette opération.\r\n"},
+    {8468, "Traduction de nom : le nom d’entrée correspond à plusieurs noms de sortie.\r\n"},
 };
 
 std::string_view TrimMessageEnd(std::string_view text) {
