@@ -296,6 +296,24 @@ TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
     EXPECT_EQ(CsvLines(run.Out), CsvReport);
 }
 
+TEST_F(BatchModeTest, SuggestAddsTheBestNearNameToNotFoundRows) {
+    const std::string report = folder / "plan.csv";
+    const TRun run = Batch(
+        {ldif, "--import", csv, "--encoding", "UTF-8", "--report", report, "--suggest", "--apply"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    std::vector<std::string> expected = CsvReport;
+    expected[0] += ",suggested_login,suggestion_score";
+    for (std::size_t i = 1; i < 7; ++i) {
+        expected[i] += ",,";
+    }
+    // MOREAU Anne Sophie: the free MOREAU Anne, same date, one given name more.
+    expected[7] += ",amoreau,91";
+    expected[8] += ",,";
+    EXPECT_EQ(CsvLines(ReadFile(report)), expected);
+    // Never applied: amoreau's entry is as it was.
+    EXPECT_EQ(ReadLdif(ReadFile(ldif)).at("amoreau"), ReadLdif(original).at("amoreau"));
+}
+
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     const std::string report = folder / "plan.csv";
     const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -23,6 +26,7 @@ struct TGoodCase {
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
     std::string ReportFile = {};
+    bool Suggest = false;
     bool Apply = false;
 };
 
@@ -41,12 +45,13 @@ TEST(CommandLineTest, GoodCommandLines) {
          .Mechanism = TBindMechanism::External},
         {.Name = "batch mode, every option",
          .Arguments = {"a.ldif", "--import", "eleves.csv", "--encoding", "utf-8",
-                       "--pair-first-given-name", "--report", "-", "--apply"},
+                       "--pair-first-given-name", "--report", "-", "--suggest", "--apply"},
          .Directory = "a.ldif",
          .ImportFile = "eleves.csv",
          .Encoding = EncodingUtf8,
          .PairFirstGivenName = true,
          .ReportFile = "-",
+         .Suggest = true,
          .Apply = true},
         {.Name = "encoding names in any case",
          .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
@@ -74,6 +79,7 @@ TEST(CommandLineTest, GoodCommandLines) {
         EXPECT_EQ(commandLine.Encoding, test.Encoding);
         EXPECT_EQ(commandLine.PairFirstGivenName, test.PairFirstGivenName);
         EXPECT_EQ(commandLine.ReportFile, test.ReportFile);
+        EXPECT_EQ(commandLine.Suggest, test.Suggest);
         EXPECT_EQ(commandLine.Apply, test.Apply);
         EXPECT_FALSE(commandLine.Help);
     }
@@ -102,7 +108,10 @@ TEST(CommandLineTest, BadCommandLines) {
          "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
         {"batch options without --import",
          {"--apply"},
-         "--encoding, --pair-first-given-name, --report et --apply vont avec --import"},
+         "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import"},
+        {"suggestions without a report",
+         {"--import", "f.csv", "--suggest"},
+         "--suggest ajoute deux colonnes au rapport : il va avec --report"},
         {"--open with the batch mode",
          {"--import", "f.csv", "--open", "g.csv"},
          "--open ouvre un fichier dans la fenêtre ; le mode lot prend --import seul"},
@@ -171,6 +180,30 @@ TEST(CommandLineTest, PasswordFileReadingIsBounded) {
     EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
     writer.join();
     EXPECT_EQ(password, "Secret1!");
+}
+
+// The manual page documents every option that --help lists (roff writes a
+// hyphen as \-).
+TEST(CommandLineTest, ManualPageCoversEveryOptionOfHelp) {
+    std::ifstream file(CONCORDIX_FIXTURES "/../../packaging/concordix.1");
+    ASSERT_TRUE(file);
+    std::stringstream page;
+    page << file.rdbuf();
+    std::string roff = page.str();
+    for (std::size_t at = roff.find("\\-"); at != std::string::npos; at = roff.find("\\-", at)) {
+        roff.replace(at, 2, "-");
+    }
+    const std::string usage = UsageText();
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert(it->str());
+    }
+    EXPECT_GE(options.size(), 12U);
+    for (const std::string& name : options) {
+        EXPECT_NE(roff.find(name), std::string::npos) << name;
+    }
 }
 
 } // namespace

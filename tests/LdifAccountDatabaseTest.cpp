@@ -175,3 +175,121 @@ TEST_F(LdifAccountDatabaseTest, ConcurrentWritersLoseNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Entry(const std::string& login, const std::string& fullName) {
+    return "dn: CN=" + login + ",DC=t\nsAMAccountName: " + login +
+           "\nuserAccountControl: 512\ndisplayName: " + fullName + "\n\n";
+}
+
+std::string ReadBack(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Counts what a run of writes announces and hears back.
+class TCountingListener : public TWriteListener {
+public:
+    bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
+        announced.push_back(writes.size());
+        return accept;
+    }
+    void Finished(const TAccountWrite& write) override { finished.push_back(write.Login); }
+    std::vector<std::size_t> announced;
+    std::vector<std::string> finished;
+    bool accept = true;
+};
+
+// A run of writes over what UserGetInfos read: `fullNames` for `logins`.
+std::vector<TAccountWrite> ReadForWrites(TAccountDatabase& database,
+                                         const std::vector<std::string>& logins,
+                                         const std::vector<std::string>& fullNames) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    database.UserGetInfos(logins, infos, statuses);
+    std::vector<TAccountWrite> writes;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        EXPECT_EQ(statuses[i], 0) << logins[i];
+        writes.push_back({logins[i], infos[i]});
+        writes.back().Info.FullName = fullNames[i];
+    }
+    return writes;
+}
+
+} // namespace
+
+// A run of corrections is one rewrite of the file; the guard still refuses
+// an entry changed since it was read, and the run ends there: the entries
+// before it are written, the ones after it are not sent.
+TEST_F(LdifAccountDatabaseTest, OneRewritePerRunWithEachEntryGuarded) {
+    const std::string path = Write(Entry("a", "A") + Entry("b", "B") + Entry("c", "C"));
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+
+    std::vector<TAccountWrite> writes =
+        ReadForWrites(*database, {"a", "b", "c"}, {"A1", "B1", "C1"});
+    TCountingListener listener;
+    database->UserSetInfos(writes, listener);
+    EXPECT_EQ(listener.announced, std::vector<std::size_t>{3});
+    EXPECT_EQ(listener.finished, (std::vector<std::string>{"a", "b", "c"}));
+    for (const TAccountWrite& write : writes) {
+        EXPECT_EQ(write.Status, 0) << write.Login;
+    }
+    EXPECT_EQ(ReadBack(path), Entry("a", "A1") + Entry("b", "B1") + Entry("c", "C1"));
+
+    // Another program changes b between the read and the run of writes.
+    writes = ReadForWrites(*database, {"a", "b", "c"}, {"A2", "B2", "C2"});
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << Entry("a", "A1") + Entry("b", "AUTRE") + Entry("c", "C1");
+    TCountingListener second;
+    database->UserSetInfos(writes, second);
+    EXPECT_EQ(writes[0].Status, 0);
+    EXPECT_EQ(writes[1].Status, ErrorRevisionMismatch);
+    EXPECT_EQ(writes[2].Status, WriteNotSent);
+    EXPECT_EQ(ReadBack(path), Entry("a", "A2") + Entry("b", "AUTRE") + Entry("c", "C1"));
+
+    // A listener that refuses: nothing is sent, the file is untouched.
+    writes = ReadForWrites(*database, {"a", "c"}, {"A3", "C3"});
+    TCountingListener refusing;
+    refusing.accept = false;
+    database->UserSetInfos(writes, refusing);
+    EXPECT_EQ(writes[0].Status, WriteNotSent);
+    EXPECT_EQ(writes[1].Status, WriteNotSent);
+    EXPECT_TRUE(refusing.finished.empty());
+    EXPECT_EQ(ReadBack(path), Entry("a", "A2") + Entry("b", "AUTRE") + Entry("c", "C1"));
+}
+
+// Logins that differ only by case: the directory sees one name for two
+// entries, so neither is read for a write; a write goes to the entry read.
+TEST_F(LdifAccountDatabaseTest, LoginsDifferingByCaseAreRefused) {
+    const std::string original = Entry("david.l", "DAVID Luc") + Entry("DAVID.L", "DAVID Léa") +
+                                 Entry("other", "OTHER Jean");
+    const std::string path = Write(original);
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+    for (const char* login : {"david.l", "DAVID.L", "David.L"}) {
+        TUserInfo3 info;
+        EXPECT_EQ(database->UserGetInfo(login, info), ErrorDsNameErrorNotUnique) << login;
+    }
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    const std::vector<std::string> logins = {"other", "DAVID.L"};
+    database->UserGetInfos(logins, infos, statuses);
+    EXPECT_EQ(statuses, (std::vector<int>{0, ErrorDsNameErrorNotUnique}));
+
+    // An entry read alone, then a second entry with its login in another case
+    // appears before it: the write still goes to the entry read.
+    const std::string single = Write(Entry("DAVID.L", "DAVID Léa"));
+    TUserInfo3 info;
+    ASSERT_EQ(database->UserGetInfo("DAVID.L", info), 0);
+    std::ofstream(single, std::ios::binary | std::ios::trunc)
+        << "dn: CN=x,DC=t\nsAMAccountName: david.l\nuserAccountControl: 512\n"
+           "displayName: DAVID Léa\n\n" +
+               Entry("DAVID.L", "DAVID Léa");
+    info.FullName = "DAVID Lea";
+    EXPECT_EQ(database->UserSetInfo("DAVID.L", info), 0);
+    EXPECT_EQ(ReadBack(single), "dn: CN=x,DC=t\nsAMAccountName: david.l\nuserAccountControl: "
+                                "512\ndisplayName: DAVID Léa\n\n" +
+                                    Entry("DAVID.L", "DAVID Lea"));
+}

@@ -36,6 +36,14 @@ protected:
             State.AddAccount(a.login, Win1252(a.surname), Win1252(a.givenNames), a.birthDate);
         }
     }
+    // What an operation changed: what it handed over before its questions and
+    // messages, then what it returned.
+    TChangeReport Everything(const TChangeReport& returned) {
+        TChangeReport all = Ui.Changes;
+        all.Merge(returned);
+        all.Normalize();
+        return all;
+    }
     TChangeReport Import(const Person& p) {
         return State.PairImportedPerson(Win1252(p.surname), Win1252(p.givenNames), p.birthDate);
     }
@@ -261,10 +269,11 @@ const std::string CheckRed =
 
 TEST_F(WorkStateTest, EmptyNotFoundListOnlySaysSo) {
     Load({{"a", "DUPONT", "Jean", "1"}});
-    for (int command = 0; command < 2; ++command) {
+    for (int command = 0; command < 3; ++command) {
         Ui.Messages.clear();
-        const TChangeReport report =
-            command == 0 ? State.PairBySurnameAndFirstGivenName() : State.PairByBirthDate();
+        const TChangeReport report = command == 0   ? State.PairBySurnameAndFirstGivenName()
+                                     : command == 1 ? State.PairByBirthDate()
+                                                    : State.PairByNearNames();
         EXPECT_EQ(Ui.Messages, std::vector<std::string>{Win1252(
                                    "Aucun changement.\nLa liste des utilisateurs non trouvés "
                                    "est vide.")});
@@ -296,7 +305,7 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
         // Straight to the not-found list: no account carries these exact names.
         EXPECT_EQ(Import(p).NotFoundEdits.size(), 1U) << p.givenNames;
     }
-    const TChangeReport report = State.PairBySurnameAndFirstGivenName();
+    const TChangeReport report = Everything(State.PairBySurnameAndFirstGivenName());
     EXPECT_EQ(Row(1).NewSurname, "MARTIN");
     EXPECT_EQ(Row(1).NewGivenNames, "Jean Pierre");
     EXPECT_EQ(Row(1).NewBirthDate, "05/05/2005");
@@ -313,6 +322,8 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
     EXPECT_EQ(report.NotFoundEdits[0].Row, 3);
     EXPECT_EQ(report.NotFoundEdits[2].Row, 0);
     EXPECT_TRUE(report.CountsRefreshed);
+    // Handed to the window before the message, not after.
+    EXPECT_EQ(Ui.ChangesShownAt.back(), Ui.Shown.size() - 1);
     EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 3");
     EXPECT_EQ(Ui.Messages.back(),
               Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
@@ -354,7 +365,7 @@ protected:
 
 TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     Ui.Answers = {Answer::No, Answer::No, Answer::Yes};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     const std::vector<std::string> expected = {
         Question("ALPHA Anne 01/02/2004", "NEW Nina 01/02/2004"),
         Question("BETA Bea 01/02/2004", "NEW Nina 01/02/2004"),
@@ -369,11 +380,13 @@ TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"NODATE", "SHORT"}));
     EXPECT_EQ(report.AccountRows, std::vector<int>{4});
     EXPECT_TRUE(report.CountsRefreshed);
+    // The pairing and the counts reach the window before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(BirthDateTest, AnnulerStopsButStillRefreshesAndReports) {
     Ui.Answers = {Answer::Cancel};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     ASSERT_EQ(Ui.Shown.size(), 2U);
     EXPECT_EQ(Ui.Shown[1], "message: " +
                                Win1252("Nombre d'utilisateurs trouvés par la date de naissance : "
@@ -395,6 +408,101 @@ TEST_F(BirthDateTest, PairedAccountIsNoLongerOffered) {
     EXPECT_EQ(Ui.Shown[1], Question("BETA Bea 01/02/2004", "NEXT Ned 01/02/2004"));
     EXPECT_EQ(Ui.Shown[2], Question("GAMMA Cy 01/02/2004", "NEXT Ned 01/02/2004"));
     EXPECT_EQ(Row(0).NewSurname, "NEW");
+}
+
+// --- Pairing by near names ---
+
+std::string NearQuestion(int score, const std::string& account, const std::string& person) {
+    return "question: " +
+           Win1252("Les deux personnes suivantes ont des noms proches (ressemblance : ") +
+           std::to_string(score) + Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n") +
+           account + Win1252("\n\nPersonne présente dans les fichiers :\n") + person +
+           Win1252("\n\nS'agit-il de la même personne ?");
+}
+
+std::string NearResult(int count) {
+    return "message: " + Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
+           std::to_string(count) + "\n" + CheckRed;
+}
+
+class NearNamesCommandTest : public WorkStateTest {
+protected:
+    void SetUp() override {
+        Load({
+            {"dupont", "DUPONT", "Marie", "01/02/2004"},
+            {"lefebre", "LEFEBRE", "Paul", "03/04/2005"},
+            {"fontaine", "FONTAINE", "Marie", "09/09/2009"},
+            {"taken", "LEFEBVRE", "Paul", "03/04/2005"},
+            {"durand", "DURAND", "Marie", "01/02/2004"},
+        });
+        State.PairImportedPerson("LEFEBVRE", "Paul", "");
+        // The not-found list, in this order.
+        State.PairImportedPerson("FONTAINE-ROY", "Marie", "01/02/2004");
+        State.PairImportedPerson("LEFEBVRE", "Paul", " 03/04/2005 ");
+        State.PairImportedPerson("MARTIN", "Marie", "01/02/2004");
+        State.PairImportedPerson("BERNARD", "Marie", "01/02/2004");
+        Ui.Shown.clear();
+    }
+};
+
+TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
+    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN: Non, Non; BERNARD:
+    // nothing left, DUPONT and DURAND having been refused twice.
+    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes, Answer::No, Answer::No};
+    const TChangeReport report = Everything(State.PairByNearNames());
+    const std::string fontaineRoy = "FONTAINE-ROY Marie 01/02/2004";
+    const std::string martin = "MARTIN Marie 01/02/2004";
+    const std::vector<std::string> expected = {
+        NearQuestion(70, "DUPONT Marie 01/02/2004", fontaineRoy),
+        NearQuestion(70, "DURAND Marie 01/02/2004", fontaineRoy),
+        NearQuestion(69, "FONTAINE Marie 09/09/2009", fontaineRoy),
+        NearQuestion(94, "LEFEBRE Paul 03/04/2005", "LEFEBVRE Paul 03/04/2005"),
+        NearQuestion(70, "DUPONT Marie 01/02/2004", martin),
+        NearQuestion(70, "DURAND Marie 01/02/2004", martin),
+        NearResult(2),
+    };
+    EXPECT_EQ(Ui.Shown, expected);
+    // The rows hold the persons as stored, with the marks a drop would give.
+    EXPECT_EQ(Row(2).NewSurname, "FONTAINE-ROY");
+    EXPECT_EQ(Row(2).NewBirthDate, "01/02/2004");
+    EXPECT_EQ(Row(2).Mark, MarkMajorChange);
+    EXPECT_EQ(Row(1).NewSurname, "LEFEBVRE");
+    EXPECT_EQ(Row(1).NewBirthDate, " 03/04/2005 ");
+    EXPECT_EQ(Row(1).Mark, MarkMajorChange);
+    EXPECT_FALSE(Row(0).HasPerson);
+    EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"MARTIN", "BERNARD"}));
+    EXPECT_EQ(report.AccountRows, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 2");
+    EXPECT_EQ(State.LabelAFaire(), "2 modifications importantes");
+    // Each "Oui" reaches the window before the next question, the counts
+    // before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4, 6}));
+}
+
+TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
+    Ui.Answers = {Answer::No, Answer::Cancel};
+    const TChangeReport report = Everything(State.PairByNearNames());
+    ASSERT_EQ(Ui.Shown.size(), 3U);
+    EXPECT_EQ(Ui.Shown[2], NearResult(0));
+    EXPECT_EQ(State.NotFound().size(), 4U);
+    EXPECT_FALSE(State.HasPendingChanges());
+    EXPECT_TRUE(report.CountsRefreshed);
+    EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
+}
+
+TEST_F(NearNamesCommandTest, TakenAccountIsNoLongerOffered) {
+    // MARTIN takes DUPONT, refused once before; BERNARD is then asked about
+    // DURAND only.
+    Ui.Answers = {Answer::No,  Answer::No, Answer::No, // FONTAINE-ROY
+                  Answer::No,                          // LEFEBVRE
+                  Answer::Yes,                         // MARTIN takes DUPONT
+                  Answer::No};                         // BERNARD: DURAND
+    State.PairByNearNames();
+    ASSERT_EQ(Ui.Shown.size(), 7U);
+    EXPECT_EQ(Ui.Shown[5], NearQuestion(70, "DURAND Marie 01/02/2004", "BERNARD Marie 01/02/2004"));
+    EXPECT_EQ(Row(0).NewSurname, "MARTIN");
+    EXPECT_EQ(Ui.Shown[6], NearResult(1));
 }
 
 // --- Manual moves ---

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,41 @@ struct TUserInfo3 {
 
 using TUserBatch = std::vector<TUserInfo3>;
 
+// The status of a write that a run of writes never sent (after a failure, a
+// stop, or a refusal of its listener).
+inline constexpr int WriteNotSent = -1;
+
+// One account of a run of writes: the record as read (Info.Read holds the
+// DN and the old values) with its new values, and the outcome.
+struct TAccountWrite {
+    std::string Login; // UTF-8, as asked of UserGetInfos
+    TUserInfo3 Info;
+    int Status = WriteNotSent;
+    bool Answered = false; // false after a send: whether it was made is unknown
+};
+
+// Watches a run of writes; a journal, the progress display and a cancel
+// button hook in here. Every member has a default that changes nothing.
+class TWriteListener {
+public:
+    virtual ~TWriteListener() = default;
+
+    // Just before these accounts' changes are sent. False: none of them is
+    // sent, and the run stops.
+    virtual bool AboutToSend(std::span<const TAccountWrite* const> writes);
+
+    // The outcome of one sent account: its Status, with Answered false when
+    // no answer came (the connection was lost).
+    virtual void Finished(const TAccountWrite& write);
+
+    // Asked before each new send: false stops the run; what is in flight
+    // still ends and is reported.
+    virtual bool KeepSending();
+};
+
+// A listener that changes nothing.
+TWriteListener& NoWriteListener();
+
 class TAccountDatabase {
 public:
     virtual ~TAccountDatabase() = default;
@@ -83,4 +119,16 @@ public:
     // UserGetInfo read into `info`. Fails with ErrorRevisionMismatch when the
     // account changed since, and changes nothing then.
     virtual int UserSetInfo(std::string_view login, const TUserInfo3& info) = 0;
+
+    // Reads several accounts: for each login its record and UserGetInfo's
+    // status, in the same order. A login that matches more than one account
+    // fails with ErrorDsNameErrorNotUnique.
+    virtual void UserGetInfos(std::span<const std::string> logins, std::vector<TUserInfo3>& infos,
+                              std::vector<int>& statuses);
+
+    // Writes a run of records that UserGetInfos read, each guarded as by
+    // UserSetInfo, and sets each one's Status. After the first failure, or
+    // when the listener stops the run, no new write is sent; writes already
+    // sent still end and are reported.
+    virtual void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener);
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "accounts/LdifFile.h"
 #include "text/ReplacedFile.h"
@@ -178,81 +180,128 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     return ErrorSuccess;
 }
 
-int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries);
-    if (status != ErrorSuccess) {
-        return status;
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    for (const TLdifEntry& entry : entries) {
-        const TLdifLine* name = entry.Find("sAMAccountName");
-        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
-            TUserInfo3 found;
-            if (!ToAccount(entry, found)) {
-                // Not a normal account, but still an account: read it as is.
-                found.Name = name->Value;
-                found.FullName = ValueOf(entry, "displayName");
-                found.UsrComment = ValueOf(entry, "comment");
-                found.Comment = ValueOf(entry, "description");
-                found.Read = {entry.Dn, name->Value, found.FullName, found.UsrComment};
-            }
-            info = std::move(found);
-            return ErrorSuccess;
-        }
-    }
-    return NerrUserNotFound;
+    return lower;
 }
 
-int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+// The record of an entry that holds a login, normal account or not.
+TUserInfo3 RecordOf(const TLdifEntry& entry, const TLdifLine& name) {
+    TUserInfo3 found;
+    if (!ToAccount(entry, found)) {
+        found.Name = name.Value;
+        found.FullName = ValueOf(entry, "displayName");
+        found.UsrComment = ValueOf(entry, "comment");
+        found.Comment = ValueOf(entry, "description");
+        found.Read = {entry.Dn, name.Value, found.FullName, found.UsrComment};
+    }
+    return found;
+}
+
+constexpr std::size_t Ambiguous = static_cast<std::size_t>(-1);
+
+constexpr std::size_t NotFound = static_cast<std::size_t>(-2);
+
+// The entry of each wanted key, in one walk over the file: NotFound, or
+// Ambiguous when several entries hold it. `keyOf` gives an entry's key, or
+// nullopt for an entry that holds none.
+template <class KeyOf>
+std::unordered_map<std::string, std::size_t> FindEntries(const std::vector<TLdifEntry>& entries,
+                                                         std::span<const std::string> wanted,
+                                                         const KeyOf& keyOf) {
+    std::unordered_map<std::string, std::size_t> found;
+    found.reserve(wanted.size());
+    for (const std::string& key : wanted) {
+        found.emplace(key, NotFound);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].IsChange) {
+            continue;
+        }
+        const std::optional<std::string> key = keyOf(entries[i]);
+        if (!key) {
+            continue;
+        }
+        const auto at = found.find(*key);
+        if (at != found.end()) {
+            at->second = at->second == NotFound ? i : Ambiguous;
+        }
+    }
+    return found;
+}
+
+// Entries by login, case ignored as the directory does.
+std::unordered_map<std::string, std::size_t> FindByLogin(const std::vector<TLdifEntry>& entries,
+                                                         std::span<const std::string> logins) {
+    std::vector<std::string> lower;
+    lower.reserve(logins.size());
+    for (const std::string& login : logins) {
+        lower.push_back(LowerAscii(login));
+    }
+    return FindEntries(entries, lower, [](const TLdifEntry& entry) -> std::optional<std::string> {
+        const TLdifLine* name = entry.Find("sAMAccountName");
+        if (name == nullptr) {
+            return std::nullopt;
+        }
+        return LowerAscii(name->Value);
+    });
+}
+
+// Entries by DN, exactly as written.
+std::unordered_map<std::string, std::size_t> FindByDn(const std::vector<TLdifEntry>& entries,
+                                                      std::span<const TAccountWrite> writes) {
+    std::vector<std::string> dns;
+    dns.reserve(writes.size());
+    for (const TAccountWrite& write : writes) {
+        dns.push_back(write.Info.Read.Key);
+    }
+    return FindEntries(entries, dns, [](const TLdifEntry& entry) -> std::optional<std::string> {
+        return entry.Dn;
+    });
+}
+
+// The guard of one write: the entry read must still be there, holding the
+// login and the values that were read. 0, or why the write is refused.
+int CheckStillAsRead(const std::unordered_map<std::string, std::size_t>& byDn,
+                     const std::vector<TLdifEntry>& entries, std::string_view login,
+                     const TUserInfo3& info, std::size_t& target) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    // Never written without the lock: another writer's corrections would be lost.
-    TLockedFile lock;
-    int status = LockDirectoryFile(path_, lock);
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    status = lock.Read(text);
-    std::size_t line = 0;
-    if (status == ErrorSuccess) {
-        status = ParseLdif(text, entries, line);
-    }
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    const TLdifEntry* target = nullptr;
-    for (const TLdifEntry& entry : entries) {
-        const TLdifLine* name = entry.Find("sAMAccountName");
-        if (name != nullptr && SameTextAscii(name->Value, login) && !entry.IsChange) {
-            target = &entry;
-            break;
-        }
-    }
-    if (target == nullptr) {
+    const auto found = byDn.find(info.Read.Key);
+    if (found == byDn.end() || found->second == NotFound) {
         return NerrUserNotFound;
     }
-    if (target->Dn != info.Read.Key || ValueOf(*target, "displayName") != info.Read.FullName ||
-        ValueOf(*target, "comment") != info.Read.UsrComment) {
+    if (found->second == Ambiguous) {
+        return ErrorDsNameErrorNotUnique;
+    }
+    target = found->second;
+    const TLdifEntry& entry = entries[target];
+    const TLdifLine* name = entry.Find("sAMAccountName");
+    if (name == nullptr || name->Value != info.Read.Name ||
+        ValueOf(entry, "displayName") != info.Read.FullName ||
+        ValueOf(entry, "comment") != info.Read.UsrComment) {
         return ErrorRevisionMismatch;
     }
-    std::vector<TEdit> edits;
-    if (info.FullName != info.Read.FullName) {
-        PlanMember(*target, text, "displayName", info.FullName, edits);
+    return ErrorSuccess;
+}
+
+// The file's bytes with the edits made, each edit at its place.
+std::string ApplyEdits(const std::string& text, std::vector<TEdit>& edits) {
+    // Two insertions at one place keep their order.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
+    std::size_t growth = 0;
+    for (const TEdit& edit : edits) {
+        growth += edit.replacement.size();
     }
-    if (info.UsrComment != info.Read.UsrComment) {
-        PlanMember(*target, text, "comment", info.UsrComment, edits);
-    }
-    if (edits.empty()) {
-        return ErrorSuccess;
-    }
-    std::sort(edits.begin(), edits.end(),
-              [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
     std::string result;
-    result.reserve(text.size() + 256);
+    result.reserve(text.size() + growth);
     std::size_t copied = 0;
     for (const TEdit& edit : edits) {
         result.append(text, copied, edit.begin - copied);
@@ -260,5 +309,118 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
         copied = edit.end;
     }
     result.append(text, copied, std::string::npos);
-    return lock.Replace(result);
+    return result;
+}
+
+} // namespace
+
+int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    const std::string logins[] = {std::string(login)};
+    UserGetInfos(logins, infos, statuses);
+    if (statuses[0] == ErrorSuccess) {
+        info = std::move(infos[0]);
+    }
+    return statuses[0];
+}
+
+void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
+                                        std::vector<TUserInfo3>& infos,
+                                        std::vector<int>& statuses) {
+    infos.assign(logins.size(), TUserInfo3{});
+    const int status = ReadAccounts(path_, readText_, readEntries_);
+    if (status != ErrorSuccess) {
+        statuses.assign(logins.size(), status);
+        readText_.clear();
+        readEntries_.clear();
+        return;
+    }
+    statuses.assign(logins.size(), NerrUserNotFound);
+    const auto byLogin = FindByLogin(readEntries_, logins);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const auto found = byLogin.find(LowerAscii(logins[i]));
+        if (found == byLogin.end() || found->second == NotFound) {
+            continue;
+        }
+        if (found->second == Ambiguous) {
+            statuses[i] = ErrorDsNameErrorNotUnique;
+            continue;
+        }
+        const TLdifEntry& entry = readEntries_[found->second];
+        infos[i] = RecordOf(entry, *entry.Find("sAMAccountName"));
+        statuses[i] = ErrorSuccess;
+    }
+}
+
+int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
+    TAccountWrite write{std::string(login), info};
+    UserSetInfos(std::span(&write, 1), NoWriteListener());
+    return write.Status;
+}
+
+void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
+    // The lock is held for the whole run: another writer's corrections would
+    // be lost otherwise, and the run is never written without it. The file
+    // is read as it is under the lock; what UserGetInfos parsed is used again
+    // when the bytes have not changed since.
+    std::string text;
+    std::vector<TLdifEntry> entries;
+    TLockedFile lock;
+    int status = LockDirectoryFile(path_, lock);
+    if (status == ErrorSuccess) {
+        status = lock.Read(text);
+    }
+    if (status == ErrorSuccess && text == readText_) {
+        entries = std::move(readEntries_);
+    } else if (status == ErrorSuccess) {
+        std::size_t line = 0;
+        status = ParseLdif(text, entries, line);
+    }
+    readText_.clear();
+    readEntries_.clear();
+
+    // Each correction is checked against the file and planned; the first
+    // refusal ends the run, the ones before it are written.
+    std::vector<TAccountWrite*> planned;
+    std::vector<TEdit> edits;
+    std::vector<bool> touched(entries.size(), false);
+    const auto byDn = FindByDn(entries, writes);
+    for (TAccountWrite& write : writes) {
+        if (!listener.KeepSending()) {
+            break;
+        }
+        std::size_t target = 0;
+        if (status == ErrorSuccess) {
+            status = CheckStillAsRead(byDn, entries, write.Login, write.Info, target);
+        }
+        // An entry already changed in this run no longer holds what was read.
+        if (status == ErrorSuccess && touched[target]) {
+            status = ErrorRevisionMismatch;
+        }
+        if (status != ErrorSuccess) {
+            write.Status = status;
+            write.Answered = true;
+            listener.Finished(write);
+            break;
+        }
+        touched[target] = true;
+        const TLdifEntry& entry = entries[target];
+        if (write.Info.FullName != write.Info.Read.FullName) {
+            PlanMember(entry, text, "displayName", write.Info.FullName, edits);
+        }
+        if (write.Info.UsrComment != write.Info.Read.UsrComment) {
+            PlanMember(entry, text, "comment", write.Info.UsrComment, edits);
+        }
+        planned.push_back(&write);
+    }
+    if (planned.empty() || !listener.AboutToSend(planned)) {
+        return;
+    }
+    const int written = edits.empty() ? ErrorSuccess : lock.Replace(ApplyEdits(text, edits));
+    for (TAccountWrite* write : planned) {
+        write->Status = written;
+        write->Answered = true;
+        listener.Finished(*write);
+    }
 }

@@ -209,7 +209,12 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
 
     if (!commandLine.ReportFile.empty()) {
         std::ostringstream csv;
-        WriteReportCsv(csv, state.Accounts(), state.NotFound());
+        std::vector<TSuggestion> suggestions;
+        if (commandLine.Suggest) {
+            suggestions = SuggestNearNames(state.Accounts(), state.NotFound());
+        }
+        WriteReportCsv(csv, state.Accounts(), state.NotFound(),
+                       commandLine.Suggest ? &suggestions : nullptr);
         if (commandLine.ReportFile == "-") {
             out << csv.str();
             out.flush();
@@ -227,17 +232,10 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (commandLine.Apply) {
-        bool writeFailed = false;
-        ApplyChanges(state, ui,
-                     [&](const std::string& login, const std::string& surname,
-                         const std::string& givenNames) {
-                         if (!WriteAccountCorrection(*database, ui, login, surname, givenNames)) {
-                             writeFailed = true;
-                             return false;
-                         }
-                         return true;
-                     });
-        if (writeFailed) {
+        const int messagesBeforeWrites = ui.MessageCount();
+        ApplyChanges(state, ui, TWriteTarget{database.get()});
+        // A run where a write failed shows its failures before the summary.
+        if (ui.MessageCount() != messagesBeforeWrites + 1) {
             return BatchWriteFailed;
         }
     }

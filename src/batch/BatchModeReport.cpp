@@ -1,7 +1,9 @@
 #include "batch/BatchModeReport.h"
 
+#include <sstream>
 #include <string_view>
 
+#include "reconcile/NearNames.h"
 #include "text/ReplacedFile.h"
 #include "text/Windows1252.h"
 
@@ -31,7 +33,9 @@ void WriteField(std::ostream& out, const std::string& windows1252) {
     out << '"';
 }
 
-void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fields) {
+// The record's fields, then `more` (already CSV-safe) when not null.
+void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fields,
+                 const std::string* more = nullptr) {
     bool first = true;
     for (const std::string* field : fields) {
         if (!first) {
@@ -40,26 +44,69 @@ void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fi
         first = false;
         WriteField(out, *field);
     }
+    if (more != nullptr) {
+        out << ',' << *more;
+    }
     out << "\r\n";
 }
 
 } // namespace
 
+std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
+                                          const std::vector<TNotFoundRow>& notFound) {
+    const TNearNameRanking ranking(accounts);
+    std::vector<TSuggestion> suggestions;
+    suggestions.reserve(notFound.size());
+    for (const TNotFoundRow& person : notFound) {
+        const std::vector<TNearCandidate> candidates = ranking.Candidates(person);
+        if (candidates.empty()) {
+            suggestions.emplace_back();
+        } else {
+            const TNearCandidate& best = candidates.front();
+            suggestions.push_back({accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
+        }
+    }
+    return suggestions;
+}
+
 void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
-                    const std::vector<TNotFoundRow>& notFound) {
+                    const std::vector<TNotFoundRow>& notFound,
+                    const std::vector<TSuggestion>* suggestions) {
     out << "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-           "new_birth_date,mark\r\n";
+           "new_birth_date,mark";
+    if (suggestions != nullptr) {
+        out << ",suggested_login,suggestion_score";
+    }
+    out << "\r\n";
     const std::string account = "account";
     const std::string notFoundList = "not-found";
     const std::string empty;
+    const std::string noSuggestion = ",";
+    const std::string* accountMore = suggestions != nullptr ? &noSuggestion : nullptr;
     for (const TAccountRow& row : accounts) {
         const std::string mark = std::to_string(static_cast<int>(row.Mark));
-        WriteRecord(out, {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
-                          &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark});
+        WriteRecord(out,
+                    {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
+                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark},
+                    accountMore);
     }
-    for (const TNotFoundRow& row : notFound) {
-        WriteRecord(out, {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname,
-                          &row.GivenNames, &row.BirthDate, &empty});
+    for (std::size_t i = 0; i < notFound.size(); ++i) {
+        const TNotFoundRow& row = notFound[i];
+        std::string more;
+        if (suggestions != nullptr) {
+            const TSuggestion& suggestion = (*suggestions)[i];
+            std::ostringstream columns;
+            WriteField(columns, suggestion.Login);
+            columns << ',';
+            if (!suggestion.Login.empty()) {
+                columns << suggestion.Score;
+            }
+            more = columns.str();
+        }
+        WriteRecord(out,
+                    {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname, &row.GivenNames,
+                     &row.BirthDate, &empty},
+                    suggestions != nullptr ? &more : nullptr);
     }
 }
 

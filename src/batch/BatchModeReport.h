@@ -6,14 +6,27 @@
 
 #include "reconcile/Rows.h"
 
+// The best near-name candidate of a not-found row (NearNames.h): an empty
+// login when it has none. A suggestion only: nothing pairs them.
+struct TSuggestion {
+    std::string Login;
+    int Score = 0;
+};
+// One per not-found row, among the free account rows.
+std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
+                                          const std::vector<TNotFoundRow>& notFound);
+
 // The report of the batch mode: the two lists as they stand, as CSV (RFC
 // 4180: comma, CR LF, fields quoted when they hold a comma, a quote or a line
 // break, quotes doubled), in UTF-8, after one header line. A field that a
 // spreadsheet would run as a formula (first character = + - @, tab or
 // carriage return) gets a leading apostrophe. First every
 // account row in display order, then every not-found row in its list's order.
+// With `suggestions` (one per not-found row), two more columns,
+// suggested_login and suggestion_score, filled on the not-found rows.
 void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
-                    const std::vector<TNotFoundRow>& notFound);
+                    const std::vector<TNotFoundRow>& notFound,
+                    const std::vector<TSuggestion>* suggestions = nullptr);
 
 // Writes `content` to the file `path` (UTF-8, as given on the command line)
 // whole or not at all, as ReplaceFileAtomically does: a new report is

@@ -113,6 +113,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             ok = noValue(commandLine.PairFirstGivenName);
         } else if (name == "--report") {
             ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
+        } else if (name == "--suggest") {
+            ok = noValue(commandLine.Suggest);
         } else if (name == "--apply") {
             ok = noValue(commandLine.Apply);
         } else if (name == "--password") {
@@ -132,9 +134,15 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             return false;
         }
     }
-    if (!commandLine.Batch() && (encodingGiven || commandLine.PairFirstGivenName ||
-                                 !commandLine.ReportFile.empty() || commandLine.Apply)) {
-        error = "--encoding, --pair-first-given-name, --report et --apply vont avec --import";
+    if (!commandLine.Batch() &&
+        (encodingGiven || commandLine.PairFirstGivenName || !commandLine.ReportFile.empty() ||
+         commandLine.Suggest || commandLine.Apply)) {
+        error = "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec "
+                "--import";
+        return false;
+    }
+    if (commandLine.Suggest && commandLine.ReportFile.empty()) {
+        error = "--suggest ajoute deux colonnes au rapport : il va avec --report";
         return false;
     }
     if (commandLine.Batch() && !commandLine.OpenFile.empty()) {
@@ -191,6 +199,9 @@ Mode lot (aucune fenêtre)
                          chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
                          comme une formule. Un nouveau rapport n'est lisible que par son
                          propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
+  --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
+                         aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
+                         une suggestion n'est jamais appliquée
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible,

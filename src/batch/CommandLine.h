@@ -20,6 +20,7 @@ struct TCommandLine {
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
     std::string ReportFile; // "-": standard output
+    bool Suggest = false;   // the report's near-name suggestion columns
     bool Apply = false;
 
     bool Batch() const { return !ImportFile.empty(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +47,10 @@ public:
 
     // The window's events, as the widgets trigger them.
     void ButtonOuvrirClick();
-    void OpenFile(const std::string& fileName); // what follows the file dialog
+    void OpenFile(const QString& path); // what follows the file dialog
     void Button3Click();
     void Button6Click();
+    void ButtonNomsProchesClick();
     void Button1Click();
     void ListViewUsersDragDrop(QObject* source, const QPoint& point);
     void ListViewRebusDragDrop(QObject* source, const QPoint& point);
@@ -71,6 +74,7 @@ public:
     QGroupBox* GroupBox3;
     QPushButton* Button3;
     QPushButton* Button6;
+    QPushButton* ButtonNomsProches;
     QGroupBox* GroupBoxResume;
     QLabel* LabelRienAFaire;
     QLabel* LabelDejaBon;
@@ -101,9 +105,14 @@ private:
     // counters and the tooltips up to date, keeping the selected rows and the
     // scroll positions.
     void Perform(const std::function<TChangeReport()>& operation);
+    // Shows what an operation changed, before its next question or message
+    // and at its end.
+    void ShowChanges(const TChangeReport& report);
+    // Notes the selected rows and the scroll positions that ShowChanges keeps.
+    void RememberView();
+    // Where a not-found row goes through the edits of a report; -1 when removed.
+    static int RowAfterEdits(int row, const TChangeReport& report);
     void ShowCounts();
-    bool WriteAccount(const std::string& login, const std::string& surname,
-                      const std::string& givenNames);
     void SetTabOrder();
     void FitFormToScreen();
     void ButtonExitEffaceStatusbar();
@@ -116,5 +125,16 @@ private:
     int OpenStatus;
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
-    TWriteAccount Write;
+    TWriteTarget Write;
+
+    struct TViewMemory {
+        std::string Login;  // the selected account
+        int PersonRow = -1; // the selected person, and its texts
+        std::array<QString, 3> Person;
+        int UsersScroll = 0;
+        int RebusScroll = 0;
+    };
+    TViewMemory Remembered;
+    // The control that had the focus last, to know a return to the window.
+    QObject* FocusedControl = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "reconcile/UserInterface.h"
 
 class QLabel;
@@ -22,6 +24,10 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    void ShowChanges(const TChangeReport& changes) override;
+
+    // Brings the window up to date with what an operation changed so far.
+    std::function<void(const TChangeReport&)> ChangesShown;
 
 private:
     QWidget* Window;

@@ -13,9 +13,20 @@ bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login
     TUserInfo3 info;
     int status = database.UserGetInfo(loginUtf8, info);
     if (status != ErrorSuccess) {
-        errorMessage = "Erreur  " + std::to_string(status) + " en obtenant le compte " + login;
+        errorMessage = ReadFailureMessage(status, login);
         return false;
     }
+    CorrectAccountRecord(info, surname, givenNames);
+    status = database.UserSetInfo(loginUtf8, info);
+    if (status != ErrorSuccess) {
+        errorMessage = WriteFailureMessage(status, login);
+        return false;
+    }
+    return true;
+}
+
+void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
+                          const std::string& givenNames) {
     std::string fullName = surname;
     if (!givenNames.empty()) {
         fullName += ' ';
@@ -28,12 +39,19 @@ bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login
         info.UsrComment =
             ReplaceSurnameLengthField(*info.UsrComment, static_cast<int>(surname.size()));
     }
-    status = database.UserSetInfo(loginUtf8, info);
-    if (status != ErrorSuccess) {
-        errorMessage = "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
-        return false;
+}
+
+std::string ReadFailureMessage(int status, const std::string& login) {
+    std::string message = "Erreur  " + std::to_string(status) + " en obtenant le compte " + login;
+    if (status == ErrorDsNameErrorNotUnique) {
+        message += Win1252("\nPlusieurs comptes portent ce nom de connexion (majuscules et "
+                           "minuscules confondues) : aucun n'est modifié.");
     }
-    return true;
+    return message;
+}
+
+std::string WriteFailureMessage(int status, const std::string& login) {
+    return "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
 }
 
 bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,

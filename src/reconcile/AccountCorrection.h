@@ -21,3 +21,13 @@ bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login
 bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,
                             const std::string& login, const std::string& surname,
                             const std::string& givenNames);
+
+// The record as read, with the correction made: full name and field 6 of a
+// non-empty user comment. Texts are Windows-1252.
+void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
+                          const std::string& givenNames);
+
+// The messages of a failed read and a failed write of an account. A login
+// that names several accounts says so in words.
+std::string ReadFailureMessage(int status, const std::string& login);
+std::string WriteFailureMessage(int status, const std::string& login);

@@ -59,3 +59,19 @@ Answer TScriptedUserInterface::NextAnswer() {
     Answers.pop_front();
     return answer;
 }
+
+void TScriptedUserInterface::ShowChanges(const TChangeReport& changes) {
+    Changes.Merge(changes);
+    if (!changes.Empty()) {
+        ChangesShownAt.push_back(Shown.size());
+    }
+}
+
+bool TScriptedUserInterface::ShowProgress(const TProgress& progress) {
+    Progress.push_back(progress);
+    return Progress.size() <= CancelAfter;
+}
+
+void TScriptedUserInterface::EndProgress() {
+    ++ProgressEnded;
+}

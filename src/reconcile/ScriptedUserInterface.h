@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ public:
     TextEncoding Encoding = EncodingWindows1252;
     std::deque<std::string> FieldNames; // empty entry: the default name
     int BusyDepth = 0;
+    // Every change handed over before a question or message, merged, and how
+    // many entries Shown held at each hand-over.
+    TChangeReport Changes;
+    std::vector<std::size_t> ChangesShownAt;
+    std::vector<TProgress> Progress;    // every progress shown
+    std::size_t CancelAfter = SIZE_MAX; // progress calls answered before "Annuler"
+    int ProgressEnded = 0;
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -33,6 +41,9 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    void ShowChanges(const TChangeReport& changes) override;
+    bool ShowProgress(const TProgress& progress) override;
+    void EndProgress() override;
 
 private:
     Answer NextAnswer();

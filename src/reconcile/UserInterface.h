@@ -1,11 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "reconcile/ChangeReport.h"
 #include "text/TextEncoding.h"
 
 // Answers of the question boxes.
 enum class Answer { Yes, No, Cancel };
+
+// Where a long run stands: `Done` of `Total` (0 when not yet known), and the
+// login being worked on (Windows-1252).
+struct TProgress {
+    enum class TKind { Enumeration, Writes };
+    TKind Kind = TKind::Writes;
+    std::size_t Done = 0;
+    std::size_t Total = 0;
+    std::string Login;
+};
 
 // Everything a core operation asks the user or shows them. The Qt window
 // implements it with dialogs and message boxes; tests and the batch mode
@@ -37,4 +49,16 @@ public:
 
     // The hourglass cursor while the directory is written.
     virtual void SetBusy(bool busy) = 0;
+
+    // What an operation changed so far, handed over before each question or
+    // message that follows the change, so that the window shows it first. An
+    // operation does not return again what it handed over here.
+    virtual void ShowChanges(const TChangeReport& changes) { (void)changes; }
+
+    // Where a long run stands; called often, between pieces of the work.
+    // False when the user asked to stop: the run then sends nothing new.
+    virtual bool ShowProgress(const TProgress&) { return true; }
+
+    // The run is over: its progress goes away.
+    virtual void EndProgress() {}
 };

@@ -58,9 +58,12 @@ public:
     void ReserveNotFound(std::size_t count);
     TChangeReport SortNotFoundBySurname();
 
-    // --- The two pairing commands ---
+    // --- The pairing commands ---
     TChangeReport PairBySurnameAndFirstGivenName();
     TChangeReport PairByBirthDate();
+    // Asks about each not-found person's near-name candidates, best first
+    // (NearNames.h), as PairByBirthDate asks about same-date accounts.
+    TChangeReport PairByNearNames();
 
     // --- Manual moves ---
     // Where a drag began; Other is any source but the two lists.
@@ -111,6 +114,9 @@ private:
     void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
     // Removes the not-found rows flagged in `removed`, reporting each removal.
     void RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report);
+    void RemoveNotFoundRow(std::size_t row, TChangeReport& report);
+    // Hands what `report` holds to the user interface and empties it.
+    void ShowChangesSoFar(TChangeReport& report);
 };
 
 template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {

@@ -1,52 +1,164 @@
 #include "reconcile/WriteChanges.h"
 
+#include "accounts/AccountDatabase.h"
+#include "reconcile/AccountCorrection.h"
 #include "reconcile/Rows.h"
 #include "reconcile/UserInterface.h"
 #include "reconcile/WorkState.h"
+#include "text/SystemError.h"
 #include "text/Windows1252.h"
 
-TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteAccount& write) {
-    TChangeReport report;
-    ui.SetBusy(true);
-    long long written = 0;
+namespace {
+
+// Hands each outcome of the run to the journal, shows the progress, and
+// turns the user's cancel into the end of the sends.
+class TRunListener final : public TWriteListener {
+public:
+    TRunListener(TUserInterface& ui, TWriteListener* journal, std::size_t total)
+        : ui_(ui), journal_(journal), total_(total) {}
+
+    bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
+        return journal_ == nullptr || journal_->AboutToSend(writes);
+    }
+    void Finished(const TAccountWrite& write) override {
+        if (journal_ != nullptr) {
+            journal_->Finished(write);
+        }
+        ++done_;
+        Show(Utf8ToWindows1252Exact(write.Login));
+    }
+    bool KeepSending() override { return !cancelled_; }
+
+    void Show(const std::string& login) {
+        if (!ui_.ShowProgress({TProgress::TKind::Writes, done_, total_, login})) {
+            cancelled_ = true;
+        }
+    }
+
+private:
+    TUserInterface& ui_;
+    TWriteListener* journal_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    bool cancelled_ = false;
+};
+
+struct TPendingWrite {
+    int row;
+    std::string login; // UTF-8
+};
+
+// The pending rows that can be written, in display order.
+std::vector<TPendingWrite> RowsToWrite(const TWorkState& state) {
+    std::vector<TPendingWrite> pending;
     for (const int row : state.PendingRows()) {
         const TAccountRow& account = state.Accounts()[static_cast<std::size_t>(row)];
-        if (account.NewSurname.empty()) {
-            continue; // stays pending
+        if (!account.NewSurname.empty()) { // otherwise it stays pending
+            pending.push_back({row, Windows1252ToUtf8(account.Login)});
         }
-        if (!write(account.Login, account.NewSurname, account.NewGivenNames)) {
-            break;
+    }
+    return pending;
+}
+
+} // namespace
+
+TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+    TChangeReport report;
+    ui.SetBusy(true);
+    const std::vector<TPendingWrite> pending = RowsToWrite(state);
+    std::vector<std::string> logins;
+    logins.reserve(pending.size());
+    for (const TPendingWrite& write : pending) {
+        logins.push_back(write.login);
+    }
+    std::vector<TUserInfo3> infos;
+    std::vector<int> readStatuses;
+    if (target.Database != nullptr && !pending.empty()) {
+        target.Database->UserGetInfos(logins, infos, readStatuses);
+    } else {
+        infos.resize(pending.size());
+        readStatuses.assign(pending.size(), target.OpenStatus != ErrorSuccess ? target.OpenStatus
+                                                                              : ErrorBadNetPath);
+    }
+
+    // The rows after the first that cannot be read are not attempted.
+    std::size_t readable = 0;
+    while (readable < pending.size() && readStatuses[readable] == ErrorSuccess) {
+        ++readable;
+    }
+    std::vector<TAccountWrite> writes(readable);
+    for (std::size_t i = 0; i < readable; ++i) {
+        const TAccountRow& account = state.Accounts()[static_cast<std::size_t>(pending[i].row)];
+        writes[i].Login = pending[i].login;
+        writes[i].Info = std::move(infos[i]);
+        CorrectAccountRecord(writes[i].Info, account.NewSurname, account.NewGivenNames);
+    }
+    TRunListener listener(ui, target.Journal, readable);
+    if (!writes.empty()) {
+        listener.Show({});
+        target.Database->UserSetInfos(writes, listener);
+    }
+    ui.EndProgress();
+
+    // Each outcome in display order: written rows turn green, the others
+    // stay pending; the first failure has its message, as the walk row by
+    // row had (the failure after it share its cause: a lost server, a
+    // rewrite of the file that failed).
+    long long written = 0;
+    std::string failure;
+    for (std::size_t i = 0; i < readable; ++i) {
+        const int status = writes[i].Status;
+        const std::string& login = state.Accounts()[static_cast<std::size_t>(pending[i].row)].Login;
+        if (status == ErrorSuccess) {
+            ++written;
+            report.Merge(state.RecordWrite(pending[i].row));
+        } else if (status != WriteNotSent && failure.empty()) {
+            failure = WriteFailureMessage(status, login);
         }
-        ++written;
-        report.Merge(state.RecordWrite(row));
+    }
+    if (readable < pending.size() && written == static_cast<long long>(readable)) {
+        const std::string& login =
+            state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
+        failure = ReadFailureMessage(readStatuses[readable], login);
+    }
+    if (!failure.empty()) {
+        // The rows written before the failure are green on screen by then.
+        ui.ShowChanges(report);
+        report = TChangeReport();
+        ui.SetBusy(false);
+        ui.ShowMessage(failure);
+        ui.SetBusy(true);
     }
     state.ShowPersonCount();
     state.UpdateWorkSummary();
     report.CountsRefreshed = true;
     report.Normalize();
     ui.SetBusy(false);
+    // The written rows are green on screen before the summary is read.
+    ui.ShowChanges(report);
+    report = TChangeReport();
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
                    PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
     return report;
 }
 
-TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteAccount& write) {
+TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
     if (state.HasPendingChanges() &&
         ui.AskConfirmation(Win1252("Les modifications vont être effecuées dans Active Directory "
                                    "de votre serveur KOVA")) != Answer::Yes) {
         return {};
     }
-    return ApplyChanges(state, ui, write);
+    return ApplyChanges(state, ui, target);
 }
 
-bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteAccount& write,
+bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
                     TChangeReport& report) {
     while (state.HasPendingChanges()) {
         switch (ui.AskConfirmation(Win1252("Des modifications ont été faites, voulez-vous "
                                            "effectuer ces modifications dans votre serveur "
                                            "KOVA ?"))) {
         case Answer::Yes:
-            report.Merge(ApplyChanges(state, ui, write));
+            report.Merge(ApplyChanges(state, ui, target));
             break;
         case Answer::No:
             return true;

@@ -1,27 +1,33 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "reconcile/ChangeReport.h"
 
+class TAccountDatabase;
 class TUserInterface;
 class TWorkState;
+class TWriteListener;
 
-// Writes one account's correction (login, new surname, new given names);
-// false when it failed, after showing its own message.
-using TWriteAccount = std::function<bool(const std::string& login, const std::string& surname,
-                                         const std::string& givenNames)>;
+// Where the corrections go: the account database, or none when it could not
+// be opened (each read then fails with the status of the opening). A journal
+// may listen to the run: it hears of each account before its change is sent
+// (and may refuse), and of each outcome.
+struct TWriteTarget {
+    TAccountDatabase* Database = nullptr;
+    int OpenStatus = 0;
+    TWriteListener* Journal = nullptr;
+};
 
-// Writes every pending row in display order, stopping at the first failure;
-// written rows take their new names and turn green. Ends with the counts and
-// the summary message.
-TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteAccount& write);
+// Writes every pending row in display order as one run of writes: the
+// accounts are read together, then written; the run stops at the first
+// failure (rows after it are not sent) or when the user cancels it. Written
+// rows take their new names and turn green; each failure shows its message.
+// Ends with the counts and the summary message.
+TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
 
 // "Effectuer les changements dans le serveur": asks first when rows are pending.
-TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteAccount& write);
+TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
 
 // The close request: false keeps the window open. Asks, writes and asks again
 // while rows are pending.
-bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteAccount& write,
+bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
                     TChangeReport& report);

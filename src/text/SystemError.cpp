@@ -45,6 +45,7 @@ constexpr Entry Table[] = {
     {2221, "Le nom d’utilisateur est introuvable.\r\n"},
     {8206, "Le service d’annuaire est occupé.\r\n"},
     {8232, "Une authentification renforcée est requise pour cette opération.\r\n"},
+    {8468, "Traduction de nom : le nom d’entrée correspond à plusieurs noms de sortie.\r\n"},
     // Our own wording, which says what to do.
     {-2146893019,
      "Le certificat du serveur n’est pas digne de confiance : l’autorité qui l’a émis n’est pas "

@@ -32,6 +32,7 @@ enum WindowsError : int {
     ErrorTimeout = 1460,
     NerrUserNotFound = 2221,
     ErrorDsBusy = 8206,
+    ErrorDsNameErrorNotUnique = 8468, // one name, several accounts
     ErrorDsStrongAuthRequired = 8232,
     ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
 };

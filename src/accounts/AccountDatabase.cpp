@@ -1,0 +1,43 @@
+#include "accounts/AccountDatabase.h"
+
+#include "text/SystemError.h"
+
+bool TWriteListener::AboutToSend(std::span<const TAccountWrite* const>) {
+    return true;
+}
+
+void TWriteListener::Finished(const TAccountWrite&) {}
+
+bool TWriteListener::KeepSending() {
+    return true;
+}
+
+TWriteListener& NoWriteListener() {
+    static TWriteListener none;
+    return none;
+}
+
+void TAccountDatabase::UserGetInfos(std::span<const std::string> logins,
+                                    std::vector<TUserInfo3>& infos, std::vector<int>& statuses) {
+    infos.assign(logins.size(), TUserInfo3{});
+    statuses.assign(logins.size(), ErrorSuccess);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        statuses[i] = UserGetInfo(logins[i], infos[i]);
+    }
+}
+
+void TAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
+    for (TAccountWrite& write : writes) {
+        const TAccountWrite* sending[] = {&write};
+        if (!listener.KeepSending() || !listener.AboutToSend(sending)) {
+            return;
+        }
+        write.Status = UserSetInfo(write.Login, write.Info);
+        // A lost server leaves the outcome of the call unknown.
+        write.Answered = write.Status != ErrorRpcServerUnavailable && write.Status != ErrorTimeout;
+        listener.Finished(write);
+        if (write.Status != ErrorSuccess) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,544 @@
+#include "reconcile/NearNames.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <unordered_map>
+
+#include "text/NameText.h"
+#include "text/TextCompare.h"
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The distance when it is at most `limit`, otherwise limit + 1. The three
+// rows are reused: no allocation once they are long enough.
+int EditDistanceWithin(std::string_view a, std::string_view b, int limit) {
+    const int la = static_cast<int>(a.size());
+    const int lb = static_cast<int>(b.size());
+    if (std::abs(la - lb) > limit) {
+        return limit + 1;
+    }
+    thread_local std::vector<int> rows[3];
+    for (std::vector<int>& row : rows) {
+        if (row.size() < b.size() + 1) {
+            row.resize(b.size() + 1);
+        }
+    }
+    int* beforePrevious = rows[0].data();
+    int* previous = rows[1].data();
+    int* current = rows[2].data();
+    for (int j = 0; j <= lb; ++j) {
+        previous[j] = j;
+    }
+    for (int i = 1; i <= la; ++i) {
+        current[0] = i;
+        int rowMinimum = i;
+        for (int j = 1; j <= lb; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                best = std::min(best, beforePrevious[j - 2] + 1);
+            }
+            current[j] = best;
+            rowMinimum = std::min(rowMinimum, best);
+        }
+        // A row's minimum never decreases from one row to the next.
+        if (rowMinimum > limit) {
+            return limit + 1;
+        }
+        std::swap(beforePrevious, previous);
+        std::swap(previous, current);
+    }
+    return std::min(previous[lb], limit + 1);
+}
+
+std::uint64_t LetterBit(char c) {
+    return std::uint64_t{1} << (IsDigit(c) ? 26 + (c - '0') : c - 'A');
+}
+
+std::uint64_t LettersOf(std::string_view text) {
+    std::uint64_t letters = 0;
+    for (const char c : text) {
+        letters |= LetterBit(c);
+    }
+    return letters;
+}
+
+// 1 - d/5 when the distance d is at most one edit per four letters of the
+// longer text, otherwise 0. Each letter of one text that the other lacks
+// costs at least one edit: most pairs are settled by that bound alone.
+double Closeness(std::string_view a, std::uint64_t aLetters, std::string_view b,
+                 std::uint64_t bLetters) {
+    if (a == b) {
+        return a.empty() ? 0.0 : 1.0;
+    }
+    const int limit = static_cast<int>(std::max(a.size(), b.size()) / 4);
+    if (limit == 0 || std::popcount(aLetters & ~bLetters) > limit ||
+        std::popcount(bLetters & ~aLetters) > limit) {
+        return 0.0;
+    }
+    const int distance = EditDistanceWithin(a, b, limit);
+    return distance > limit ? 0.0 : 1.0 - distance / 5.0;
+}
+
+// Which tokens of a name are already paired: bits for the first 64, then a
+// vector (a name of more than 64 words is not worth an allocation per call).
+class TUsedTokens {
+public:
+    explicit TUsedTokens(std::size_t count) {
+        if (count > 64) {
+            More.assign(count - 64, false);
+        }
+    }
+    bool Used(std::size_t i) const { return i < 64 ? (Bits >> i) & 1 : More[i - 64]; }
+    void Use(std::size_t i) {
+        if (i < 64) {
+            Bits |= std::uint64_t{1} << i;
+        } else {
+            More[i - 64] = true;
+        }
+    }
+
+private:
+    std::uint64_t Bits = 0;
+    std::vector<bool> More;
+};
+
+// Whether every token of `fewer` is, exactly, a distinct token of `more`.
+bool TokensContained(const std::vector<std::string>& fewer, const std::vector<std::string>& more) {
+    TUsedTokens used(more.size());
+    for (const std::string& token : fewer) {
+        bool found = false;
+        for (std::size_t j = 0; j < more.size() && !found; ++j) {
+            if (!used.Used(j) && more[j] == token) {
+                used.Use(j);
+                found = true;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each token of `a`, in order, paired with the closest unused token of `b`.
+double TokenMatch(const TNameTokens& a, const TNameTokens& b) {
+    TUsedTokens used(b.Tokens.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.Tokens.size(); ++i) {
+        double best = 0.0;
+        std::size_t bestIndex = 0;
+        for (std::size_t j = 0; j < b.Tokens.size() && best < 1.0; ++j) {
+            if (!used.Used(j)) {
+                const double closeness =
+                    Closeness(a.Tokens[i], a.TokenLetters[i], b.Tokens[j], b.TokenLetters[j]);
+                if (closeness > best) {
+                    best = closeness;
+                    bestIndex = j;
+                }
+            }
+        }
+        if (best > 0.0) {
+            used.Use(bestIndex);
+            sum += best;
+        }
+    }
+    return sum / static_cast<double>(std::max(a.Tokens.size(), b.Tokens.size()));
+}
+
+constexpr double GivenNamesWeight = 45;
+constexpr double SurnameWeight = 30;
+constexpr double BirthDateWeight = 25;
+
+int ScoreOf(double givenNames, double surname, double birthDate) {
+    // Rounded half up (the sum is never negative).
+    return static_cast<int>(GivenNamesWeight * givenNames + SurnameWeight * surname +
+                            BirthDateWeight * birthDate + 0.5);
+}
+
+// Where the first two runs of digits of a date lie: [FirstStart, FirstEnd)
+// and [SecondStart, SecondEnd); Found is false when it has fewer than two.
+struct TDayMonth {
+    bool Found = false;
+    std::size_t FirstStart = 0, FirstEnd = 0, SecondStart = 0, SecondEnd = 0;
+};
+
+TDayMonth FindDayMonth(std::string_view date) {
+    TDayMonth at;
+    std::size_t i = 0;
+    const auto skip = [&](bool digits) {
+        while (i < date.size() && IsDigit(date[i]) == digits) {
+            ++i;
+        }
+    };
+    skip(false);
+    at.FirstStart = i;
+    skip(true);
+    at.FirstEnd = i;
+    skip(false);
+    at.SecondStart = i;
+    skip(true);
+    at.SecondEnd = i;
+    at.Found = at.FirstStart < at.FirstEnd && at.SecondStart < at.SecondEnd;
+    return at;
+}
+
+// The date with its first two runs of digits exchanged; the date itself when
+// it has fewer than two.
+std::string SwapDayMonth(std::string_view date) {
+    const TDayMonth at = FindDayMonth(date);
+    if (!at.Found) {
+        return std::string(date);
+    }
+    std::string swapped(date.substr(0, at.FirstStart));
+    swapped += date.substr(at.SecondStart, at.SecondEnd - at.SecondStart);
+    swapped += date.substr(at.FirstEnd, at.SecondStart - at.FirstEnd);
+    swapped += date.substr(at.FirstStart, at.FirstEnd - at.FirstStart);
+    swapped += date.substr(at.SecondEnd);
+    return swapped;
+}
+
+// Whether `b` is `a` with its first two runs of digits exchanged (and differs).
+bool DayMonthSwapped(std::string_view a, std::string_view b) {
+    const TDayMonth at = FindDayMonth(a);
+    if (!at.Found || a.size() != b.size()) {
+        return false;
+    }
+    const std::string_view first = a.substr(at.FirstStart, at.FirstEnd - at.FirstStart);
+    const std::string_view second = a.substr(at.SecondStart, at.SecondEnd - at.SecondStart);
+    const std::string_view between = a.substr(at.FirstEnd, at.SecondStart - at.FirstEnd);
+    std::size_t i = at.FirstStart;
+    const auto next = [&](std::string_view part) {
+        const bool same = b.substr(i, part.size()) == part;
+        i += part.size();
+        return same;
+    };
+    return first != second && b.substr(0, at.FirstStart) == a.substr(0, at.FirstStart) &&
+           next(second) && next(between) && next(first) &&
+           b.substr(at.SecondEnd) == a.substr(at.SecondEnd);
+}
+
+// --- Blocking keys ---
+
+enum class TKeyKind : char { Name = 'N', Date = 'D' };
+
+std::uint64_t KeyHash(TKeyKind kind, std::string_view text) {
+    thread_local std::string buffer;
+    buffer.assign(1, static_cast<char>(kind));
+    buffer += text;
+    return std::hash<std::string_view>{}(buffer);
+}
+
+// A token and, from four letters up, every text it gives with one letter
+// deleted: two texts at most one edit apart (and close, so that the longer
+// has four letters or more) always share one of these.
+template <class Emit> void NameTextKeys(std::string_view text, Emit&& emit) {
+    emit(KeyHash(TKeyKind::Name, text));
+    if (text.size() >= 4) {
+        std::string variant;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i > 0 && text[i] == text[i - 1]) {
+                continue; // same variant as the previous deletion
+            }
+            variant.assign(text.substr(0, i));
+            variant += text.substr(i + 1);
+            emit(KeyHash(TKeyKind::Name, variant));
+        }
+    }
+}
+
+template <class Emit> void SurnameKeysOf(const TNameTokens& surname, Emit&& emit) {
+    for (const std::string& token : surname.Tokens) {
+        NameTextKeys(token, emit);
+    }
+    if (surname.Tokens.size() > 1) {
+        NameTextKeys(surname.Compact, emit);
+    }
+}
+
+// The person's dates within reach: the date itself first, then day and month
+// swapped and every date one digit away, each with the most it can count.
+template <class Emit> void DateQueryKeys(const std::string& date, Emit&& emit) {
+    if (date.empty()) {
+        return;
+    }
+    emit(KeyHash(TKeyKind::Date, date), 1.0);
+    const std::string swapped = SwapDayMonth(date);
+    if (swapped != date) {
+        emit(KeyHash(TKeyKind::Date, swapped), 0.5);
+    }
+    std::string variant = date;
+    for (std::size_t i = 0; i < variant.size(); ++i) {
+        if (!IsDigit(date[i])) {
+            continue;
+        }
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            if (digit != date[i]) {
+                variant[i] = digit;
+                emit(KeyHash(TKeyKind::Date, variant), 0.5);
+            }
+        }
+        variant[i] = date[i];
+    }
+}
+
+void SortCandidates(std::vector<TNearCandidate>& candidates) {
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TNearCandidate& a, const TNearCandidate& b) {
+                  return a.Score != b.Score ? a.Score > b.Score : a.Row < b.Row;
+              });
+}
+
+} // namespace
+
+int EditDistance(std::string_view a, std::string_view b) {
+    return EditDistanceWithin(a, b, static_cast<int>(std::max(a.size(), b.size())));
+}
+
+TNameTokens NameTokens(std::string_view name) {
+    TNameTokens result;
+    const std::string simplified = NameToUpperAscii(name, CompareOptions);
+    std::string token;
+    for (const char c : simplified) {
+        if ((c >= 'A' && c <= 'Z') || IsDigit(c)) {
+            token += c;
+        } else if (!token.empty()) {
+            result.Tokens.push_back(std::move(token));
+            token.clear();
+        }
+    }
+    if (!token.empty()) {
+        result.Tokens.push_back(std::move(token));
+    }
+    for (const std::string& part : result.Tokens) {
+        result.Compact += part;
+        result.TokenLetters.push_back(LettersOf(part));
+    }
+    result.CompactLetters = LettersOf(result.Compact);
+    return result;
+}
+
+TNearNameForm NearNameForm(std::string_view surname, std::string_view givenNames,
+                           std::string_view birthDate) {
+    return {NameTokens(surname), NameTokens(givenNames), std::string(Trim(birthDate))};
+}
+
+double NameSimilarity(const TNameTokens& a, const TNameTokens& b) {
+    if (a.Tokens.empty() || b.Tokens.empty()) {
+        return 0.0;
+    }
+    double best = Closeness(a.Compact, a.CompactLetters, b.Compact, b.CompactLetters);
+    // With one token on each side the token match is the compact closeness.
+    if (best < 1.0 && (a.Tokens.size() > 1 || b.Tokens.size() > 1)) {
+        best = std::max(best, TokenMatch(a, b));
+    }
+    if (best < 0.8 && a.Tokens.size() != b.Tokens.size()) {
+        const bool aFewer = a.Tokens.size() < b.Tokens.size();
+        if (TokensContained(aFewer ? a.Tokens : b.Tokens, aFewer ? b.Tokens : a.Tokens)) {
+            best = 0.8;
+        }
+    }
+    return best;
+}
+
+double BirthDateCloseness(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) {
+        return 0.0;
+    }
+    if (a == b) {
+        return 1.0;
+    }
+    if (a.size() != b.size()) {
+        return 0.0; // swapping day and month keeps the length too
+    }
+    int differences = 0;
+    bool digits = true;
+    for (std::size_t i = 0; i < a.size() && differences < 2; ++i) {
+        if (a[i] != b[i]) {
+            ++differences;
+            digits = digits && IsDigit(a[i]) && IsDigit(b[i]);
+        }
+    }
+    if (differences == 1 && digits) {
+        return 0.5;
+    }
+    return DayMonthSwapped(a, b) ? 0.5 : 0.0;
+}
+
+int NearNameScore(const TNearNameForm& person, const TNearNameForm& account) {
+    return ScoreOf(NameSimilarity(person.GivenNames, account.GivenNames),
+                   NameSimilarity(person.Surname, account.Surname),
+                   BirthDateCloseness(person.BirthDate, account.BirthDate));
+}
+
+namespace {
+
+// The index of `tokens` among the distinct names, added when new.
+int Intern(const TNameTokens& tokens, std::unordered_map<std::string, int>& ids,
+           std::vector<TNameTokens>& names) {
+    std::string key;
+    for (const std::string& token : tokens.Tokens) {
+        key += token;
+        key += ' ';
+    }
+    const auto [at, added] = ids.try_emplace(std::move(key), static_cast<int>(names.size()));
+    if (added) {
+        names.push_back(tokens);
+    }
+    return at->second;
+}
+
+void SortKeys(std::vector<std::pair<std::uint64_t, int>>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+template <class Visit>
+void ForEachWithKey(const std::vector<std::pair<std::uint64_t, int>>& keys, std::uint64_t hash,
+                    Visit&& visit) {
+    auto at = std::lower_bound(keys.begin(), keys.end(), std::make_pair(hash, -1));
+    for (; at != keys.end() && at->first == hash; ++at) {
+        visit(at->second);
+    }
+}
+
+// True the first time `index` is seen with `stamp`.
+bool FirstVisit(std::vector<std::uint32_t>& visited, int index, std::uint32_t stamp) {
+    std::uint32_t& mark = visited[static_cast<std::size_t>(index)];
+    if (mark == stamp) {
+        return false;
+    }
+    mark = stamp;
+    return true;
+}
+
+} // namespace
+
+TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
+    : Forms(accounts.size()), NamesOfRow(accounts.size()), RowVisited(accounts.size(), 0) {
+    std::unordered_map<std::string, int> surnameIds;
+    std::unordered_map<std::string, int> givenNamesIds;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        const TAccountRow& row = accounts[i];
+        if (row.HasPerson) {
+            continue;
+        }
+        const int index = static_cast<int>(i);
+        FreeRows.push_back(index);
+        TAccountForm& form = Forms[i];
+        form.Surname = Intern(NameTokens(row.Surname), surnameIds, Surnames);
+        form.GivenNames = Intern(NameTokens(row.GivenNames), givenNamesIds, GivenNames);
+        form.BirthDate = Trim(row.BirthDate);
+        if (static_cast<std::size_t>(form.Surname) == RowsBySurname.size()) {
+            RowsBySurname.emplace_back();
+            const int surname = form.Surname;
+            SurnameKeysOf(Surnames.back(),
+                          [&](std::uint64_t hash) { SurnameKeys.emplace_back(hash, surname); });
+        }
+        RowsBySurname[static_cast<std::size_t>(form.Surname)].emplace_back(index, form.GivenNames);
+        NamesOfRow[i] = {form.Surname, form.GivenNames};
+        if (!form.BirthDate.empty()) {
+            DateKeys.emplace_back(KeyHash(TKeyKind::Date, form.BirthDate), index);
+        }
+    }
+    SortKeys(SurnameKeys);
+    SortKeys(DateKeys);
+    SurnameMemo = {std::vector<std::uint32_t>(Surnames.size(), 0),
+                   std::vector<double>(Surnames.size(), 0.0)};
+    GivenNamesMemo = {std::vector<std::uint32_t>(GivenNames.size(), 0),
+                      std::vector<double>(GivenNames.size(), 0.0)};
+    SurnameVisited.assign(Surnames.size(), 0);
+}
+
+double TNearNameRanking::Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
+                                    const TNameTokens& personName) const {
+    const auto index = static_cast<std::size_t>(name);
+    if (memo.Stamp[index] != Stamp) {
+        memo.Stamp[index] = Stamp;
+        memo.Similarity[index] = NameSimilarity(personName, names[index]);
+    }
+    return memo.Similarity[index];
+}
+
+std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& person) const {
+    const TNearNameForm form = NearNameForm(person.Surname, person.GivenNames, person.BirthDate);
+    if (++Stamp == 0) { // wrapped: forget every earlier person
+        for (auto* marks :
+             {&SurnameMemo.Stamp, &GivenNamesMemo.Stamp, &SurnameVisited, &RowVisited}) {
+            std::fill(marks->begin(), marks->end(), 0);
+        }
+        Stamp = 1;
+    }
+    std::vector<TNearCandidate> candidates;
+    // `dateAtMost` bounds the row's date closeness: a row with the person's
+    // very date is always reached through that date's key, which comes first.
+    // The names' similarities bound the score before the row itself is read.
+    const auto consider = [&](int row, int surnameId, int givenNamesId, double dateAtMost) {
+        const double surname = Similarity(SurnameMemo, Surnames, surnameId, form.Surname);
+        if (ScoreOf(1.0, surname, dateAtMost) < NearNameThreshold) {
+            return;
+        }
+        const double givenNames =
+            Similarity(GivenNamesMemo, GivenNames, givenNamesId, form.GivenNames);
+        if (ScoreOf(givenNames, surname, dateAtMost) < NearNameThreshold ||
+            !FirstVisit(RowVisited, row, Stamp)) {
+            return;
+        }
+        const double date =
+            BirthDateCloseness(form.BirthDate, Forms[static_cast<std::size_t>(row)].BirthDate);
+        const int score = ScoreOf(givenNames, surname, date);
+        if (score >= NearNameThreshold) {
+            candidates.push_back({row, score});
+        }
+    };
+    SurnameKeysOf(form.Surname, [&](std::uint64_t hash) {
+        ForEachWithKey(SurnameKeys, hash, [&](int surname) {
+            if (!FirstVisit(SurnameVisited, surname, Stamp)) {
+                return;
+            }
+            // Rows whose date is within reach come through the date keys; the
+            // others need a surname close enough to reach the threshold alone
+            // with the given names.
+            if (ScoreOf(1.0, Similarity(SurnameMemo, Surnames, surname, form.Surname), 0.0) <
+                NearNameThreshold) {
+                return;
+            }
+            for (const auto& [row, givenNames] : RowsBySurname[static_cast<std::size_t>(surname)]) {
+                consider(row, surname, givenNames, 1.0);
+            }
+        });
+    });
+    DateQueryKeys(form.BirthDate, [&](std::uint64_t hash, double dateAtMost) {
+        ForEachWithKey(DateKeys, hash, [&](int row) {
+            const auto& [surname, givenNames] = NamesOfRow[static_cast<std::size_t>(row)];
+            consider(row, surname, givenNames, dateAtMost);
+        });
+    });
+    SortCandidates(candidates);
+    return candidates;
+}
+
+std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFoundRow& person) const {
+    const TNearNameForm form = NearNameForm(person.Surname, person.GivenNames, person.BirthDate);
+    std::vector<TNearCandidate> candidates;
+    for (const int row : FreeRows) {
+        const TAccountForm& account = Forms[static_cast<std::size_t>(row)];
+        const int score = ScoreOf(
+            NameSimilarity(form.GivenNames,
+                           GivenNames[static_cast<std::size_t>(account.GivenNames)]),
+            NameSimilarity(form.Surname, Surnames[static_cast<std::size_t>(account.Surname)]),
+            BirthDateCloseness(form.BirthDate, account.BirthDate));
+        if (score >= NearNameThreshold) {
+            candidates.push_back({row, score});
+        }
+    }
+    SortCandidates(candidates);
+    return candidates;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reconcile/Rows.h"
+
+// Near-name ranking: for a person of the not-found list, the free accounts
+// whose names and birth date come close enough to be worth a question.
+//
+// Names are compared in their simplified form: NameToUpperAscii with the
+// comparison options (accents folded, upper case, single spaces), cut into
+// tokens, the runs of letters and digits (spaces, hyphens, apostrophes,
+// periods and underscores separate them). The compact form is the tokens
+// joined without separators.
+//
+// Two tokens (or two compact forms) are close when their Damerau-Levenshtein
+// distance d (an adjacent transposition counts as one edit) is at most one
+// edit per four letters of the longer one (4 d <= length); their closeness is
+// then 1 - d/5 (1, 0.8, 0.6, ...), and 0 otherwise.
+//
+// The similarity of two names, from 0 to 1, is the best of:
+//   - the closeness of their compact forms (a typo, a space or hyphen more);
+//   - the token match: each token paired with its closest unused token of the
+//     other name, the closeness summed and divided by the larger token count
+//     (tokens in another order, a typo in one part of a compound name);
+//   - 0.8 when the name with fewer tokens has every one of them, exactly, in
+//     the other (a second surname or a given name added or dropped).
+// An empty name has similarity 0.
+//
+// The birth dates (trimmed, compared as texts) count 1 when equal, 0.5 when
+// they differ by one digit at one place or by day and month swapped (the first
+// two runs of digits exchanged), 0 otherwise or when either is empty.
+//
+//   score = round(45 x given names + 30 x surname + 25 x birth date), 0 to 100
+//
+// A candidate is proposed from NearNameThreshold (65) up: the given names must
+// agree and one more thing must too. Same given names and the same date (a
+// married name) give 70; same given names and a surname one typo away, or a
+// compound surname with one part kept, 69 whatever the dates; same names and
+// a date one digit away 88. Given names alone give 45, a surname alone 30,
+// the same surname and date with other given names (twins) 55, same given
+// names and a date one digit away 58: none is proposed.
+//
+// Blocking: a pair at 65 or more has a birth date within reach (equal, one
+// digit away, or day and month swapped) or a surname token or compact form at
+// most one edit from one of the account's (otherwise the surname counts at
+// most 0.6 and the score at most 45 + 18 = 63). The ranking looks up exactly
+// those keys, the one-edit neighbours through the one-deletion variants that
+// two such tokens always share, and so proposes what comparing every pair
+// proposes.
+inline constexpr int NearNameThreshold = 65;
+
+// The optimal-string-alignment Damerau-Levenshtein distance: insertions,
+// deletions, substitutions and adjacent transpositions, each one edit.
+int EditDistance(std::string_view a, std::string_view b);
+
+struct TNameTokens {
+    std::vector<std::string> Tokens;
+    std::string Compact;
+    // The letters and digits each token holds, one bit each: a quick bound
+    // on the distance between two of them.
+    std::vector<std::uint64_t> TokenLetters;
+    std::uint64_t CompactLetters = 0;
+};
+TNameTokens NameTokens(std::string_view name);
+
+// One side of a comparison: both names as tokens, the birth date trimmed.
+struct TNearNameForm {
+    TNameTokens Surname;
+    TNameTokens GivenNames;
+    std::string BirthDate;
+};
+TNearNameForm NearNameForm(std::string_view surname, std::string_view givenNames,
+                           std::string_view birthDate);
+
+double NameSimilarity(const TNameTokens& a, const TNameTokens& b);
+double BirthDateCloseness(std::string_view a, std::string_view b);
+int NearNameScore(const TNearNameForm& person, const TNearNameForm& account);
+
+struct TNearCandidate {
+    int Row;   // in the account list
+    int Score; // NearNameThreshold to 100
+    bool operator==(const TNearCandidate&) const = default;
+};
+
+// The candidates among the free rows of an account list, as it stands when
+// the ranking is made (the rows must not move while it is used). Candidates
+// come best first, then in display order. Not for two threads at once.
+class TNearNameRanking {
+public:
+    explicit TNearNameRanking(const std::vector<TAccountRow>& accounts);
+
+    // Through the blocking keys.
+    std::vector<TNearCandidate> Candidates(const TNotFoundRow& person) const;
+    // Every free row scored: the reference the blocked search must equal.
+    std::vector<TNearCandidate> AllPairsCandidates(const TNotFoundRow& person) const;
+
+private:
+    // Names repeat: each distinct one is kept, compared and looked up once.
+    struct TAccountForm {
+        int Surname = -1;    // in Surnames
+        int GivenNames = -1; // in GivenNames
+        std::string BirthDate;
+    };
+    std::vector<TNameTokens> Surnames;
+    // Free rows by surname, in display order, each with its given names.
+    std::vector<std::vector<std::pair<int, int>>> RowsBySurname;
+    std::vector<TNameTokens> GivenNames;
+    std::vector<TAccountForm> Forms; // by row; only free rows are filled
+    // Each row's surname and given names, packed for the date keys' walk.
+    std::vector<std::pair<int, int>> NamesOfRow;
+    std::vector<int> FreeRows;
+    // (key hash, surname) and (key hash, row), sorted: the surnames' tokens
+    // and compact forms with their one-deletion variants, and the birth
+    // dates. A collision only adds a candidate, which the score then judges.
+    std::vector<std::pair<std::uint64_t, int>> SurnameKeys;
+    std::vector<std::pair<std::uint64_t, int>> DateKeys;
+
+    // For the current person: the similarities already computed, and the
+    // surnames and rows already looked at, marked with the person's stamp.
+    struct TMemo {
+        std::vector<std::uint32_t> Stamp;
+        std::vector<double> Similarity;
+    };
+    mutable TMemo SurnameMemo;
+    mutable TMemo GivenNamesMemo;
+    mutable std::vector<std::uint32_t> SurnameVisited;
+    mutable std::vector<std::uint32_t> RowVisited;
+    mutable std::uint32_t Stamp = 0;
+
+    double Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
+                      const TNameTokens& personName) const;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// Texts shared by the pairing commands of "Aide au rapprochement" (UTF-8
+// literals, converted where they are shown).
+inline constexpr const char* EmptyListMessage =
+    "Aucun changement.\nLa liste des utilisateurs non trouvés est vide.";
+inline constexpr const char* CheckRedRows =
+    "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les lignes avec un point "
+    "rouge.";

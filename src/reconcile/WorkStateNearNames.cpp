@@ -1,0 +1,83 @@
+// "Rapprocher les noms proches": the near-name candidates of each not-found
+// person, asked about one at a time as the birth-date command does.
+#include "reconcile/WorkState.h"
+
+#include <string>
+#include <vector>
+
+#include "reconcile/NearNames.h"
+#include "reconcile/PairingTexts.h"
+#include "text/TextCompare.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+// An account refused for one person may come back once for a later person;
+// refused twice, it is not asked about again in the run.
+constexpr int RefusalsBeforeDropped = 2;
+
+} // namespace
+
+TChangeReport TWorkState::PairByNearNames() {
+    TChangeReport report;
+    if (NotFoundRows.empty()) {
+        Ui.ShowMessage(Win1252(EmptyListMessage));
+        return report;
+    }
+    // The account rows keep their places during the command: the ranking
+    // made now stays valid, and rows taken meanwhile are skipped below.
+    const TNearNameRanking ranking(AccountRows);
+    const std::string intro = Win1252("Les deux personnes suivantes ont des noms proches "
+                                      "(ressemblance : ");
+    const std::string account = Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n");
+    const std::string inFiles = Win1252("\n\nPersonne présente dans les fichiers :\n");
+    const std::string question = Win1252("\n\nS'agit-il de la même personne ?");
+
+    long long paired = 0;
+    bool cancelled = false;
+    std::vector<int> refusals(AccountRows.size(), 0);
+    // A "Oui" pairs at once: the person leaves the list before the next
+    // question, and the next person moves into the same position.
+    std::size_t position = 0;
+    while (position < NotFoundRows.size() && !cancelled) {
+        const TNotFoundRow& person = NotFoundRows[position];
+        bool pairedHere = false;
+        for (const TNearCandidate& candidate : ranking.Candidates(person)) {
+            const auto row = static_cast<std::size_t>(candidate.Row);
+            TAccountRow& target = AccountRows[row];
+            if (target.HasPerson || refusals[row] >= RefusalsBeforeDropped) {
+                continue; // taken by an earlier person, or refused often enough
+            }
+            std::string text = intro + std::to_string(candidate.Score) + account;
+            text += target.Surname + " " + target.GivenNames + " ";
+            text += Trim(target.BirthDate);
+            text += inFiles;
+            text += person.Surname + " " + person.GivenNames + " ";
+            text += Trim(person.BirthDate);
+            text += question;
+            ShowChangesSoFar(report);
+            const Answer answer = Ui.AskOuiNonAnnuler(text);
+            if (answer == Answer::Yes) {
+                AttachPerson(target, person.Surname, person.GivenNames, person.BirthDate);
+                SetMark(candidate.Row, report);
+                RemoveNotFoundRow(position, report);
+                ++paired;
+                pairedHere = true;
+                break;
+            }
+            if (answer == Answer::Cancel) {
+                cancelled = true;
+                break;
+            }
+            ++refusals[row];
+        }
+        if (!pairedHere) {
+            ++position;
+        }
+    }
+    RefreshCounts(report);
+    ShowChangesSoFar(report);
+    Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
+                   std::to_string(paired) + "\n" + Win1252(CheckRedRows));
+    return report;
+}
