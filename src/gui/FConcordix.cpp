@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/LdapAccountDatabase.h"
+#include "accounts/SecretMemory.h"
 #include "batch/CommandLine.h"
 #include "gui/FAidehtml.h"
 #include "gui/FFileDialog.h"
@@ -37,6 +39,7 @@
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
+#include "reconcile/WriteJournal.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
@@ -510,7 +513,9 @@ void TFormConcordix::ButtonNomsProchesClick() {
 }
 
 void TFormConcordix::Button1Click() {
-    Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
+    WithJournal([this](const TWriteTarget& target) {
+        Perform([&] { return ::Button1Click(*WorkState, *Ui, target); });
+    });
 }
 
 namespace {
@@ -555,15 +560,39 @@ void TFormConcordix::ListViewRebusColumnClick(int column) {
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    Perform([&] {
-        TChangeReport report;
-        canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
-        return report;
+    WithJournal([&](const TWriteTarget& target) {
+        Perform([&] {
+            TChangeReport report;
+            canClose = FormCloseQuery(*WorkState, *Ui, target, report);
+            return report;
+        });
     });
     if (canClose) {
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void TFormConcordix::SetJournal(std::string path, std::string directory) {
+    JournalPath = std::move(path);
+    DirectoryName = std::move(directory);
+}
+
+void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
+    if (JournalPath.empty()) {
+        writes(Write);
+        return;
+    }
+    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(Database.get());
+    TWriteJournal journal(JournalPath, DirectoryName,
+                          ldap != nullptr ? ldap->BaseDn() : std::string());
+    TWriteTarget target = Write;
+    target.Journal = &journal;
+    writes(target);
+    if (journal.Started()) {
+        // The id an undo asks for.
+        StatusPanel1->setText(Fr("Journal : ") + QString::fromStdString(journal.RunId()));
     }
 }
 
@@ -587,19 +616,27 @@ int RunWindow(const TCommandLine& commandLine) {
     }
     TDirectoryOptions options = commandLine.Directory;
     if (commandLine.PasswordNeeded) {
+        ProtectProcessSecrets();
         bool ok = false;
-        const QString password = QInputDialog::getText(
-            nullptr, Fr("Connexion à l'annuaire"),
-            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()), QLineEdit::Password,
-            QString(), &ok);
+        QString password = QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                                                 Fr("Mot de passe de ") +
+                                                     QString::fromUtf8(options.BindDn.c_str()),
+                                                 QLineEdit::Password, QString(), &ok);
         if (!ok) {
             return 0;
         }
-        options.Password = password.toUtf8().toStdString();
+        QByteArray bytes = password.toUtf8();
+        options.Password.reserve(bytes.size() + 64); // on the heap: the moves below copy nothing
+        options.Password.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        bytes.fill('\0');
+        password.fill(QChar(0));
     }
     std::unique_ptr<TAccountDatabase> database;
     const int status = OpenAccountDatabase(std::move(options), database);
     TFormConcordix formConcordix(std::move(database), status);
+    formConcordix.SetJournal(commandLine.JournalFile.empty() ? DefaultJournalPath()
+                                                             : commandLine.JournalFile,
+                             commandLine.Directory.Directory);
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
