@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "reconcile/UserInterface.h"
+
+class TFormProgression;
 
 class QLabel;
 class QWidget;
@@ -22,9 +26,16 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    bool ShowProgress(const TProgress& progress) override;
+    void EndProgress() override;
+    ~TQtUserInterface() override;
+
+    // The progress dialog of the run under way (for the tests).
+    TFormProgression& Progression() { return *Progress; }
 
 private:
     QWidget* Window;
     QLabel* StatusPanel;
     TUserInterface* Answers;
+    std::unique_ptr<TFormProgression> Progress;
 };
