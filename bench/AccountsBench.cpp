@@ -279,17 +279,30 @@ void BM_LdapmodifySequential(benchmark::State& state) {
     state.counters["corrections"] = CorrectionCount;
 }
 
-BENCHMARK(BM_EnumerateKovaAccounts)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LdapsearchPagedResults)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Three rounds each, taking turns, so that neither profits alone from the
+// server's warm cache.
+BENCHMARK(BM_LdapsearchPagedResults)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnumerateKovaAccounts)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The reference and the pipelined run take turns on each way, so that both
+// meet the same server and the same load.
 BENCHMARK(BM_LdapmodifySequential)
     ->ArgName("way")
     ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCorrections)
+    ->ArgNames({"way", "in_flight"})
+    ->ArgsProduct({{0}, {8, 16}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LdapmodifySequential)
+    ->ArgName("way")
     ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCorrections)
     ->ArgNames({"way", "in_flight"})
-    ->ArgsProduct({{0, 1}, {2, 8, 16}})
+    ->ArgsProduct({{1}, {8, 16}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
