@@ -111,6 +111,15 @@ void BM_NearNamesBlocked(benchmark::State& bench) {
 }
 BENCHMARK(BM_NearNamesBlocked)->Unit(benchmark::kMillisecond);
 
+// Of which: making the ranking (the free rows' names cut and their keys sorted).
+void BM_NearNamesRankingMade(benchmark::State& bench) {
+    for (auto _ : bench) {
+        const TNearNameRanking ranking(Data().Accounts);
+        benchmark::DoNotOptimize(&ranking);
+    }
+}
+BENCHMARK(BM_NearNamesRankingMade)->Unit(benchmark::kMillisecond);
+
 // The reference: every person scored against every free account. Per person.
 void BM_NearNamesAllPairsPerPerson(benchmark::State& bench) {
     const TData& data = Data();

@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
     // account list onto the not-found list, then one back onto a free row.
     const std::string csv = directory + ".csv";
     std::ofstream(csv, std::ios::binary) << "NOM;PRENOM\nMARTIN0;Jean\n";
-    form.OpenFile(csv);
+    form.OpenFile(QString::fromStdString(csv));
     int from = 0;
     while (!form.State().Accounts()[static_cast<std::size_t>(from)].HasPerson) {
         ++from;

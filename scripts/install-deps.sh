@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
   # the throwaway directory server of the tests, and an independent LDAP client
   samba samba-dsdb-modules samba-vfs-modules samba-ad-provision ldb-tools ldap-utils openssl
+  # the Debian package and its checks
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   # looking at the window
   xvfb xauth x11-apps
   # a face with the widths of the one the window was laid out for

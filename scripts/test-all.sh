@@ -4,6 +4,12 @@
 # every test, and stops the server whatever happened.
 set -euo pipefail
 
+# The throwaway directory server needs root: a user goes through sudo, root
+# (with or without sudo on the machine) runs on.
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo -- "$0" "$@"
+fi
+
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-tests"
 
@@ -32,3 +38,6 @@ if [ -x "$top/scripts/samba-dc.sh" ]; then
 fi
 
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+
+# The Debian package: built, checked, installed into a temporary root and run from there.
+"$top/scripts/check-package.sh"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -177,6 +180,30 @@ TEST(CommandLineTest, PasswordFileReadingIsBounded) {
     EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
     writer.join();
     EXPECT_EQ(password, "Secret1!");
+}
+
+// The manual page documents every option that --help lists (roff writes a
+// hyphen as \-).
+TEST(CommandLineTest, ManualPageCoversEveryOptionOfHelp) {
+    std::ifstream file(CONCORDIX_FIXTURES "/../../packaging/concordix.1");
+    ASSERT_TRUE(file);
+    std::stringstream page;
+    page << file.rdbuf();
+    std::string roff = page.str();
+    for (std::size_t at = roff.find("\\-"); at != std::string::npos; at = roff.find("\\-", at)) {
+        roff.replace(at, 2, "-");
+    }
+    const std::string usage = UsageText();
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert(it->str());
+    }
+    EXPECT_GE(options.size(), 12U);
+    for (const std::string& name : options) {
+        EXPECT_NE(roff.find(name), std::string::npos) << name;
+    }
 }
 
 } // namespace

@@ -20,6 +20,17 @@ TEST(FAidehtmlTest, ThePageComesFromTheResourcesWithItsSections) {
     EXPECT_FALSE(page.contains(QStringLiteral("<img"))); // self-contained
 }
 
+TEST(FAidehtmlTest, NamesBothExportsAndTakesTheMainWindowsFace) {
+    const QString page = TFormAideHtm::HelpPage();
+    for (const char* text : {"Export élèves sans adresse", "ElevesSansAdresses.xml", "STSWeb",
+                             "sts_emp_xxxxxxxxx_xxxx.xml"}) {
+        EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text;
+    }
+    TFormAideHtm form;
+    EXPECT_EQ(form.font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(form.font().pixelSize(), 11);
+}
+
 TEST(FAidehtmlTest, OpensTwiceFromTheStart) {
     for (int i = 0; i < 2; ++i) {
         TFormAideHtm form;

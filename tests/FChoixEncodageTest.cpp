@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ TEST(FChoixEncodageTest, EscapeIsBoundToNoButton) {
         dialog.ButtonAbandon->click();
     });
     EXPECT_FALSE(dialog.Accepted);
+}
+
+TEST(FChoixEncodageTest, CentredOnTheScreenNotOverTheWindowThatAsks) {
+    QWidget window;
+    window.setGeometry(10, 10, 300, 200);
+    window.show();
+    TFormChoixEncodage dialog(&window);
+    QPoint centre;
+    ExecWith(dialog, [&] {
+        centre = dialog.geometry().center();
+        dialog.ButtonAbandon->click();
+    });
+    const QPoint screenCentre = window.screen()->geometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 10); // frame rounding
 }
 
 } // namespace

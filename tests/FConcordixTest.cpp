@@ -1,11 +1,19 @@
 #include "gui/FConcordix.h"
 
 #include <QAbstractItemModelTester>
+#include <QDragMoveEvent>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,6 +25,9 @@
 #include "accounts/AccountDirectory.h"
 #include "gui/FListModels.h"
 #include "gui/FListView.h"
+#include "gui/FMarkImages.h"
+#include "gui/FQtText.h"
+#include "gui/FUserInterface.h"
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
@@ -32,10 +43,30 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Answers from a script and, at each question and message, first runs Check:
+// what the window shows at that moment.
+class TCheckingAnswers : public TScriptedUserInterface {
+public:
+    std::function<void()> Check = [] {};
+
+    void ShowMessage(const std::string& text) override {
+        Check();
+        TScriptedUserInterface::ShowMessage(text);
+    }
+    Answer AskConfirmation(const std::string& text) override {
+        Check();
+        return TScriptedUserInterface::AskConfirmation(text);
+    }
+    Answer AskOuiNonAnnuler(const std::string& text) override {
+        Check();
+        return TScriptedUserInterface::AskOuiNonAnnuler(text);
+    }
+};
+
 class FConcordixTest : public testing::Test {
 protected:
     TTempFolder folder;
-    TScriptedUserInterface ui;
+    TCheckingAnswers ui;
     std::string directory;
     std::unique_ptr<TFormConcordix> form;
     std::unique_ptr<QAbstractItemModelTester> usersTester;
@@ -75,7 +106,36 @@ protected:
         }
         return -1;
     }
-    void ImportStudents() { form->OpenFile(Demo + "ElevesSansAdresses.xml"); }
+    // The lists, counters and tooltips show exactly what the core holds.
+    void ExpectWindowShowsTheState() const {
+        const TWorkState& state = form->State();
+        const TNotFoundModel* rebus = form->NotFoundModel();
+        ASSERT_EQ(rebus->rowCount(), static_cast<int>(state.NotFound().size()));
+        for (int row = 0; row < rebus->rowCount(); ++row) {
+            const TNotFoundRow& person = state.NotFound()[static_cast<std::size_t>(row)];
+            EXPECT_EQ(rebus->data(rebus->index(row, 0)).toString(), ToQString(person.Surname));
+            EXPECT_EQ(rebus->data(rebus->index(row, 1)).toString(), ToQString(person.GivenNames));
+        }
+        const TAccountsModel* users = form->AccountsModel();
+        ASSERT_EQ(users->rowCount(), static_cast<int>(state.Accounts().size()));
+        for (int row = 0; row < users->rowCount(); ++row) {
+            const TAccountRow& account = state.Accounts()[static_cast<std::size_t>(row)];
+            EXPECT_EQ(users->data(users->index(row, 4)).toString(),
+                      account.HasPerson ? ToQString(account.NewSurname) : QString());
+            EXPECT_EQ(
+                users->data(users->index(row, 0), Qt::DecorationRole).value<QPixmap>().cacheKey(),
+                MarkImage(account.Mark).cacheKey());
+        }
+        EXPECT_EQ(Text(form->LabelRienAFaire), ToQString(state.LabelRienAFaire()));
+        EXPECT_EQ(Text(form->LabelDejaBon), ToQString(state.LabelDejaBon()));
+        EXPECT_EQ(Text(form->LabelAFaireMineur), ToQString(state.LabelAFaireMineur()));
+        EXPECT_EQ(Text(form->LabelAFaire), ToQString(state.LabelAFaire()));
+        EXPECT_EQ(form->ListViewUsers->toolTip(), ToQString(state.AccountsTooltip()));
+        EXPECT_EQ(form->ListViewRebus->toolTip(), ToQString(state.NotFoundTooltip()));
+    }
+    void ImportStudents() {
+        form->OpenFile(QString::fromStdString(Demo + "ElevesSansAdresses.xml"));
+    }
 };
 
 TEST_F(FConcordixTest, StartUpShowsTheAccountsAndTheCounters) {
@@ -304,3 +364,164 @@ TEST_F(FConcordixTest, NomsProchesAsksBestFirstAndPairsOnOui) {
 }
 
 } // namespace
+
+TEST_F(FConcordixTest, EveryQuestionAndMessageFindsTheWindowUpToDate) {
+    ImportStudents();
+    // Each "Oui" takes its person out of the not-found list before the next
+    // question; the counters are refreshed before each final message.
+    std::vector<int> notFoundAtEachBox;
+    ui.Check = [&] {
+        ExpectWindowShowsTheState();
+        notFoundAtEachBox.push_back(form->NotFoundModel()->rowCount());
+    };
+    ui.DefaultAnswer = Answer::Yes;
+    form->Button6->click();
+    ASSERT_GE(notFoundAtEachBox.size(), 3u); // two questions at least, then the message
+    for (std::size_t i = 1; i < notFoundAtEachBox.size(); ++i) {
+        EXPECT_EQ(notFoundAtEachBox[i], notFoundAtEachBox[i - 1] - 1) << "box " << i;
+    }
+
+    notFoundAtEachBox.clear();
+    form->Button3->click();
+    form->Button1->click(); // the confirmation, then the summary with the rows green
+    EXPECT_EQ(ui.Messages.back().rfind("0 suppression effectu\xE9"
+                                       "e\n",
+                                       0),
+              0u);
+    EXPECT_TRUE(Text(form->LabelAFaire).startsWith(QStringLiteral("0 ")));
+}
+
+TEST_F(FConcordixTest, APairingCommandGivesTheFocusBackToItsButton) {
+    ImportStudents();
+    ui.DefaultAnswer = Answer::No;
+    form->activateWindow();
+    for (QPushButton* button : {form->Button3, form->Button6}) {
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(button, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
+    }
+}
+
+TEST_F(FConcordixTest, LeavingTheWindowKeepsAMoveOrSortText) {
+    ImportStudents();
+    form->activateWindow();
+    form->ListViewUsers->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    form->ListViewUsers->header()->sectionClicked(0);
+    const QString sorted = form->StatusPanel1->text();
+    ASSERT_FALSE(sorted.isEmpty());
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->ListViewUsers, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->ListViewUsers, &in);
+    EXPECT_EQ(form->StatusPanel1->text(), sorted);
+}
+
+TEST_F(FConcordixTest, TheNotFoundSelectionFollowsItsPerson) {
+    ImportStudents();
+    ASSERT_GE(form->NotFoundModel()->rowCount(), 3);
+    const int last = form->NotFoundModel()->rowCount() - 1;
+    form->ListViewRebus->SelectRow(last);
+    const QString surname =
+        form->NotFoundModel()->data(form->NotFoundModel()->index(last, 0)).toString();
+    const QString givenNames =
+        form->NotFoundModel()->data(form->NotFoundModel()->index(last, 1)).toString();
+
+    form->ListViewRebus->header()->sectionClicked(1); // by given names: the person moves
+    const int moved = form->ListViewRebus->SelectedRow();
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(form->NotFoundModel()->data(form->NotFoundModel()->index(moved, 0)).toString(),
+              surname);
+    EXPECT_EQ(form->NotFoundModel()->data(form->NotFoundModel()->index(moved, 1)).toString(),
+              givenNames);
+
+    // Dropped on a free account: gone from the list, and nothing selected there.
+    int free = 0;
+    while (form->State().Accounts()[static_cast<std::size_t>(free)].HasPerson) {
+        ++free;
+    }
+    form->ListViewUsersDragDrop(form->ListViewRebus, RowPoint(form->ListViewUsers, free));
+    EXPECT_EQ(form->ListViewRebus->SelectedRow(), -1);
+    EXPECT_FALSE(form->ListViewRebus->currentIndex().isValid());
+}
+
+TEST_F(FConcordixTest, ADragNearTheEdgeOfAListScrollsIt) {
+    TListView* list = form->ListViewUsers;
+    list->DragOver = [](QObject*) { return true; };
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-concordix-row"), "0");
+    // Qt hands a drag-move only to a widget the drag entered.
+    QDragEnterEvent enter(QPoint(50, 40), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    const auto hover = [&](int y) {
+        QDragMoveEvent move(QPoint(50, y), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    hover(list->viewport()->height() - 2);
+    EXPECT_EQ(bar->value(), 1);
+    // It goes on while the drag stays there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 2; }, 10000));
+    hover(list->viewport()->height() / 2);
+    const int stopped = bar->value();
+    QTest::qWait(120);
+    EXPECT_EQ(bar->value(), stopped);
+    hover(1);
+    EXPECT_EQ(bar->value(), stopped - 1);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(list->viewport(), &leave);
+}
+
+TEST_F(FConcordixTest, MessagesShowTagLikeTextsAsTheyAre) {
+    const QString text = QStringLiteral("End of tag '<CODE>' missing (</CODE>).\nLigne: 3");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    TQtUserInterface dialogs(form.get(), form->StatusPanel1);
+    dialogs.ShowMessage(FromQString(text));
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(form->StatusPanel1->textFormat(), Qt::PlainText);
+}
+
+TEST_F(FConcordixTest, OpensAFileWhosePathWindows1252CannotSpell) {
+    const std::filesystem::path folderName =
+        folder.path / std::filesystem::u8path("Łódź ΑΒΓ 🙂");
+    std::filesystem::create_directories(folderName);
+    const std::filesystem::path file = folderName / "eleves.xml";
+    std::filesystem::copy_file(Demo + "ElevesSansAdresses.xml", file);
+    form->OpenFile(QString::fromUtf8(file.string().c_str()));
+    EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    EXPECT_GT(form->NotFoundModel()->rowCount(), 0);
+}
+
+TEST_F(FConcordixTest, ControlsNeverOverlapAndLabelsShowTheirWholeText) {
+    const auto bounds = [&](QWidget* widget) {
+        return QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
+    };
+    const auto check = [&](const char* size) {
+        QApplication::processEvents();
+        SCOPED_TRACE(size);
+        EXPECT_LE(bounds(form->Label1).right(), bounds(form->EditNomFich).left());
+        EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width());
+        EXPECT_LE(bounds(form->ButtonNomsProches).bottom(), bounds(form->GroupBoxResume).top());
+        EXPECT_EQ(form->Bevel1->width(), form->Panel2->width());
+    };
+    EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 497);
+    check("as designed");
+    form->resize(1200, 800);
+    check("enlarged");
+    EXPECT_GT(form->GroupBox1->height(), form->GroupBox4->height()); // the account list first
+    form->resize(form->minimumSizeHint());
+    form->Splitter1->setSizes({0, 10000});
+    check("smallest");
+}

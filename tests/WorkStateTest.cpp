@@ -36,6 +36,14 @@ protected:
             State.AddAccount(a.login, Win1252(a.surname), Win1252(a.givenNames), a.birthDate);
         }
     }
+    // What an operation changed: what it handed over before its questions and
+    // messages, then what it returned.
+    TChangeReport Everything(const TChangeReport& returned) {
+        TChangeReport all = Ui.Changes;
+        all.Merge(returned);
+        all.Normalize();
+        return all;
+    }
     TChangeReport Import(const Person& p) {
         return State.PairImportedPerson(Win1252(p.surname), Win1252(p.givenNames), p.birthDate);
     }
@@ -297,7 +305,7 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
         // Straight to the not-found list: no account carries these exact names.
         EXPECT_EQ(Import(p).NotFoundEdits.size(), 1U) << p.givenNames;
     }
-    const TChangeReport report = State.PairBySurnameAndFirstGivenName();
+    const TChangeReport report = Everything(State.PairBySurnameAndFirstGivenName());
     EXPECT_EQ(Row(1).NewSurname, "MARTIN");
     EXPECT_EQ(Row(1).NewGivenNames, "Jean Pierre");
     EXPECT_EQ(Row(1).NewBirthDate, "05/05/2005");
@@ -314,6 +322,8 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
     EXPECT_EQ(report.NotFoundEdits[0].Row, 3);
     EXPECT_EQ(report.NotFoundEdits[2].Row, 0);
     EXPECT_TRUE(report.CountsRefreshed);
+    // Handed to the window before the message, not after.
+    EXPECT_EQ(Ui.ChangesShownAt.back(), Ui.Shown.size() - 1);
     EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 3");
     EXPECT_EQ(Ui.Messages.back(),
               Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
@@ -355,7 +365,7 @@ protected:
 
 TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     Ui.Answers = {Answer::No, Answer::No, Answer::Yes};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     const std::vector<std::string> expected = {
         Question("ALPHA Anne 01/02/2004", "NEW Nina 01/02/2004"),
         Question("BETA Bea 01/02/2004", "NEW Nina 01/02/2004"),
@@ -370,11 +380,13 @@ TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"NODATE", "SHORT"}));
     EXPECT_EQ(report.AccountRows, std::vector<int>{4});
     EXPECT_TRUE(report.CountsRefreshed);
+    // The pairing and the counts reach the window before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(BirthDateTest, AnnulerStopsButStillRefreshesAndReports) {
     Ui.Answers = {Answer::Cancel};
-    const TChangeReport report = State.PairByBirthDate();
+    const TChangeReport report = Everything(State.PairByBirthDate());
     ASSERT_EQ(Ui.Shown.size(), 2U);
     EXPECT_EQ(Ui.Shown[1], "message: " +
                                Win1252("Nombre d'utilisateurs trouvés par la date de naissance : "
@@ -437,7 +449,7 @@ TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
     // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN: Non, Non; BERNARD:
     // nothing left, DUPONT and DURAND having been refused twice.
     Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes, Answer::No, Answer::No};
-    const TChangeReport report = State.PairByNearNames();
+    const TChangeReport report = Everything(State.PairByNearNames());
     const std::string fontaineRoy = "FONTAINE-ROY Marie 01/02/2004";
     const std::string martin = "MARTIN Marie 01/02/2004";
     const std::vector<std::string> expected = {
@@ -463,11 +475,14 @@ TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
     EXPECT_TRUE(report.CountsRefreshed);
     EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 2");
     EXPECT_EQ(State.LabelAFaire(), "2 modifications importantes");
+    // Each "Oui" reaches the window before the next question, the counts
+    // before the final message.
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4, 6}));
 }
 
 TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
     Ui.Answers = {Answer::No, Answer::Cancel};
-    const TChangeReport report = State.PairByNearNames();
+    const TChangeReport report = Everything(State.PairByNearNames());
     ASSERT_EQ(Ui.Shown.size(), 3U);
     EXPECT_EQ(Ui.Shown[2], NearResult(0));
     EXPECT_EQ(State.NotFound().size(), 4U);

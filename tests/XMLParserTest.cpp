@@ -411,6 +411,12 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
     EXPECT_EQ(doc.FileName(), missing);
 
     EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorAccessDenied);
+    EXPECT_EQ(message.rfind("Impossible d'ouvrir le fichier \"", 0), 0u) << "a folder never opens";
+
+    // Opened, then the reading failed: the system's text alone.
+    const int readError = doc.LoadFromFile("/proc/self/mem", message);
+    EXPECT_NE(readError, 0);
+    EXPECT_EQ(message, SystemErrorText(readError));
 
     EXPECT_EQ(doc.LoadFromFile("", message), 0);
     EXPECT_EQ(message, "");

@@ -38,6 +38,10 @@ TFormAideHtm::TFormAideHtm(QWidget* parent)
       BitBtnImprimer(new QPushButton(PanelBas)), StatusBar1(new QStatusBar(this)) {
     setWindowTitle(Fr("Aide Concordix."));
     setWindowFlags(Qt::Window);
+    // The main window's face: a window of its own does not inherit it.
+    QFont font(Fr("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
     resize(526, 607);
 
     WebBrowser1->setOpenLinks(false);

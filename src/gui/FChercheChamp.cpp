@@ -30,6 +30,9 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     resize(336, 309);
     move(475, 71);
 
+    // They show texts taken from the file: never read as markup.
+    LabelMess->setTextFormat(Qt::PlainText);
+    LabelTitre->setTextFormat(Qt::PlainText);
     LabelMess->setWordWrap(true);
     LabelMess->setGeometry(8, 8, 321, 42);
     Label1->setGeometry(8, 56, 257, 13);
@@ -62,6 +65,7 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     ShowError = [this](const std::string& text) {
         QMessageBox box(QMessageBox::Critical, windowTitle(), ToQString(text), QMessageBox::Ok,
                         this);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     };
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,8 +1,10 @@
 #include "gui/FChoixEncodage.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include "gui/FQtText.h"
 
@@ -16,6 +18,11 @@ TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(283, 114);
+    // Centred on the screen, not over the window that asks.
+    if (const QScreen* screen =
+            parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
 
     ComboBoxTypeEncodage->setEditable(false);
     ComboBoxTypeEncodage->setGeometry(52, 29, 167, 21);

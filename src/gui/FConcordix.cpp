@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +26,7 @@
 #include "accounts/AccountDirectory.h"
 #include "batch/CommandLine.h"
 #include "gui/FAidehtml.h"
+#include "gui/FFileDialog.h"
 #include "gui/FListModels.h"
 #include "gui/FListView.h"
 #include "gui/FMarkImages.h"
@@ -37,6 +38,7 @@
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
 #include "text/SystemError.h"
+#include "text/TextFile.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -48,8 +50,12 @@ QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
     return image;
 }
 
+// The status bar is inside the window's 497 pixels of height (its usual height).
+constexpr int StatusBarHeight = 19;
+
 QLabel* CounterLabel(QWidget* parent, int left, int top) {
     auto* label = new QLabel(Fr("0"), parent);
+    label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -76,11 +82,12 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     setFont(font);
     CreateControls();
     Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
+    Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
     WorkState = std::make_unique<TWorkState>(*Ui);
     Write = TWriteTarget{Database.get(), OpenStatus};
     CreateLists();
     SetTabOrder();
-    resize(863, 497 + StatusBar1->sizeHint().height());
+    resize(863, 497);
     FormCreate();
 }
 
@@ -160,23 +167,38 @@ void TFormConcordix::CreateControls() {
     panel1Layout->addWidget(purpose);
     layout->addWidget(Panel1);
 
+    // The file name's row, the hint and the line under them span the width;
+    // the edit box starts where the label's text ends in whatever face stands
+    // in for MS Sans Serif.
     Panel2 = FixedPanel(central, 72);
     Label1 = new QLabel(Fr("Nom du fichier contenant les utilisateurs modifiés"), Panel2);
-    Label1->move(0, 8);
-    Label1->adjustSize();
     EditNomFich = new QLineEdit(Panel2);
-    EditNomFich->setGeometry(236, 4, 389, 21);
+    EditNomFich->setFixedHeight(21);
+    EditNomFich->setMinimumWidth(120);
+    EditNomFich->setMaximumWidth(389);
     ButtonOuvrir = new QPushButton(Fr("Ouvrir"), Panel2);
-    ButtonOuvrir->setGeometry(632, 4, 61, 21);
+    ButtonOuvrir->setFixedSize(61, 21);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setSpacing(7);
+    fileRow->addWidget(Label1);
+    fileRow->addWidget(EditNomFich, 1);
+    fileRow->addWidget(ButtonOuvrir);
+    fileRow->addStretch(0);
     Label3 = new QLabel(Fr("Utilisez le bouton Aide pour obtenir des conseils sur l'utilisation "
                            "de ce programme."),
                         Panel2);
     Label3->setWordWrap(true);
-    Label3->setGeometry(0, 72 - 12 - 27, 863, 27);
     Bevel1 = new QFrame(Panel2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(0, 72 - 12, 863, 2);
+    Bevel1->setFixedHeight(2);
+    auto* panel2Layout = new QVBoxLayout(Panel2);
+    panel2Layout->setContentsMargins(0, 4, 0, 10);
+    panel2Layout->setSpacing(0);
+    panel2Layout->addLayout(fileRow);
+    panel2Layout->addStretch(1);
+    panel2Layout->addWidget(Label3);
+    panel2Layout->addWidget(Bevel1);
     layout->addWidget(Panel2);
 
     Splitter1 = new QSplitter(Qt::Vertical, central);
@@ -193,7 +215,6 @@ void TFormConcordix::CreateControls() {
     hautLayout->addWidget(Splitter2);
 
     GroupBox3 = new QGroupBox(Fr("Aide au rapprochement"), Splitter2);
-    GroupBox3->setMinimumWidth(200);
     Button3 = new QPushButton(Fr("Rapprocher ceux qui ont le même nom et le même premier prénom"),
                               GroupBox3);
     Button3->setGeometry(12, 20, 337, 25);
@@ -207,7 +228,6 @@ void TFormConcordix::CreateControls() {
     group3Layout->addStretch(1);
     group3Layout->addWidget(GroupBoxResume);
     GroupBoxResume->setFixedHeight(74);
-    GroupBox3->setMinimumHeight(ButtonNomsProches->geometry().bottom() + 1 + 4 + 74);
     DotImage(GroupBoxResume, 0, 12, 21);
     DotImage(GroupBoxResume, 1, 12, 41);
     DotImage(GroupBoxResume, 2, 208, 21);
@@ -216,7 +236,11 @@ void TFormConcordix::CreateControls() {
     LabelDejaBon = CounterLabel(GroupBoxResume, 32, 42);
     LabelAFaireMineur = CounterLabel(GroupBoxResume, 228, 24);
     LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
-
+    // The buttons are placed by hand: the group never gets smaller than what
+    // shows them whole above the work summary.
+    GroupBox3->setMinimumSize(Button3->geometry().right() + 1 + 12,
+                              ButtonNomsProches->geometry().bottom() + 1 + 4 +
+                                  GroupBoxResume->height());
     GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
     ListViewRebus = new TListView(GroupBox4);
     auto* group4Layout = new QVBoxLayout(GroupBox4);
@@ -232,10 +256,13 @@ void TFormConcordix::CreateControls() {
     group1Layout->setContentsMargins(2, 2, 2, 2);
     group1Layout->addWidget(ListViewUsers);
     ListViewUsers->setToolTip(Fr("Aucun nom"));
+    // A taller window gives its height to the account list: the upper panel
+    // would only grow the empty space between the buttons and the summary.
+    // The splitter gives the not-found list more when the user wants it.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     // The upper panel is 168 pixels high, and 28 more for the third pairing button.
-    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3});
+    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -254,6 +281,9 @@ void TFormConcordix::CreateControls() {
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(240);
     StatusPanel1 = new QLabel(StatusBar1);
+    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+        panel->setTextFormat(Qt::PlainText); // names and messages, never markup
+    }
     StatusPanel1->setMinimumWidth(300);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
@@ -284,6 +314,16 @@ void TFormConcordix::SetTabOrder() {
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    // Only a move of the focus between controls writes or clears the hint:
+    // leaving the window and coming back keeps a move or sort text.
+    if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+        (event->type() == QEvent::FocusOut || watched == FocusedControl)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        FocusedControl = watched;
+    }
     if (event->type() == QEvent::FocusOut) {
         ButtonExitEffaceStatusbar();
     } else if (event->type() == QEvent::FocusIn) {
@@ -347,36 +387,72 @@ void TFormConcordix::ShowSystemError(const std::string& message, int code) {
 }
 
 void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
-    // The selected account row is found again by its login after a reorder.
-    const int selectedUser = ListViewUsers->SelectedRow();
-    const std::string selectedLogin =
-        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
-            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
-            : std::string();
-    const int usersScroll = ListViewUsers->verticalScrollBar()->value();
-    const int rebusScroll = ListViewRebus->verticalScrollBar()->value();
+    RememberView();
+    ShowChanges(operation());
+}
 
-    const TChangeReport report = operation();
+void TFormConcordix::RememberView() {
+    const int selectedUser = ListViewUsers->SelectedRow();
+    Remembered.Login = selectedUser >= 0 && selectedUser < UsersModel->rowCount()
+                           ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+                           : std::string();
+    Remembered.PersonRow = ListViewRebus->SelectedRow();
+    Remembered.Person = Remembered.PersonRow >= 0 ? RebusModel->RowTexts(Remembered.PersonRow)
+                                                  : TNotFoundModel::TShownRow();
+    Remembered.UsersScroll = ListViewUsers->verticalScrollBar()->value();
+    Remembered.RebusScroll = ListViewRebus->verticalScrollBar()->value();
+}
+
+void TFormConcordix::ShowChanges(const TChangeReport& report) {
     UsersModel->Apply(report);
     RebusModel->Apply(report);
 
-    if (report.AccountsReordered && !selectedLogin.empty()) {
+    // A selection follows its row: the account by its login, the person
+    // through the edits, or by its texts after a sort; a removed person
+    // leaves no selection behind.
+    if (report.AccountsReordered && !Remembered.Login.empty()) {
         const auto& rows = WorkState->Accounts();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].Login == selectedLogin) {
+            if (rows[i].Login == Remembered.Login) {
                 ListViewUsers->SelectRow(static_cast<int>(i));
                 break;
             }
         }
     }
+    if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
+        const int row = report.NotFoundReordered ? RebusModel->FindRow(Remembered.Person)
+                                                 : RowAfterEdits(Remembered.PersonRow, report);
+        if (row >= 0) {
+            ListViewRebus->SelectRow(row);
+        } else {
+            ListViewRebus->selectionModel()->clear();
+        }
+    }
     if (report.AccountsReordered || !report.AccountEdits.empty()) {
-        ListViewUsers->verticalScrollBar()->setValue(usersScroll);
+        ListViewUsers->verticalScrollBar()->setValue(Remembered.UsersScroll);
     }
     if (report.NotFoundReordered) {
-        ListViewRebus->verticalScrollBar()->setValue(rebusScroll);
+        ListViewRebus->verticalScrollBar()->setValue(Remembered.RebusScroll);
     }
 
     ShowCounts();
+    RememberView();
+}
+
+int TFormConcordix::RowAfterEdits(int row, const TChangeReport& report) {
+    for (const TRowEdit& edit : report.NotFoundEdits) {
+        if (edit.What == TRowEdit::Remove) {
+            if (edit.Row == row) {
+                return -1;
+            }
+            if (edit.Row < row) {
+                --row;
+            }
+        } else if (edit.Row <= row) {
+            ++row;
+        }
+    }
+    return row;
 }
 
 void TFormConcordix::ShowCounts() {
@@ -392,17 +468,22 @@ void TFormConcordix::ShowCounts() {
 }
 
 void TFormConcordix::ButtonOuvrirClick() {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QString(), EditNomFich->text(),
-        Fr("Fichiers Sconet (*.xml *.csv *.txt);;Tous les fichiers (*)"));
+    const QString chosen = ChoosePersonFile(this, EditNomFich->text());
     if (chosen.isEmpty()) {
         return;
     }
     EditNomFich->setText(chosen);
-    OpenFile(FromQString(chosen));
+    OpenFile(chosen);
 }
 
-void TFormConcordix::OpenFile(const std::string& fileName) {
+void TFormConcordix::OpenFile(const QString& path) {
+    // Messages name the file in program text; the system gets the path the
+    // user gave, even where Windows-1252 cannot spell it.
+    const std::string fileName = FromQString(path);
+    const std::string systemPath = path.toUtf8().toStdString();
+    if (SystemPath(fileName) != systemPath) {
+        RememberSystemPath(fileName, systemPath);
+    }
     Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
 }
 
@@ -411,18 +492,21 @@ void TFormConcordix::Button3Click() {
     Button3->setEnabled(false);
     Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
     Button3->setEnabled(true);
+    Button3->setFocus(); // disabling it had moved the focus on
 }
 
 void TFormConcordix::Button6Click() {
     Button6->setEnabled(false);
     Perform([this] { return WorkState->PairByBirthDate(); });
     Button6->setEnabled(true);
+    Button6->setFocus();
 }
 
 void TFormConcordix::ButtonNomsProchesClick() {
     ButtonNomsProches->setEnabled(false);
     Perform([this] { return WorkState->PairByNearNames(); });
     ButtonNomsProches->setEnabled(true);
+    ButtonNomsProches->setFocus();
 }
 
 void TFormConcordix::Button1Click() {
@@ -493,8 +577,11 @@ void TFormConcordix::Button4Click() {
 }
 
 int RunWindow(const TCommandLine& commandLine) {
+    // The whole window speaks French, the file dialog's sizes and file types
+    // included, whatever the session's locale.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::French), Fr("qtbase"), Fr("_"),
+    if (qtTranslator.load(QLocale(QLocale::French), Fr("qt"), Fr("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
     }
@@ -517,7 +604,7 @@ int RunWindow(const TCommandLine& commandLine) {
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
         formConcordix.EditNomFich->setText(fileName);
-        formConcordix.OpenFile(FromQString(fileName));
+        formConcordix.OpenFile(fileName);
     }
     return QApplication::exec();
 }

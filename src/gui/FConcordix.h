@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +47,7 @@ public:
 
     // The window's events, as the widgets trigger them.
     void ButtonOuvrirClick();
-    void OpenFile(const std::string& fileName); // what follows the file dialog
+    void OpenFile(const QString& path); // what follows the file dialog
     void Button3Click();
     void Button6Click();
     void ButtonNomsProchesClick();
@@ -103,6 +105,13 @@ private:
     // counters and the tooltips up to date, keeping the selected rows and the
     // scroll positions.
     void Perform(const std::function<TChangeReport()>& operation);
+    // Shows what an operation changed, before its next question or message
+    // and at its end.
+    void ShowChanges(const TChangeReport& report);
+    // Notes the selected rows and the scroll positions that ShowChanges keeps.
+    void RememberView();
+    // Where a not-found row goes through the edits of a report; -1 when removed.
+    static int RowAfterEdits(int row, const TChangeReport& report);
     void ShowCounts();
     void SetTabOrder();
     void FitFormToScreen();
@@ -117,4 +126,15 @@ private:
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
     TWriteTarget Write;
+
+    struct TViewMemory {
+        std::string Login;  // the selected account
+        int PersonRow = -1; // the selected person, and its texts
+        std::array<QString, 3> Person;
+        int UsersScroll = 0;
+        int RebusScroll = 0;
+    };
+    TViewMemory Remembered;
+    // The control that had the focus last, to know a return to the window.
+    QObject* FocusedControl = nullptr;
 };

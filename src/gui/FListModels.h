@@ -54,10 +54,14 @@ public:
     void Apply(const TChangeReport& report);
     void Reload();
 
+    using TShownRow = std::array<QString, 3>;
+    // The texts a row shows, and the first row showing given texts (-1: none).
+    TShownRow RowTexts(int row) const;
+    int FindRow(const TShownRow& texts) const;
+
     static constexpr std::array<int, 3> ColumnWidths{120, 180, 70};
 
 private:
-    using TShownRow = std::array<QString, 3>;
     TShownRow RowOfState(int row) const;
 
     const TWorkState& State;

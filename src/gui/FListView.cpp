@@ -4,6 +4,8 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "gui/FQtText.h"
 
@@ -27,6 +29,8 @@ TListView::TListView(QWidget* parent) : QTreeView(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
+    DragScrollTimer.setInterval(50);
+    connect(&DragScrollTimer, &QTimer::timeout, this, &TListView::DragScrollStep);
 }
 
 int TListView::RowAtDropPoint(const QPoint& viewportPoint) const {
@@ -76,10 +80,46 @@ void TListView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TListView::dragMoveEvent(QDragMoveEvent* event) {
-    Accept(event);
+    if (Accept(event)) {
+        FollowDragEdge(event->position().toPoint());
+    } else {
+        StopDragScroll();
+    }
+}
+
+void TListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    StopDragScroll();
+    event->accept();
+}
+
+void TListView::FollowDragEdge(const QPoint& viewportPoint) {
+    const int margin = std::max(autoScrollMargin(), sizeHintForRow(0));
+    if (viewportPoint.y() < margin) {
+        DragScrollDirection = -1;
+    } else if (viewportPoint.y() >= viewport()->height() - margin) {
+        DragScrollDirection = 1;
+    } else {
+        StopDragScroll();
+        return;
+    }
+    if (!DragScrollTimer.isActive()) {
+        DragScrollStep();
+        DragScrollTimer.start();
+    }
+}
+
+void TListView::StopDragScroll() {
+    DragScrollTimer.stop();
+    DragScrollDirection = 0;
+}
+
+void TListView::DragScrollStep() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + DragScrollDirection * bar->singleStep());
 }
 
 void TListView::dropEvent(QDropEvent* event) {
+    StopDragScroll();
     if (Accept(event)) {
         emit Dropped(event->source(), event->position().toPoint());
     }

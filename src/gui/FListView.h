@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 
 // A list in report view: one selected row at most, a drag that starts on a
@@ -31,8 +32,19 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // While a drag hovers near the top or bottom edge, the list scrolls a row
+    // at a time towards it, so that any row can be reached without letting go.
+    void FollowDragEdge(const QPoint& viewportPoint);
+    void StopDragScroll();
+    void DragScrollStep();
+
+    QTimer DragScrollTimer;
+    int DragScrollDirection = 0; // -1 up, 1 down
 };

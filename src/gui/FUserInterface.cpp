@@ -37,6 +37,7 @@ void TQtUserInterface::ShowMessage(const std::string& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),
                     QMessageBox::Ok, Window);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -46,6 +47,7 @@ Answer TQtUserInterface::AskConfirmation(const std::string& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, Fr("Confirmation"), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -63,6 +65,7 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
     }
     QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
                     QMessageBox::NoButton, Window);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* oui = box.addButton(Fr("&Oui"), QMessageBox::YesRole);
     QPushButton* non = box.addButton(Fr("&Non"), QMessageBox::NoRole);
     QPushButton* annuler = box.addButton(Fr("Annuler"), QMessageBox::RejectRole);
@@ -110,5 +113,14 @@ void TQtUserInterface::SetBusy(bool busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
         QApplication::restoreOverrideCursor();
+    }
+}
+
+void TQtUserInterface::ShowChanges(const TChangeReport& changes) {
+    if (ChangesShown) {
+        ChangesShown(changes);
+    }
+    if (Answers != nullptr) {
+        Answers->ShowChanges(changes);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "reconcile/UserInterface.h"
@@ -26,10 +27,13 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    void ShowChanges(const TChangeReport& changes) override;
     bool ShowProgress(const TProgress& progress) override;
     void EndProgress() override;
     ~TQtUserInterface() override;
 
+    // Brings the window up to date with what an operation changed so far.
+    std::function<void(const TChangeReport&)> ChangesShown;
     // The progress dialog of the run under way (for the tests).
     TFormProgression& Progression() { return *Progress; }
 

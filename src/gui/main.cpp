@@ -3,6 +3,7 @@
 
 #include "batch/BatchMode.h"
 #include "batch/CommandLine.h"
+#include "gui/ApplicationIcon.h"
 #include "gui/FConcordix.h"
 
 int main(int argc, char* argv[]) {
@@ -21,5 +22,7 @@ int main(int argc, char* argv[]) {
         return RunBatch(commandLine, std::cout, std::cerr);
     }
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(DesktopFileName());
     return RunWindow(commandLine);
 }

@@ -263,16 +263,16 @@ template <class Emit> void SurnameKeysOf(const TNameTokens& surname, Emit&& emit
     }
 }
 
-// The person's dates within reach: the date, day and month swapped, and every
-// date one digit away.
+// The person's dates within reach: the date itself first, then day and month
+// swapped and every date one digit away, each with the most it can count.
 template <class Emit> void DateQueryKeys(const std::string& date, Emit&& emit) {
     if (date.empty()) {
         return;
     }
-    emit(KeyHash(TKeyKind::Date, date));
+    emit(KeyHash(TKeyKind::Date, date), 1.0);
     const std::string swapped = SwapDayMonth(date);
     if (swapped != date) {
-        emit(KeyHash(TKeyKind::Date, swapped));
+        emit(KeyHash(TKeyKind::Date, swapped), 0.5);
     }
     std::string variant = date;
     for (std::size_t i = 0; i < variant.size(); ++i) {
@@ -282,7 +282,7 @@ template <class Emit> void DateQueryKeys(const std::string& date, Emit&& emit) {
         for (char digit = '0'; digit <= '9'; ++digit) {
             if (digit != date[i]) {
                 variant[i] = digit;
-                emit(KeyHash(TKeyKind::Date, variant));
+                emit(KeyHash(TKeyKind::Date, variant), 0.5);
             }
         }
         variant[i] = date[i];
@@ -422,7 +422,7 @@ bool FirstVisit(std::vector<std::uint32_t>& visited, int index, std::uint32_t st
 } // namespace
 
 TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
-    : Forms(accounts.size()), RowVisited(accounts.size(), 0) {
+    : Forms(accounts.size()), NamesOfRow(accounts.size()), RowVisited(accounts.size(), 0) {
     std::unordered_map<std::string, int> surnameIds;
     std::unordered_map<std::string, int> givenNamesIds;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
@@ -442,7 +442,8 @@ TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
             SurnameKeysOf(Surnames.back(),
                           [&](std::uint64_t hash) { SurnameKeys.emplace_back(hash, surname); });
         }
-        RowsBySurname[static_cast<std::size_t>(form.Surname)].push_back(index);
+        RowsBySurname[static_cast<std::size_t>(form.Surname)].emplace_back(index, form.GivenNames);
+        NamesOfRow[i] = {form.Surname, form.GivenNames};
         if (!form.BirthDate.empty()) {
             DateKeys.emplace_back(KeyHash(TKeyKind::Date, form.BirthDate), index);
         }
@@ -476,20 +477,22 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
         Stamp = 1;
     }
     std::vector<TNearCandidate> candidates;
-    const auto consider = [&](int row) {
-        if (!FirstVisit(RowVisited, row, Stamp)) {
-            return;
-        }
-        const TAccountForm& account = Forms[static_cast<std::size_t>(row)];
-        // The surname and the date first: with given names at best equal,
-        // most rows already fall short.
-        const double surname = Similarity(SurnameMemo, Surnames, account.Surname, form.Surname);
-        const double date = BirthDateCloseness(form.BirthDate, account.BirthDate);
-        if (ScoreOf(1.0, surname, date) < NearNameThreshold) {
+    // `dateAtMost` bounds the row's date closeness: a row with the person's
+    // very date is always reached through that date's key, which comes first.
+    // The names' similarities bound the score before the row itself is read.
+    const auto consider = [&](int row, int surnameId, int givenNamesId, double dateAtMost) {
+        const double surname = Similarity(SurnameMemo, Surnames, surnameId, form.Surname);
+        if (ScoreOf(1.0, surname, dateAtMost) < NearNameThreshold) {
             return;
         }
         const double givenNames =
-            Similarity(GivenNamesMemo, GivenNames, account.GivenNames, form.GivenNames);
+            Similarity(GivenNamesMemo, GivenNames, givenNamesId, form.GivenNames);
+        if (ScoreOf(givenNames, surname, dateAtMost) < NearNameThreshold ||
+            !FirstVisit(RowVisited, row, Stamp)) {
+            return;
+        }
+        const double date =
+            BirthDateCloseness(form.BirthDate, Forms[static_cast<std::size_t>(row)].BirthDate);
         const int score = ScoreOf(givenNames, surname, date);
         if (score >= NearNameThreshold) {
             candidates.push_back({row, score});
@@ -507,13 +510,17 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
                 NearNameThreshold) {
                 return;
             }
-            for (const int row : RowsBySurname[static_cast<std::size_t>(surname)]) {
-                consider(row);
+            for (const auto& [row, givenNames] : RowsBySurname[static_cast<std::size_t>(surname)]) {
+                consider(row, surname, givenNames, 1.0);
             }
         });
     });
-    DateQueryKeys(form.BirthDate,
-                  [&](std::uint64_t hash) { ForEachWithKey(DateKeys, hash, consider); });
+    DateQueryKeys(form.BirthDate, [&](std::uint64_t hash, double dateAtMost) {
+        ForEachWithKey(DateKeys, hash, [&](int row) {
+            const auto& [surname, givenNames] = NamesOfRow[static_cast<std::size_t>(row)];
+            consider(row, surname, givenNames, dateAtMost);
+        });
+    });
     SortCandidates(candidates);
     return candidates;
 }

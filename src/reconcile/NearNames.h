@@ -107,9 +107,12 @@ private:
         std::string BirthDate;
     };
     std::vector<TNameTokens> Surnames;
-    std::vector<std::vector<int>> RowsBySurname; // free rows, in display order
+    // Free rows by surname, in display order, each with its given names.
+    std::vector<std::vector<std::pair<int, int>>> RowsBySurname;
     std::vector<TNameTokens> GivenNames;
     std::vector<TAccountForm> Forms; // by row; only free rows are filled
+    // Each row's surname and given names, packed for the date keys' walk.
+    std::vector<std::pair<int, int>> NamesOfRow;
     std::vector<int> FreeRows;
     // (key hash, surname) and (key hash, row), sorted: the surnames' tokens
     // and compact forms with their one-deletion variants, and the birth

@@ -60,6 +60,13 @@ Answer TScriptedUserInterface::NextAnswer() {
     return answer;
 }
 
+void TScriptedUserInterface::ShowChanges(const TChangeReport& changes) {
+    Changes.Merge(changes);
+    if (!changes.Empty()) {
+        ChangesShownAt.push_back(Shown.size());
+    }
+}
+
 bool TScriptedUserInterface::ShowProgress(const TProgress& progress) {
     Progress.push_back(progress);
     return Progress.size() <= CancelAfter;

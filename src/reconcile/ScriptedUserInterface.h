@@ -24,6 +24,10 @@ public:
     TextEncoding Encoding = EncodingWindows1252;
     std::deque<std::string> FieldNames; // empty entry: the default name
     int BusyDepth = 0;
+    // Every change handed over before a question or message, merged, and how
+    // many entries Shown held at each hand-over.
+    TChangeReport Changes;
+    std::vector<std::size_t> ChangesShownAt;
     std::vector<TProgress> Progress;    // every progress shown
     std::size_t CancelAfter = SIZE_MAX; // progress calls answered before "Annuler"
     int ProgressEnded = 0;
@@ -37,6 +41,7 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    void ShowChanges(const TChangeReport& changes) override;
     bool ShowProgress(const TProgress& progress) override;
     void EndProgress() override;
 

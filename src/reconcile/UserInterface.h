@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "reconcile/ChangeReport.h"
 #include "text/TextEncoding.h"
 
 // Answers of the question boxes.
@@ -48,6 +49,11 @@ public:
 
     // The hourglass cursor while the directory is written.
     virtual void SetBusy(bool busy) = 0;
+
+    // What an operation changed so far, handed over before each question or
+    // message that follows the change, so that the window shows it first. An
+    // operation does not return again what it handed over here.
+    virtual void ShowChanges(const TChangeReport& changes) { (void)changes; }
 
     // Where a long run stands; called often, between pieces of the work.
     // False when the user asked to stop: the run then sends nothing new.

@@ -131,6 +131,17 @@ void TWorkState::RemoveNotFound(const std::vector<bool>& removed, TChangeReport&
     NotFoundRows.resize(kept);
 }
 
+void TWorkState::RemoveNotFoundRow(std::size_t row, TChangeReport& report) {
+    report.NotFoundEdits.push_back({TRowEdit::Remove, static_cast<int>(row)});
+    NotFoundRows.erase(NotFoundRows.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+void TWorkState::ShowChangesSoFar(TChangeReport& report) {
+    report.Normalize();
+    Ui.ShowChanges(report);
+    report = TChangeReport();
+}
+
 bool TWorkState::HasPendingChanges() const {
     for (const TAccountRow& row : AccountRows) {
         if (row.Mark == MarkMinorChange || row.Mark == MarkMajorChange) {

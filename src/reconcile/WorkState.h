@@ -111,6 +111,9 @@ private:
     void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
     // Removes the not-found rows flagged in `removed`, reporting each removal.
     void RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report);
+    void RemoveNotFoundRow(std::size_t row, TChangeReport& report);
+    // Hands what `report` holds to the user interface and empties it.
+    void ShowChangesSoFar(TChangeReport& report);
 };
 
 template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {

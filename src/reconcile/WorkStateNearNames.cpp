@@ -36,9 +36,12 @@ TChangeReport TWorkState::PairByNearNames() {
     long long paired = 0;
     bool cancelled = false;
     std::vector<int> refusals(AccountRows.size(), 0);
-    std::vector<bool> removed(NotFoundRows.size(), false);
-    for (std::size_t i = 0; i < NotFoundRows.size() && !cancelled; ++i) {
-        const TNotFoundRow& person = NotFoundRows[i];
+    // A "Oui" pairs at once: the person leaves the list before the next
+    // question, and the next person moves into the same position.
+    std::size_t position = 0;
+    while (position < NotFoundRows.size() && !cancelled) {
+        const TNotFoundRow& person = NotFoundRows[position];
+        bool pairedHere = false;
         for (const TNearCandidate& candidate : ranking.Candidates(person)) {
             const auto row = static_cast<std::size_t>(candidate.Row);
             TAccountRow& target = AccountRows[row];
@@ -52,12 +55,14 @@ TChangeReport TWorkState::PairByNearNames() {
             text += person.Surname + " " + person.GivenNames + " ";
             text += Trim(person.BirthDate);
             text += question;
+            ShowChangesSoFar(report);
             const Answer answer = Ui.AskOuiNonAnnuler(text);
             if (answer == Answer::Yes) {
                 AttachPerson(target, person.Surname, person.GivenNames, person.BirthDate);
                 SetMark(candidate.Row, report);
-                removed[i] = true;
+                RemoveNotFoundRow(position, report);
                 ++paired;
+                pairedHere = true;
                 break;
             }
             if (answer == Answer::Cancel) {
@@ -66,10 +71,12 @@ TChangeReport TWorkState::PairByNearNames() {
             }
             ++refusals[row];
         }
+        if (!pairedHere) {
+            ++position;
+        }
     }
-    RemoveNotFound(removed, report);
     RefreshCounts(report);
-    report.Normalize();
+    ShowChangesSoFar(report);
     Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
                    std::to_string(paired) + "\n" + Win1252(CheckRedRows));
     return report;

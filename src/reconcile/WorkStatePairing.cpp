@@ -67,7 +67,7 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
     }
     RemoveNotFound(removed, report);
     RefreshCounts(report);
-    report.Normalize();
+    ShowChangesSoFar(report);
     Ui.ShowMessage(
         Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
         std::to_string(moved) + "\n" + Win1252(CheckRedRows));
@@ -96,46 +96,50 @@ TChangeReport TWorkState::PairByBirthDate() {
 
     long long paired = 0;
     bool cancelled = false;
-    std::vector<bool> removed(NotFoundRows.size(), false);
-    for (std::size_t i = 0; i < NotFoundRows.size() && !cancelled; ++i) {
-        const TNotFoundRow& person = NotFoundRows[i];
+    // A "Oui" pairs at once: the person leaves the list before the next
+    // question, and the next person moves into the same position.
+    std::size_t position = 0;
+    while (position < NotFoundRows.size() && !cancelled) {
+        const TNotFoundRow& person = NotFoundRows[position];
         const std::string_view date = Trim(person.BirthDate);
-        if (date.empty()) {
-            continue; // never offered
+        const auto candidates =
+            date.empty() ? freeRowsByDate.end() : freeRowsByDate.find(date); // empty: never offered
+        bool pairedHere = false;
+        if (candidates != freeRowsByDate.end()) {
+            for (const int candidate : candidates->second) {
+                TAccountRow& account = AccountRows[static_cast<std::size_t>(candidate)];
+                if (account.HasPerson) {
+                    continue; // taken by an earlier person of this run
+                }
+                std::string text = intro;
+                text += account.Surname + " " + account.GivenNames + " ";
+                text += Trim(account.BirthDate);
+                text += inFiles;
+                text += person.Surname + " " + person.GivenNames + " ";
+                text += date;
+                text += question;
+                ShowChangesSoFar(report);
+                const Answer answer = Ui.AskOuiNonAnnuler(text);
+                if (answer == Answer::Yes) {
+                    AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+                    SetMark(candidate, report);
+                    RemoveNotFoundRow(position, report);
+                    ++paired;
+                    pairedHere = true;
+                    break;
+                }
+                if (answer == Answer::Cancel) {
+                    cancelled = true;
+                    break;
+                }
+            }
         }
-        const auto candidates = freeRowsByDate.find(date);
-        if (candidates == freeRowsByDate.end()) {
-            continue;
-        }
-        for (const int candidate : candidates->second) {
-            TAccountRow& account = AccountRows[static_cast<std::size_t>(candidate)];
-            if (account.HasPerson) {
-                continue; // taken by an earlier person of this run
-            }
-            std::string text = intro;
-            text += account.Surname + " " + account.GivenNames + " ";
-            text += Trim(account.BirthDate);
-            text += inFiles;
-            text += person.Surname + " " + person.GivenNames + " ";
-            text += date;
-            text += question;
-            const Answer answer = Ui.AskOuiNonAnnuler(text);
-            if (answer == Answer::Yes) {
-                AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
-                SetMark(candidate, report);
-                removed[i] = true;
-                ++paired;
-                break;
-            }
-            if (answer == Answer::Cancel) {
-                cancelled = true;
-                break;
-            }
+        if (!pairedHere) {
+            ++position;
         }
     }
-    RemoveNotFound(removed, report);
     RefreshCounts(report);
-    report.Normalize();
+    ShowChangesSoFar(report);
     Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
                    std::to_string(paired) + "\n" + Win1252(CheckRedRows));
     return report;

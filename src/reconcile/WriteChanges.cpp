@@ -102,7 +102,7 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
 
     // Each outcome in display order: written rows turn green, the others
     // stay pending; the first failure has its message, as the walk row by
-    // row had (the failure after it share its cause: a lost server, a
+    // row had (the failures after it share their cause: a lost server, a
     // rewrite of the file that failed).
     long long written = 0;
     std::string failure;
@@ -122,6 +122,9 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
         failure = ReadFailureMessage(readStatuses[readable], login);
     }
     if (!failure.empty()) {
+        // The rows written before the failure are green on screen by then.
+        ui.ShowChanges(report);
+        report = TChangeReport();
         ui.SetBusy(false);
         ui.ShowMessage(failure);
         ui.SetBusy(true);
@@ -131,6 +134,9 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
     report.CountsRefreshed = true;
     report.Normalize();
     ui.SetBusy(false);
+    // The written rows are green on screen before the summary is read.
+    ui.ShowChanges(report);
+    report = TChangeReport();
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
                    PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
     return report;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,7 +147,25 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
+// Program text -> system path for the files the window was given by path.
+std::map<std::string, std::string>& RememberedPaths() {
+    static std::map<std::string, std::string> paths;
+    return paths;
+}
+
+} // namespace
+
+void RememberSystemPath(const std::string& fileName, const std::string& systemPath) {
+    RememberedPaths()[fileName] = systemPath;
+}
+
 std::string SystemPath(const std::string& fileName) {
+    const auto remembered = RememberedPaths().find(fileName);
+    if (remembered != RememberedPaths().end()) {
+        return remembered->second;
+    }
     return Windows1252ToUtf8(fileName);
 }
 

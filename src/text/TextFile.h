@@ -21,6 +21,10 @@ int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines);
 // The path the system opens for a file name held as program text.
 std::string SystemPath(const std::string& fileName);
 
+// A path the user picked that Windows-1252 cannot spell: its program text
+// (with "?" for what is missing) opens `systemPath` from now on.
+void RememberSystemPath(const std::string& fileName, const std::string& systemPath);
+
 // The Windows error code for a POSIX errno value.
 int WindowsErrorOf(int posixError, const std::string& path);
 

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
@@ -121,6 +124,23 @@ void TXMLDoc::Clear() {
     arena.Reset();
 }
 
+namespace {
+
+// Whether the file opens for reading, as a file and not a folder: tells a
+// failed opening from a failed reading.
+bool OpensForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool file = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    ::close(fd);
+    return file;
+}
+
+} // namespace
+
 int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     Clear();
     fileName = name;
@@ -136,6 +156,12 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
         error = ReadWholeFile(systemPath, content);
     } catch (const std::bad_alloc&) {
         error = ErrorNotEnoughMemory;
+    }
+    if (error != 0 && OpensForReading(systemPath)) {
+        // The file opened and its reading failed: the system's text alone.
+        content.clear();
+        errorText = SystemErrorText(error);
+        return error;
     }
     if (error != 0) {
         content.clear();

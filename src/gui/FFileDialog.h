@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The open-file dialog of "Ouvrir", all in French: Qt's own dialog with
+// French sizes and file types whatever the session's locale. An empty text
+// when the user cancelled.
+QString ChoosePersonFile(QWidget* parent, const QString& startPath);
