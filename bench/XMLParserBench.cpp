@@ -217,8 +217,26 @@ void BM_Libxml2(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
 }
 
+// One element with a great many attributes: the duplicate check stays linear.
+void BM_ManyAttributes(benchmark::State& state) {
+    std::string bytes = "<a";
+    for (int i = 0; i < state.range(0); ++i) {
+        bytes += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    }
+    bytes += "/>";
+    for (auto _ : state) {
+        TXMLDoc doc;
+        std::string message;
+        if (doc.LoadFromBytes(bytes, message) != 0) {
+            state.SkipWithError(message.c_str());
+        }
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+
 } // namespace
 
+BENCHMARK(BM_ManyAttributes)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);

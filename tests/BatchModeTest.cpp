@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +240,22 @@ TEST_F(BatchModeTest, ReportModeAndFullDisk) {
     EXPECT_EQ(full.Exit, BatchWriteFailed);
     EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full " +
                             Windows1252ToUtf8(SystemErrorText(ErrorDiskFull)) + "\n");
+}
+
+// A run that takes a password turns core dumps off before reading it.
+TEST_F(BatchModeTest, NoCoreDumpOnceAPasswordIsRead) {
+    const std::string password = folder.Write("mdp", "Secret1!\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        Batch({"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", password,
+               "--import", csv});
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && core.rlim_cur == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // --report naming a file that the run reads is refused before anything is read.
@@ -751,6 +769,37 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
         }));
     EXPECT_EQ(ReadBack(), after);
 }
+
+#ifdef CONCORDIX_EXECUTABLE
+// Neither an ldaprc in the current folder nor LDAPTLS_REQCERT in the
+// environment turns the certificate check off: without --ca-file the DC's
+// self-signed certificate is refused, and the message says what to do.
+TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
+    if (dc == nullptr) {
+        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set";
+    }
+    folder.Write("ldaprc", "TLS_REQCERT never\n");
+    const std::string persons = folder.Write("personnes.csv", "NOM;PRENOM\nMARTIN;Jean\n");
+    for (const std::string uri : {Env("LDAP_URI"), Env("LDAPS_URI")}) {
+        for (const std::string environment : {"", "LDAPTLS_REQCERT=never "}) {
+            SCOPED_TRACE(uri + " " + environment);
+            const std::string command =
+                "cd " + Quoted(folder.path.string()) + " && env -u LDAPTLS_CACERT " + environment +
+                "'" + CONCORDIX_EXECUTABLE + "' " + Quoted(uri) + " --bind-dn " +
+                Quoted(Env("ADMIN_DN")) + " --password-file " + Quoted(Env("PASSWORD_FILE")) +
+                " --import " + Quoted(persons) + " </dev/null >/dev/null 2>" +
+                Quoted(folder / "stderr");
+            const int status = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, BatchDirectoryUnreadable);
+            const std::string err = ReadFile(folder / "stderr");
+            EXPECT_NE(err.find("Le certificat du serveur n’est pas digne de confiance"),
+                      std::string::npos)
+                << err;
+            EXPECT_NE(err.find("--ca-file"), std::string::npos) << err;
+        }
+    }
+}
+#endif
 
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");

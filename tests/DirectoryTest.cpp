@@ -242,10 +242,12 @@ TEST(DirectoryTest, DirectoryBindFailures) {
         {"wrong password over ldaps", dc->env.at("LDAPS_URI"), "Faux-mot-de-passe1",
          dc->env.at("CA_FILE"), ErrorLogonFailure},
         {"empty password", dc->env.at("LDAP_URI"), "", dc->env.at("CA_FILE"), ErrorLogonFailure},
-        // The certificate cannot be checked, so no TLS: the server then
-        // refuses a password in the clear.
-        {"untrusted certificate", dc->env.at("LDAP_URI"), dc->password, "/dev/null",
-         ErrorDsStrongAuthRequired},
+        // A certificate that fails its check is said as such, and no
+        // password goes out in the clear instead, even to loopback.
+        {"untrusted certificate over StartTLS", dc->env.at("LDAP_URI"), dc->password, "/dev/null",
+         ErrorCertificateUntrusted},
+        {"untrusted certificate over ldaps", dc->env.at("LDAPS_URI"), dc->password, "/dev/null",
+         ErrorCertificateUntrusted},
         {"no server there", "ldap://127.0.0.1:1", dc->password, dc->env.at("CA_FILE"),
          ErrorBadNetPath},
     };

@@ -95,6 +95,17 @@ TEST(ReplacedFileTest, RefusesAFileWithSeveralHardLinks) {
     EXPECT_NE(SystemErrorText(ErrorTooManyLinks).find("liens physiques"), std::string::npos);
 }
 
+// Only a regular file is locked and replaced: a pipe in its place is
+// refused at once, without waiting for a writer.
+TEST(ReplacedFileTest, RefusesAPipe) {
+    TTempFolder folder;
+    const std::string fifo = folder / "annuaire.ldif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(fifo, lock, 100), ErrorAccessDenied);
+    EXPECT_FALSE(lock.Held());
+}
+
 // A writer waits for the lock a bounded time, then fails; the lock holds on
 // the new content after each replacement.
 TEST(ReplacedFileTest, LockIsExclusiveBoundedAndFollowsTheReplacement) {

@@ -26,6 +26,15 @@ Loaded Load(TXMLDoc& doc, const std::string& bytes) {
     return {result, message, doc.Line()};
 }
 
+// " a0='0' a1='1' ...": as many different attributes.
+std::string ManyAttributes(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    }
+    return out;
+}
+
 std::string Repeat(const std::string& text, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) {
@@ -151,6 +160,10 @@ TEST(XMLParserTest, RefusesMalformedDocuments) {
         {"attribute quote never closed", "<a b='c\n\n/>", QuoteMissing, 3},
         {"attribute without value", "<a b></a>", EqualMissing, 1},
         {"same attribute twice", "<a b='1' b='2'/>", "Attribute b already used.", 1},
+        {"same attribute, first and ninth", "<a b='1' c='' d='' e='' f='' g='' h='' i='' b=''/>",
+         "Attribute b already used.", 1},
+        {"same attribute, far apart", "<a" + ManyAttributes(20000) + "\n a7='x' " + "/>",
+         "Attribute a7 already used.", 2},
         // Character data.
         {"ampersand without semicolon", "<a>\nAT&T</a>", "Missing reference end ';'.", 1},
         {"upper-case X reference", "<a>&#X41;</a>", "Missing reference end ';'.", 1},
@@ -186,6 +199,17 @@ TEST(XMLParserTest, RefusesMalformedDocuments) {
         EXPECT_EQ(doc.Nodes().Count(), 0) << c.name << ": the document is emptied";
         EXPECT_EQ(doc.Declaration().Version(), "") << c.name;
     }
+}
+
+// Every attribute of an element with a great many of them is kept, in order.
+TEST(XMLParserTest, ManyAttributesAreAllKept) {
+    TXMLDoc doc;
+    const Loaded loaded = Load(doc, "<a" + ManyAttributes(20000) + "/>");
+    ASSERT_EQ(loaded.result, 0) << loaded.message;
+    const TXMLAttributes& attributes = *doc.Nodes().Items(0)->Attributes();
+    ASSERT_EQ(attributes.Count(), 20000);
+    EXPECT_EQ(attributes.Items(8)->Name(), "a8");
+    EXPECT_EQ(attributes.Items(19999)->Value(), "19999");
 }
 
 TEST(XMLParserTest, ReadsTheTreeShape) {

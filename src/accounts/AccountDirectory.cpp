@@ -2,6 +2,7 @@
 
 #include "accounts/LdapAccountDatabase.h"
 #include "accounts/LdifAccountDatabase.h"
+#include "accounts/SecretMemory.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 
@@ -28,6 +29,7 @@ int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatab
         StartsWithNoCase(name, "ldapi://")) {
         return TLdapAccountDatabase::Open(std::move(options), database);
     }
+    WipeSecret(options.Password); // no other backend takes a password
     if (name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif")) {
         return TLdifAccountDatabase::Open(name, options.PageSize, database, &detail);
     }

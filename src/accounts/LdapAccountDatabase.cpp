@@ -1,10 +1,13 @@
 #include "accounts/LdapAccountDatabase.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <netinet/in.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <lber.h>
 #include <ldap.h>
 
+#include "accounts/SecretMemory.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 
@@ -76,14 +80,6 @@ int OpenStatusOf(int ldapCode) {
     return StatusOf(ldapCode);
 }
 
-void Wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) {
-        bytes[i] = 0;
-    }
-    secret.clear();
-}
-
 // The members of Cyrus SASL's sasl_interact_t, whose layout is fixed.
 struct TSaslInteract {
     unsigned long id;
@@ -104,30 +100,80 @@ int SaslDefaults(LDAP*, unsigned, void*, void* prompts) {
     return LDAP_SUCCESS;
 }
 
-bool IsLoopbackHost(const char* host) {
-    if (host == nullptr) {
-        return false;
-    }
-    const std::string_view name(host);
-    return name.rfind("127.", 0) == 0 || name == "::1" || SameTextAscii(name, "localhost");
-}
-
-// The scheme and host of the URI the handle will connect to.
-void DescribeUri(LDAP* ld, std::string& scheme, bool& loopback) {
+// The scheme of the URI the handle will connect to, in lower case.
+std::string SchemeOf(LDAP* ld) {
     char* uri = nullptr;
     ldap_get_option(ld, LDAP_OPT_URI, &uri);
-    scheme.clear();
-    loopback = false;
+    std::string scheme;
     LDAPURLDesc* description = nullptr;
     if (uri != nullptr && ldap_url_parse(uri, &description) == LDAP_URL_SUCCESS) {
         scheme = description->lud_scheme != nullptr ? description->lud_scheme : "";
-        loopback = IsLoopbackHost(description->lud_host);
         ldap_free_urldesc(description);
     }
     ldap_memfree(uri);
     for (char& c : scheme) {
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
+    return scheme;
+}
+
+// Whether the handle's connection ends on this computer, judged by the
+// connected socket's peer address (127.0.0.0/8, ::1, or a local socket),
+// never by the name that was given: a name can point anywhere.
+bool ConnectedToLoopback(LDAP* ld) {
+    int fd = -1;
+    if (ldap_get_option(ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) {
+        return false;
+    }
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) {
+        return false;
+    }
+    switch (peer.ss_family) {
+    case AF_UNIX:
+        return true;
+    case AF_INET:
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr.s_addr) >> 24) == 127;
+    case AF_INET6: {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&address) ||
+               (IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127);
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether TLS with the handle's server works once its certificate goes
+// unchecked: then the certificate is what failed. The probe sends nothing
+// but the TLS handshake.
+bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    LDAP* probe = nullptr;
+    const int initialized = ldap_initialize(&probe, uri);
+    ldap_memfree(uri);
+    if (initialized != LDAP_SUCCESS) {
+        return false;
+    }
+    const int version = LDAP_VERSION3;
+    const int never = LDAP_OPT_X_TLS_NEVER;
+    const int newContext = 0;
+    const timeval timeout{timeoutSeconds, 0};
+    ldap_set_option(probe, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(probe, LDAP_OPT_TIMEOUT, &timeout);
+    int code =
+        ldap_set_option(probe, LDAP_OPT_X_TLS_REQUIRE_CERT, &never) == LDAP_OPT_SUCCESS &&
+                ldap_set_option(probe, LDAP_OPT_X_TLS_NEWCTX, &newContext) == LDAP_OPT_SUCCESS
+            ? LDAP_SUCCESS
+            : LDAP_OTHER;
+    if (code == LDAP_SUCCESS) {
+        code = startTls ? ldap_start_tls_s(probe, nullptr, nullptr) : ldap_connect(probe);
+    }
+    ldap_unbind_ext_s(probe, nullptr, nullptr);
+    return code == LDAP_SUCCESS;
 }
 
 TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
@@ -203,7 +249,7 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
                           : static_cast<int>(options.PageSize);
     self->timeoutSeconds_ = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
     const int status = self->Connect(options);
-    Wipe(options.Password);
+    WipeSecret(options.Password);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -228,15 +274,17 @@ int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
     timeval timeout{timeoutSeconds_, 0};
     ldap_set_option(ld_, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(ld_, LDAP_OPT_TIMEOUT, &timeout);
-    if (!options.TlsCaFile.empty()) {
-        const int demand = LDAP_OPT_X_TLS_DEMAND;
-        const int newContext = 0;
-        if (ldap_set_option(ld_, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
-                LDAP_OPT_SUCCESS ||
-            ldap_set_option(ld_, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
-            ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
-            return ErrorInvalidParameter;
-        }
+    // The server's certificate is always checked: ldap.conf, an ldaprc in the
+    // current folder or LDAPTLS_REQCERT may add authorities to trust, never
+    // turn the check off. The handle gets a TLS context of its own for it.
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    const int newContext = 0;
+    if ((!options.TlsCaFile.empty() &&
+         ldap_set_option(ld_, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
+             LDAP_OPT_SUCCESS) ||
+        ldap_set_option(ld_, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+        return ErrorInvalidParameter;
     }
     return ErrorSuccess;
 }
@@ -246,9 +294,7 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
     if (status != ErrorSuccess) {
         return status;
     }
-    std::string scheme;
-    bool loopback = false;
-    DescribeUri(ld_, scheme, loopback);
+    const std::string scheme = SchemeOf(ld_);
 
     TBindMechanism mechanism = options.Mechanism;
     if (mechanism == TBindMechanism::Automatic) {
@@ -270,14 +316,26 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         if (scheme == "ldap") {
             code = ldap_start_tls_s(ld_, nullptr, nullptr);
             if (code != LDAP_SUCCESS) {
-                if (!loopback) {
+                if (OnlyTheCertificateFails(ld_, true, timeoutSeconds_)) {
+                    return ErrorCertificateUntrusted;
+                }
+                if (!ConnectedToLoopback(ld_)) {
                     return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR
                                ? ErrorBadNetPath
                                : ErrorDsStrongAuthRequired;
                 }
-                status = InitializeHandle(options); // TLS may have left the link unusable
+                // TLS may have left the link unusable: a new one, which must
+                // reach this computer too before the password goes out.
+                status = InitializeHandle(options);
                 if (status != ErrorSuccess) {
                     return status;
+                }
+                code = ldap_connect(ld_);
+                if (code != LDAP_SUCCESS) {
+                    return OpenStatusOf(code);
+                }
+                if (!ConnectedToLoopback(ld_)) {
+                    return ErrorDsStrongAuthRequired;
                 }
             }
         } else if (scheme != "ldaps" && scheme != "ldapi") {
@@ -286,6 +344,10 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
         code = ldap_sasl_bind_s(ld_, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials,
                                 nullptr, nullptr, nullptr);
+        if ((code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) && scheme == "ldaps" &&
+            OnlyTheCertificateFails(ld_, false, timeoutSeconds_)) {
+            return ErrorCertificateUntrusted;
+        }
     } else if (mechanism == TBindMechanism::External || mechanism == TBindMechanism::Gssapi) {
         const char* name = mechanism == TBindMechanism::External ? "EXTERNAL" : "GSSAPI";
         code = ldap_sasl_interactive_bind_s(ld_, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,

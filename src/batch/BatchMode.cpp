@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/SecretMemory.h"
 #include "batch/BatchModeReport.h"
 #include "batch/BatchUserInterface.h"
 #include "batch/CommandLine.h"
@@ -24,12 +25,6 @@
 #include "text/Windows1252.h"
 
 namespace {
-
-// Overwrites a secret before its memory is given back.
-void Wipe(std::string& secret) {
-    explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
 
 bool IsValidUtf8(std::string_view text) {
     char32_t codePoint = 0;
@@ -59,7 +54,7 @@ void RestoreTerminalAndDie(int signalNumber) {
 // prompt goes to `err`. False when standard input is not a terminal.
 bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& password) {
     password.clear();
-    password.reserve(256); // no reallocation leaves pieces of it behind
+    password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) {
         return false;
     }
@@ -86,7 +81,9 @@ bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& p
         if (got <= 0 || c == '\n' || c == '\r') {
             break;
         }
-        password.push_back(c);
+        if (password.size() < MaxPasswordLength) {
+            password.push_back(c);
+        }
     }
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
     for (int i = 0; i < 4; ++i) {
@@ -101,6 +98,7 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
                   std::unique_ptr<TAccountDatabase>& database) {
     TDirectoryOptions options = commandLine.Directory;
     if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
+        ProtectProcessSecrets(); // before the password is in memory
         if (!commandLine.PasswordFile.empty()) {
             const int status = ReadPasswordFile(commandLine.PasswordFile, options.Password);
             if (status == ErrorInvalidData) {
@@ -126,8 +124,9 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
         }
     }
     std::string detail;
-    const int status = OpenAccountDatabase(options, database, detail); // the copy is wiped there
-    Wipe(options.Password);
+    // Moved, not copied: the password's one buffer is wiped after the bind.
+    const int status = OpenAccountDatabase(std::move(options), database, detail);
+    WipeSecret(options.Password);
     if (status != 0) {
         ui.ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
                        SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail));

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/SecretMemory.h"
 #include "batch/CommandLine.h"
 #include "gui/FAidehtml.h"
 #include "gui/FFileDialog.h"
@@ -587,15 +588,20 @@ int RunWindow(const TCommandLine& commandLine) {
     }
     TDirectoryOptions options = commandLine.Directory;
     if (commandLine.PasswordNeeded) {
+        ProtectProcessSecrets();
         bool ok = false;
-        const QString password = QInputDialog::getText(
-            nullptr, Fr("Connexion à l'annuaire"),
-            Fr("Mot de passe de ") + QString::fromUtf8(options.BindDn.c_str()), QLineEdit::Password,
-            QString(), &ok);
+        QString password = QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                                                 Fr("Mot de passe de ") +
+                                                     QString::fromUtf8(options.BindDn.c_str()),
+                                                 QLineEdit::Password, QString(), &ok);
         if (!ok) {
             return 0;
         }
-        options.Password = password.toUtf8().toStdString();
+        QByteArray bytes = password.toUtf8();
+        options.Password.reserve(bytes.size() + 64); // on the heap: the moves below copy nothing
+        options.Password.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        bytes.fill('\0');
+        password.fill(QChar(0));
     }
     std::unique_ptr<TAccountDatabase> database;
     const int status = OpenAccountDatabase(std::move(options), database);

@@ -106,14 +106,25 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         return report;
     };
 
-    std::vector<std::string> lines;
-    const int error = ReadTextFile(fileName, lines);
+    // The file's bytes, walked line by line: a large file is not held twice.
+    std::string bytes;
+    const int error = ReadWholeFile(SystemPath(fileName), bytes);
     if (error != 0) {
         ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " " +
                        SystemErrorText(error));
         return finish();
     }
-    if (lines.size() < 2) {
+    std::size_t lineCount = 0;
+    std::string_view headerLine;
+    {
+        TLineReader counter(bytes);
+        for (std::string_view line; counter.Next(line); ++lineCount) {
+            if (lineCount == 0) {
+                headerLine = line;
+            }
+        }
+    }
+    if (lineCount < 2) {
         ui.ShowMessage(Win1252("Fichier vide"));
         return finish();
     }
@@ -123,7 +134,7 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         return finish();
     }
 
-    const std::string header = ConvertToWindows1252(lines[0], encoding);
+    const std::string header = ConvertToWindows1252(headerLine, encoding);
     const TDelimitedFormat format = DelimitedFormatOf(header);
     auto ask = [&](const TFieldSearch& search, const char* name) {
         return FindOrAskColumn(ui, fileName, header, format, encoding, search, Win1252(name));
@@ -164,8 +175,15 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
     }
 
     report.Merge(state.ClearNotFound());
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string line = ConvertToWindows1252(lines[i], encoding);
+    state.ReserveNotFound(lineCount - 1);
+    // The list of persons is sorted whole at the end: its rows need no
+    // report one by one.
+    report.NotFoundReordered = true;
+    TLineReader reader(bytes);
+    std::string_view text;
+    reader.Next(text); // the header
+    while (reader.Next(text)) {
+        const std::string line = ConvertToWindows1252(text, encoding);
         const std::string givenNames =
             JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
                            CleanName(ColumnValue(line, secondColumn, format), true),
@@ -173,7 +191,10 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         const std::string birthDate = ColumnValue(line, birthDateColumn, format);
         const std::string surname =
             NameToUpperAscii(ColumnValue(line, surnameColumn, format), ImportSurnameOptions);
-        report.Merge(state.PairImportedPerson(surname, givenNames, birthDate));
+        TChangeReport paired = state.PairImportedPerson(surname, givenNames, birthDate);
+        paired.NotFoundEdits.clear();
+        report.Merge(paired);
     }
+    std::string().swap(bytes); // given back before the sort needs its memory
     return finish();
 }

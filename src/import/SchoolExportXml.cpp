@@ -131,6 +131,7 @@ int TSchoolExportImport::Import(TKind kind, bool probe, TChangeReport& report) {
                         Win1252("\" non trouvée.");
             result = 13;
         } else if (!probe) {
+            records.reserve(static_cast<std::size_t>(list->ChildCount()));
             for (int i = 0; i < list->ChildCount(); ++i) {
                 const TXMLNode* person = list->ChildAt(i);
                 if (!Named(person, personName)) {
@@ -147,16 +148,26 @@ int TSchoolExportImport::Import(TKind kind, bool probe, TChangeReport& report) {
     if (probe) {
         return result;
     }
+    // The persons are read: the document's memory goes before their rows
+    // take theirs.
+    Doc.reset();
+    Loaded = false;
     if (result != 0) {
         Ui.ShowMessage(errorText.empty() ? Win1252("Erreur") : errorText);
         return result;
     }
     report.Merge(State.ClearNotFound());
-    for (const TUserXML& record : records) {
+    State.ReserveNotFound(records.size());
+    report.NotFoundReordered = true; // the list is replaced whole
+    for (TUserXML& record : records) {
         const std::string givenNames =
             student ? JoinGivenNames(record.GivenName1, record.GivenName2, record.GivenName3)
                     : record.GivenName1;
-        report.Merge(State.PairImportedPerson(record.Surname, givenNames, record.BirthDate));
+        TChangeReport paired =
+            State.PairImportedPerson(record.Surname, givenNames, record.BirthDate);
+        paired.NotFoundEdits.clear();
+        report.Merge(paired);
+        record = TUserXML{}; // its strings go as its row takes copies
     }
     return result;
 }

@@ -103,6 +103,10 @@ TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
     return report;
 }
 
+void TWorkState::ReserveNotFound(std::size_t count) {
+    NotFoundRows.reserve(count);
+}
+
 TChangeReport TWorkState::ClearNotFound() {
     TChangeReport report;
     if (!NotFoundRows.empty()) {

@@ -53,6 +53,9 @@ public:
                                      const std::string& birthDate);
     // Before a file is read, and after it (no status text).
     TChangeReport ClearNotFound();
+    // Room for `count` not-found rows, so that a large file's rows are not
+    // moved, and held twice, as the list grows.
+    void ReserveNotFound(std::size_t count);
     TChangeReport SortNotFoundBySurname();
 
     // --- The pairing commands ---

@@ -290,7 +290,8 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
-        TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        // Not blocking: a pipe in the file's place must not hang the writer.
+        TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (file.Get() < 0) {
             return WindowsErrorOf(errno, path);
         }

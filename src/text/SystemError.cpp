@@ -46,6 +46,11 @@ constexpr Entry Table[] = {
     {8206, "Le service d’annuaire est occupé.\r\n"},
     {8232, "Une authentification renforcée est requise pour cette opération.\r\n"},
     {8468, "Traduction de nom : le nom d’entrée correspond à plusieurs noms de sortie.\r\n"},
+    // Our own wording, which says what to do.
+    {-2146893019,
+     "Le certificat du serveur n’est pas digne de confiance : l’autorité qui l’a émis n’est pas "
+     "connue, ou il ne porte pas le nom du serveur. Donnez le certificat de cette autorité avec "
+     "--ca-file FICHIER, et le nom du serveur tel que son certificat le porte.\r\n"},
 };
 
 std::string_view TrimMessageEnd(std::string_view text) {

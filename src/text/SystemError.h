@@ -34,6 +34,7 @@ enum WindowsError : int {
     ErrorDsBusy = 8206,
     ErrorDsNameErrorNotUnique = 8468, // one name, several accounts
     ErrorDsStrongAuthRequired = 8232,
+    ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
 };
 
 // The French system text of a code, Windows-1252, with trailing spaces, line

@@ -122,27 +122,28 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return 0;
 }
 
+TLineReader::TLineReader(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+
+bool TLineReader::Next(std::string_view& line) {
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) {
+        line = text_.substr(pos_);
+        pos_ = text_.size();
+        return true;
+    }
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+    return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
-    const auto nul = text.find('\0');
-    if (nul != std::string_view::npos) {
-        text = text.substr(0, nul);
-    }
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < size && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < size) {
-        lines.emplace_back(text.substr(start));
+    TLineReader reader(text);
+    for (std::string_view line; reader.Next(line);) {
+        lines.emplace_back(line);
     }
     return lines;
 }

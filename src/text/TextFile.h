@@ -14,6 +14,19 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 // empty line, and a NUL byte ends the text.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The same lines one after the other, as views into the text: no copy of a
+// large file's lines.
+class TLineReader {
+public:
+    explicit TLineReader(std::string_view text);
+    // The next line, or false after the last.
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
 // Reads a text file into its lines: 0, or a Windows error code. `fileName` is
 // program text (Windows-1252), as the user named the file.
 int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines);

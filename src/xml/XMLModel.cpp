@@ -35,6 +35,10 @@ int TXMLAttributes::Add(std::string_view name, std::string_view value) {
             throw EXMLException("Attribute " + std::string(name) + " already used.");
         }
     }
+    return AddNew(name, value);
+}
+
+int TXMLAttributes::AddNew(std::string_view name, std::string_view value) {
     return items.Append(*arena, arena->New<TXMLAttribute>(arena->Store(name), arena->Store(value)));
 }
 

@@ -406,6 +406,37 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
     ErrorFmt(startTag, endTag);
 }
 
+// Up to this many attributes, a new name is checked against each.
+constexpr int LinearAttributeCheck = 8;
+
+// An open-addressing table of the element's attribute indexes, by name, at
+// most half full; false when `name` is already there. The names the list
+// holds before it are put in first.
+bool TXMLDoc::AddAttributeName(const TXMLAttributes& attributes, std::string_view name) {
+    const auto place = [this](std::string_view key, int index, const TXMLAttributes& list) {
+        const std::size_t mask = attributeSlots.size() - 1;
+        for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;;
+             slot = (slot + 1) & mask) {
+            if (attributeSlots[slot] < 0) {
+                attributeSlots[slot] = index;
+                return true;
+            }
+            if (list.Items(attributeSlots[slot])->Name() == key) {
+                return false;
+            }
+        }
+    };
+    const int count = attributes.Count();
+    if (count == LinearAttributeCheck ||
+        static_cast<std::size_t>(count + 1) * 2 > attributeSlots.size()) {
+        attributeSlots.assign(count == LinearAttributeCheck ? 64 : attributeSlots.size() * 2, -1);
+        for (int i = 0; i < count; ++i) {
+            place(attributes.Items(i)->Name(), i, attributes);
+        }
+    }
+    return place(name, count, attributes);
+}
+
 void TXMLDoc::ParseAttributes(TXMLNode* node) {
     for (;;) {
         SkipBlanksCountingLines(cursor, line);
@@ -424,11 +455,21 @@ void TXMLDoc::ParseAttributes(TXMLNode* node) {
         if (close == textEnd) {
             Error(QuoteMissing);
         }
-        try {
-            node->Attributes()->Add(
-                name, std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
-        } catch (const EXMLException& error) {
-            Error(error.what());
+        const std::string_view value(cursor, static_cast<std::size_t>(close - cursor));
+        TXMLAttributes& attributes = *node->Attributes();
+        if (attributes.Count() < LinearAttributeCheck) {
+            try {
+                attributes.Add(name, value);
+            } catch (const EXMLException& error) {
+                Error(error.what());
+            }
+        } else {
+            // Past a few attributes the names go into a hash table, so that
+            // an element with thousands of them costs no more than their count.
+            if (!AddAttributeName(attributes, name)) {
+                Error("Attribute " + std::string(name) + " already used.");
+            }
+            attributes.AddNew(name, value);
         }
         cursor = close + 1;
     }

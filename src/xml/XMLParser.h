@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xml/XMLArena.h"
 
@@ -68,6 +69,9 @@ public:
     // Appends a copy and returns its index; raises EXMLException for an
     // empty name or a name already in the list (case-sensitive).
     int Add(std::string_view name, std::string_view value);
+    // The same for a name that the caller knows is not empty and not in the
+    // list yet (the parser checks many attributes at once).
+    int AddNew(std::string_view name, std::string_view value);
     // An index out of range is ignored.
     void Delete(int index);
     void Clear() { items.Clear(); }
@@ -217,6 +221,7 @@ private:
     void SkipDocType();
     void ParseElement(TXMLNode* parent, int depth);
     void ParseAttributes(TXMLNode* node);
+    bool AddAttributeName(const TXMLAttributes& attributes, std::string_view name);
     void ParseText(TXMLNode* parent);
     void ParseComment(TXMLNode* parent);
     void ParseCData(TXMLNode* parent);
@@ -238,6 +243,8 @@ private:
     int bufferSize = 0;
     const char* cursor = nullptr;
     std::array<std::string_view, 128> recentNames;
+    // The element's attributes by name, once it has more than a few.
+    std::vector<int> attributeSlots;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from

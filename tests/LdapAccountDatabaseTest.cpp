@@ -1,0 +1,194 @@
+// The decisions the LDAP backend takes before a password leaves the process,
+// against a small fake server that refuses StartTLS and notes any bind.
+#include "accounts/LdapAccountDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "accounts/AccountDirectory.h"
+#include "support/TempFolder.h"
+#include "text/SystemError.h"
+
+namespace {
+
+// An LDAP server that answers StartTLS with protocolError and a bind with
+// invalidCredentials, and notes whether a bind (a password) reached it.
+class TFakeServer {
+public:
+    explicit TFakeServer(const std::string& address) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                 listen(listener_, 8) == 0;
+        socklen_t length = sizeof local;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    ~TFakeServer() { close(listener_); }
+    bool Bound() const { return bound_; }
+    int Port() const { return port_; }
+    bool BindSeen() const { return bindSeen_; }
+
+    // Serves connections, one at a time, until `done` says to stop.
+    template <class Done> void Serve(Done done) {
+        while (!done()) {
+            pollfd listening{listener_, POLLIN, 0};
+            if (poll(&listening, 1, 50) <= 0) {
+                continue;
+            }
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client >= 0) {
+                Talk(client);
+                close(client);
+            }
+        }
+    }
+
+private:
+    void Talk(int client) {
+        for (;;) {
+            unsigned char buffer[4096];
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 5000) <= 0) {
+                return;
+            }
+            const ssize_t got = read(client, buffer, sizeof buffer);
+            if (got < 2 || buffer[0] != 0x30) {
+                return;
+            }
+            std::size_t at = 2;
+            if (buffer[1] & 0x80) {
+                at += buffer[1] & 0x7F;
+            }
+            if (at + 2 > static_cast<std::size_t>(got) || buffer[at] != 0x02) {
+                return;
+            }
+            const std::size_t idLength = 2 + buffer[at + 1];
+            const std::string messageId(reinterpret_cast<char*>(buffer + at), idLength);
+            const unsigned char operation = buffer[at + idLength];
+            unsigned char reply;
+            unsigned char code;
+            if (operation == 0x77) { // extended request: StartTLS
+                reply = 0x78;
+                code = 2;                   // protocolError
+            } else if (operation == 0x60) { // bind request
+                bindSeen_ = true;
+                reply = 0x61;
+                code = 49; // invalidCredentials
+            } else {
+                return;
+            }
+            std::string response = messageId;
+            response += static_cast<char>(reply);
+            response += std::string("\x07\x0a\x01", 3) + static_cast<char>(code);
+            response += std::string("\x04\x00\x04\x00", 4);
+            response.insert(0, 1, static_cast<char>(response.size()));
+            response.insert(0, 1, '\x30');
+            if (write(client, response.data(), response.size()) !=
+                static_cast<ssize_t>(response.size())) {
+                return;
+            }
+        }
+    }
+
+    int listener_ = -1;
+    bool bound_ = false;
+    int port_ = 0;
+    std::atomic<bool> bindSeen_{false};
+};
+
+TDirectoryOptions SimpleBind(const std::string& uri) {
+    TDirectoryOptions options;
+    options.Directory = uri;
+    options.Mechanism = TBindMechanism::Simple;
+    options.BindDn = "cn=admin,dc=example";
+    options.Password = "Secret1!";
+    options.TimeoutSeconds = 5;
+    return options;
+}
+
+// This computer's first IPv4 address that is not loopback, or empty.
+std::string NonLoopbackAddress() {
+    ifaddrs* addresses = nullptr;
+    if (getifaddrs(&addresses) != 0) {
+        return {};
+    }
+    std::string found;
+    for (const ifaddrs* a = addresses; a != nullptr && found.empty(); a = a->ifa_next) {
+        if (a->ifa_addr != nullptr && a->ifa_addr->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if ((ntohl(in->sin_addr.s_addr) >> 24) != 127) {
+                char text[INET_ADDRSTRLEN];
+                inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+                found = text;
+            }
+        }
+    }
+    freeifaddrs(addresses);
+    return found;
+}
+
+// After a refused StartTLS, a server on loopback gets the password in the
+// clear: it is this computer.
+TEST(LdapAccountDatabaseTest, RefusedStartTlsOnLoopbackStillBinds) {
+    TFakeServer server("127.0.0.1");
+    ASSERT_TRUE(server.Bound());
+    std::atomic<bool> done{false};
+    std::thread serving([&] { server.Serve([&] { return done.load(); }); });
+    std::unique_ptr<TAccountDatabase> database;
+    const int status = OpenAccountDatabase(
+        SimpleBind("ldap://127.0.0.1:" + std::to_string(server.Port())), database);
+    done = true;
+    serving.join();
+    EXPECT_EQ(status, ErrorLogonFailure);
+    EXPECT_TRUE(server.BindSeen());
+}
+
+// A name that looks like loopback but leads elsewhere gets no password: the
+// peer's address decides. The name is given its address by a private
+// /etc/hosts, in a mount namespace of a child process.
+TEST(LdapAccountDatabaseTest, ALoopbackLookingNameIsNotLoopback) {
+    const std::string address = NonLoopbackAddress();
+    if (address.empty()) {
+        GTEST_SKIP() << "no address but loopback on this computer";
+    }
+    TFakeServer server(address);
+    ASSERT_TRUE(server.Bound());
+    TTempFolder folder;
+    const std::string hosts =
+        folder.Write("hosts", "127.0.0.1 localhost\n" + address + " 127.evil.example\n");
+    const std::string uri = "ldap://127.evil.example:" + std::to_string(server.Port());
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+            _exit(77);
+        }
+        std::unique_ptr<TAccountDatabase> database;
+        _exit(OpenAccountDatabase(SimpleBind(uri), database) == ErrorDsStrongAuthRequired ? 0 : 1);
+    }
+    int status = 0;
+    server.Serve([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no mount namespace for a private /etc/hosts";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(server.BindSeen());
+}
+
+} // namespace
