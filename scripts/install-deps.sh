@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libldap-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
+  # the journal of directory writes
+  nlohmann-json3-dev
   # the throwaway directory server of the tests, and an independent LDAP client
   samba samba-dsdb-modules samba-vfs-modules samba-ad-provision ldb-tools ldap-utils openssl
   # the Debian package and its checks

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -35,10 +36,16 @@ const std::string Header = "list,login,surname,given_names,birth_date,new_surnam
 const std::string Summary4 = "0 suppression effectuée\n4 changements de nom effectués\n";
 const std::string Summary0 = "0 suppression effectuée\n0 changement de nom effectué\n";
 
+// The journal of the runs' writes goes to a folder of the tests' own, never
+// to the user's.
+const TTempFolder StateHome;
+const bool StateHomeSet = ::setenv("XDG_STATE_HOME", StateHome.path.c_str(), 1) == 0;
+
 struct TRun {
     int Exit = -1;
     std::string Out;
-    std::string Err;
+    std::string Err;     // without the journal's last line
+    std::string Journal; // the id of the run's journal, when it wrote one
 };
 
 TRun Batch(const std::vector<std::string>& arguments) {
@@ -54,6 +61,12 @@ TRun Batch(const std::vector<std::string>& arguments) {
     run.Exit = RunBatch(commandLine, out, err);
     run.Out = out.str();
     run.Err = err.str();
+    const std::size_t journal = run.Err.rfind("Journal : ");
+    if (journal != std::string::npos && run.Err.ends_with("\n") &&
+        run.Err.find('\n', journal) == run.Err.size() - 1) {
+        run.Journal = run.Err.substr(journal + 10, run.Err.size() - journal - 11);
+        run.Err.erase(journal);
+    }
     return run;
 }
 
@@ -374,6 +387,139 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
                   R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
               }));
     EXPECT_EQ(ReadFile(ldif), written);
+}
+
+// The journal's records of a run, as JSON objects.
+std::vector<nlohmann::json> JournalRecords(const std::string& path, const std::string& run) {
+    std::vector<nlohmann::json> records;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        if (record["run"] == run) {
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+TEST_F(BatchModeTest, ApplyIsJournaledAndUndoRestoresTheFileByteForByte) {
+    const std::string journal = folder / "journal.jsonl";
+    const TRun apply = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
+                              "--pair-first-given-name", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    ASSERT_FALSE(apply.Journal.empty());
+    EXPECT_EQ(fs::status(journal).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::vector<nlohmann::json> records = JournalRecords(journal, apply.Journal);
+    ASSERT_EQ(records.size(), 8u); // each of the 4 accounts: before its write, then its outcome
+    for (const nlohmann::json& record : records) {
+        EXPECT_EQ(record["version"], 1);
+        EXPECT_EQ(record["directory"], ldif);
+    }
+    const auto oeillet = std::find_if(records.begin(), records.end(), [](const auto& r) {
+        return r.value("event", "") == "send" && r.value("login", "") == "joeillet";
+    });
+    ASSERT_NE(oeillet, records.end());
+    // Exactly as the directory held them, characters outside Windows-1252 included.
+    EXPECT_EQ((*oeillet)["old_comment"], "KOVA;Łukasz;b;c;d;e;6;f;03/11/2011;g");
+    EXPECT_EQ((*oeillet)["new_comment"], "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g");
+    EXPECT_EQ((*oeillet)["old_full_name"], "ŒILLET Jean-Luc");
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const auto& r) { return r.value("outcome", "") == "applied"; }),
+              4);
+
+    // Without --apply, the plan only.
+    const std::string written = ReadFile(ldif);
+    const TRun plan = Batch({ldif, "--undo", apply.Journal, "--journal", journal});
+    EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
+    const std::vector<std::string> lines = CsvLines(plan.Out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "login,dn,restore_full_name,restore_comment,current_full_name,"
+                        "current_comment,action");
+    EXPECT_TRUE(lines[1].starts_with("amoreau,")) << "last written, first undone";
+    EXPECT_TRUE(lines[1].ends_with(",MOREAU Anne Sophie,KOVA;a;b;c;d;e;6;f;05/05/2012,a_restaurer"))
+        << lines[1];
+    EXPECT_EQ(ReadFile(ldif), written);
+
+    // With --apply: the file as it was, byte for byte; the undo is a run of its own.
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), original);
+    ASSERT_FALSE(undo.Journal.empty());
+    EXPECT_NE(undo.Journal, apply.Journal);
+    EXPECT_EQ(JournalRecords(journal, undo.Journal).front()["undoes"], apply.Journal);
+
+    // And the undo undone: the corrections again.
+    EXPECT_EQ(Batch({ldif, "--undo", undo.Journal, "--journal", journal, "--apply"}).Exit,
+              BatchSuccess);
+    EXPECT_EQ(ReadFile(ldif), written);
+}
+
+TEST_F(BatchModeTest, UndoLeavesAnAccountChangedSinceAndSaysSo) {
+    const std::string journal = folder / "journal.jsonl";
+    const TRun apply =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    // Someone changes one of the written accounts afterwards.
+    std::string text = ReadFile(ldif);
+    const std::size_t at = text.find("displayName: DUPONT Paul");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 24, "displayName: DUPONT Paul-Henri");
+    std::ofstream(ldif, std::ios::binary | std::ios::trunc) << text;
+
+    const TRun undo =
+        Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply", "--report", "-"});
+    EXPECT_EQ(undo.Exit, BatchUndoIncomplete);
+    EXPECT_EQ(undo.Err, "Le compte pdupont a changé depuis la série " + apply.Journal +
+                            " : il est laissé tel quel.\n");
+    EXPECT_NE(
+        undo.Out.find(",DUPONT Paul-Henri,KOVA;a;b;c;d;e;6;f;03/04/2011,change_depuis_laisse"),
+        std::string::npos)
+        << undo.Out;
+    const TEntries after = ReadLdif(ReadFile(ldif));
+    const TEntries before = ReadLdif(original);
+    EXPECT_EQ(after.at("pdupont").at("displayName"), "DUPONT Paul-Henri");
+    EXPECT_EQ(after.at("hlefevre"), before.at("hlefevre")); // the others restored
+    EXPECT_EQ(after.at("joeillet"), before.at("joeillet"));
+}
+
+TEST_F(BatchModeTest, AJournalThatCannotBeWrittenStopsTheWritesBeforeAnything) {
+    for (const std::string& journal : {folder / "absent/journal.jsonl", std::string("/dev/full")}) {
+        SCOPED_TRACE(journal);
+        const TRun run =
+            Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+        EXPECT_EQ(run.Exit, BatchWriteFailed);
+        EXPECT_TRUE(run.Err.starts_with("Le journal des modifications " + journal +
+                                        " ne peut pas être écrit.\n"))
+            << run.Err;
+        EXPECT_NE(run.Err.find("Rien n'a été modifié dans l'annuaire.\n\n" + Summary0),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(ReadFile(ldif), original);
+    }
+}
+
+TEST_F(BatchModeTest, UndoWorksFromAJournalCutBeforeTheAnswers) {
+    // As if the program died between the journal's flush and the answers:
+    // the records of what was sent, none of the outcomes.
+    const std::string journal = folder / "journal.jsonl";
+    const TRun apply =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    std::string sends;
+    std::istringstream in(ReadFile(journal));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"event\":\"send\"") != std::string::npos) {
+            sends += line + "\n";
+        }
+    }
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << sends << "{\"version\":1,\"ru";
+
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), original);
+    EXPECT_EQ(Batch({ldif, "--undo", "20990101T000000Z-000000", "--journal", journal}).Exit,
+              BatchImportFailed);
 }
 
 TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
@@ -768,6 +914,14 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
             "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
         }));
     EXPECT_EQ(ReadBack(), after);
+
+    // The first --apply undone: ldapsearch reads back what was there before.
+    ASSERT_FALSE(apply.Journal.empty());
+    const TRun undo =
+        Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
+               "--password-file", Env("PASSWORD_FILE"), "--undo", apply.Journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadBack(), before);
 }
 
 #ifdef CONCORDIX_EXECUTABLE
@@ -780,7 +934,7 @@ TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
     }
     folder.Write("ldaprc", "TLS_REQCERT never\n");
     const std::string persons = folder.Write("personnes.csv", "NOM;PRENOM\nMARTIN;Jean\n");
-    for (const std::string uri : {Env("LDAP_URI"), Env("LDAPS_URI")}) {
+    for (const std::string& uri : {Env("LDAP_URI"), Env("LDAPS_URI")}) {
         for (const std::string environment : {"", "LDAPTLS_REQCERT=never "}) {
             SCOPED_TRACE(uri + " " + environment);
             const std::string command =

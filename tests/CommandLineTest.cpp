@@ -108,7 +108,9 @@ TEST(CommandLineTest, BadCommandLines) {
          "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
         {"batch options without --import",
          {"--apply"},
-         "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import"},
+         "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import "
+         "ou "
+         "--undo"},
         {"suggestions without a report",
          {"--import", "f.csv", "--suggest"},
          "--suggest ajoute deux colonnes au rapport : il va avec --report"},

@@ -334,6 +334,38 @@ TEST_F(FConcordixTest, PairingButtonsAndTheWriteButton) {
     EXPECT_TRUE(Text(form->LabelAFaire).startsWith(QStringLiteral("0 ")));
 }
 
+TEST_F(FConcordixTest, TheWriteIsJournaledAndItsRunNamedInTheStatusBar) {
+    const std::string journal = folder / "journal.jsonl";
+    form->SetJournal(journal, directory);
+    ImportStudents();
+    ui.Answers = {Answer::Yes};
+    form->Button1->click();
+    EXPECT_FALSE(form->State().HasPendingChanges());
+    const QString status = form->StatusPanel1->text();
+    ASSERT_TRUE(status.startsWith(QStringLiteral("Journal : "))) << status.toStdString();
+    const std::string run = status.mid(10).toStdString();
+    const std::string records = ReadFile(journal);
+    EXPECT_NE(records.find("\"run\":\"" + run + "\""), std::string::npos);
+    EXPECT_NE(records.find("\"outcome\":\"applied\""), std::string::npos);
+}
+
+TEST_F(FConcordixTest, AJournalThatCannotBeWrittenStopsTheWriteWithAMessage) {
+    form->SetJournal("/dev/full", directory);
+    ImportStudents();
+    const std::string before = ReadFile(directory);
+    ui.Answers = {Answer::Yes};
+    form->Button1->click();
+    ASSERT_GE(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[ui.Messages.size() - 2].rfind("Le journal des modifications /dev/full "
+                                                        "ne peut pas \xEAtre \xE9"
+                                                        "crit.\n",
+                                                        0),
+              0u)
+        << ui.Messages[ui.Messages.size() - 2];
+    EXPECT_EQ(ReadFile(directory), before);
+    EXPECT_TRUE(form->State().HasPendingChanges());
+}
+
 TEST_F(FConcordixTest, NomsProchesAsksBestFirstAndPairsOnOui) {
     // The third button sits between the second and the counters.
     EXPECT_GT(form->ButtonNomsProches->geometry().top(), form->Button6->geometry().bottom());

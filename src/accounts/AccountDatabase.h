@@ -93,6 +93,10 @@ public:
     // Asked before each new send: false stops the run; what is in flight
     // still ends and is reported.
     virtual bool KeepSending();
+
+    // Why AboutToSend stopped the run, for the user (French, Windows-1252);
+    // empty when it did not.
+    virtual std::string WhyStopped() const { return {}; }
 };
 
 // A listener that changes nothing.

@@ -11,15 +11,18 @@
 #include <unistd.h>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/LdapAccountDatabase.h"
 #include "accounts/SecretMemory.h"
 #include "batch/BatchModeReport.h"
 #include "batch/BatchUserInterface.h"
 #include "batch/CommandLine.h"
+#include "batch/UndoRun.h"
 #include "import/ImportDriver.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
+#include "reconcile/WriteJournal.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -143,8 +146,8 @@ const std::string* InputNamedByReport(const TCommandLine& commandLine) {
         ::stat(commandLine.ReportFile.c_str(), &report) != 0) {
         return nullptr;
     }
-    for (const std::string* input :
-         {&commandLine.Directory.Directory, &commandLine.ImportFile, &commandLine.PasswordFile}) {
+    for (const std::string* input : {&commandLine.Directory.Directory, &commandLine.ImportFile,
+                                     &commandLine.PasswordFile, &commandLine.JournalFile}) {
         struct stat info {};
         if (!input->empty() && ::stat(input->c_str(), &info) == 0 && info.st_dev == report.st_dev &&
             info.st_ino == report.st_ino) {
@@ -152,6 +155,97 @@ const std::string* InputNamedByReport(const TCommandLine& commandLine) {
         }
     }
     return nullptr;
+}
+
+std::string JournalPath(const TCommandLine& commandLine) {
+    return commandLine.JournalFile.empty() ? DefaultJournalPath() : commandLine.JournalFile;
+}
+
+// The journal of this run's writes, for the directory of the command line.
+TWriteJournal MakeJournal(const TCommandLine& commandLine, TAccountDatabase& database) {
+    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(&database);
+    return TWriteJournal(JournalPath(commandLine), commandLine.Directory.Directory,
+                         ldap != nullptr ? ldap->BaseDn() : std::string());
+}
+
+// Writes `csv` where --report says, or to `out` when `toOutput`. An exit status.
+int WriteCsv(const TCommandLine& commandLine, const std::string& csv, bool toOutput,
+             std::ostream& out, TUserInterface& ui) {
+    if (commandLine.ReportFile == "-" || (commandLine.ReportFile.empty() && toOutput)) {
+        out << csv;
+        out.flush();
+        if (!out) {
+            ui.ShowMessage(Win1252("Erreur en écrivant le rapport sur la sortie standard"));
+            return BatchWriteFailed;
+        }
+    } else if (!commandLine.ReportFile.empty()) {
+        if (const int status = WriteReportFile(commandLine.ReportFile, csv); status != 0) {
+            ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
+                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
+                           SystemErrorText(status));
+            return BatchWriteFailed;
+        }
+    }
+    return BatchSuccess;
+}
+
+int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& steps,
+                const TWriteJournal& journal, TUserInterface& ui);
+
+// --undo: the plan of the run's undo, and with --apply the undo itself,
+// journaled as a run of its own.
+int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::ostream& out,
+            std::ostream& err, TUserInterface& ui) {
+    const std::string journalPath = JournalPath(commandLine);
+    std::vector<TJournalEntry> entries;
+    if (const int status = ReadJournalRun(journalPath, commandLine.UndoRun, entries); status != 0) {
+        ui.ShowMessage(
+            status == ErrorFileNotFound && ::access(journalPath.c_str(), F_OK) == 0
+                ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
+                      Win1252(" n'est pas dans le journal ") + Utf8ToWindows1252Exact(journalPath)
+                : Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(journalPath) +
+                      " " + SystemErrorText(status));
+        return BatchImportFailed;
+    }
+    std::vector<TUndoStep> steps = PlanUndo(database, entries);
+    if (!commandLine.Apply) {
+        return WriteCsv(commandLine, UndoReportCsv(steps), true, out, ui);
+    }
+    TWriteJournal journal = MakeJournal(commandLine, database);
+    journal.Undoes(commandLine.UndoRun);
+    ApplyUndo(database, steps, journal);
+    const int exit = UndoOutcome(commandLine, steps, journal, ui);
+    const int reportExit = WriteCsv(commandLine, UndoReportCsv(steps), false, out, ui);
+    if (journal.Started()) {
+        err << "Journal : " << journal.RunId() << std::endl;
+    }
+    return exit != BatchSuccess ? exit : reportExit;
+}
+
+// The messages and exit status of an undo that was applied.
+int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& steps,
+                const TWriteJournal& journal, TUserInterface& ui) {
+    if (!journal.Failure().empty()) {
+        ui.ShowMessage(journal.Failure());
+        return BatchWriteFailed;
+    }
+    bool leftAlone = false;
+    for (const TUndoStep& step : steps) {
+        if (step.Action == TUndoAction::RestoreFailed) {
+            ui.ShowMessage(Win1252("Erreur ") + std::to_string(step.Status) +
+                           Win1252(" en modifiant le compte ") +
+                           Utf8ToWindows1252Exact(step.Entry.Login));
+            return BatchWriteFailed;
+        }
+        if (step.Action == TUndoAction::ChangedSince || step.Action == TUndoAction::NotFound) {
+            ui.ShowMessage(Win1252("Le compte ") + Utf8ToWindows1252Exact(step.Entry.Login) +
+                           Win1252(" a changé depuis la série ") +
+                           Utf8ToWindows1252Exact(commandLine.UndoRun) +
+                           Win1252(" : il est laissé tel quel."));
+            leftAlone = true;
+        }
+    }
+    return leftAlone ? BatchUndoIncomplete : BatchSuccess;
 }
 
 } // namespace
@@ -173,6 +267,10 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     if (const int exit = OpenDirectory(commandLine, ui, err, database); exit != BatchSuccess) {
         return exit;
     }
+    if (!commandLine.UndoRun.empty()) {
+        return RunUndo(commandLine, *database, out, err, ui);
+    }
+
     TWorkState state(ui);
     bool readFailed = false;
     const std::vector<TAccountRecord> records = LoadAccountRecords(
@@ -223,25 +321,19 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
         }
         WriteReportCsv(csv, state.Accounts(), state.NotFound(),
                        commandLine.Suggest ? &suggestions : nullptr);
-        if (commandLine.ReportFile == "-") {
-            out << csv.str();
-            out.flush();
-            if (!out) {
-                ui.ShowMessage(Win1252("Erreur en écrivant le rapport sur la sortie standard"));
-                return BatchWriteFailed;
-            }
-        } else if (const int status = WriteReportFile(commandLine.ReportFile, csv.str());
-                   status != 0) {
-            ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
-                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
-                           SystemErrorText(status));
-            return BatchWriteFailed;
+        if (const int exit = WriteCsv(commandLine, csv.str(), false, out, ui);
+            exit != BatchSuccess) {
+            return exit;
         }
     }
 
     if (commandLine.Apply) {
         const int messagesBeforeWrites = ui.MessageCount();
-        ApplyChanges(state, ui, TWriteTarget{database.get()});
+        TWriteJournal journal = MakeJournal(commandLine, *database);
+        ApplyChanges(state, ui, TWriteTarget{database.get(), 0, &journal});
+        if (journal.Started()) {
+            err << "Journal : " << journal.RunId() << std::endl;
+        }
         // A run where a write failed shows its failures before the summary.
         if (ui.MessageCount() != messagesBeforeWrites + 1) {
             return BatchWriteFailed;

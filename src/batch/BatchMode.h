@@ -11,9 +11,11 @@ enum TBatchExit : int {
     BatchImportFailed = 2,
     BatchDirectoryUnreadable = 3,
     BatchWriteFailed = 4,
+    BatchUndoIncomplete = 5, // accounts changed since the run were left alone
 };
 
 // The batch mode: loads the accounts, imports the person file, optionally
 // pairs by surname and first given name, writes the report and, with --apply,
-// the corrections. Messages go to `err`, a report to "-" goes to `out`.
+// the corrections. With --undo, undoes a run of the journal instead.
+// Messages go to `err`, a report to "-" goes to `out`.
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err);

@@ -15,22 +15,7 @@ bool LooksLikeFormula(const std::string& text) {
 }
 
 void WriteField(std::ostream& out, const std::string& windows1252) {
-    std::string text = Windows1252ToUtf8(windows1252);
-    if (LooksLikeFormula(text)) {
-        text.insert(0, 1, '\''); // shown as text, as spreadsheets do for a leading apostrophe
-    }
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out << text;
-        return;
-    }
-    out << '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out << '"';
-        }
-        out << c;
-    }
-    out << '"';
+    out << CsvField(Windows1252ToUtf8(windows1252));
 }
 
 // The record's fields, then `more` (already CSV-safe) when not null.
@@ -51,6 +36,23 @@ void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fi
 }
 
 } // namespace
+
+std::string CsvField(std::string text) {
+    if (LooksLikeFormula(text)) {
+        text.insert(0, 1, '\''); // shown as text, as spreadsheets do for a leading apostrophe
+    }
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    return quoted + '"';
+}
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound) {

@@ -28,6 +28,9 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions = nullptr);
 
+// One CSV field of UTF-8 text, with the report's conventions above.
+std::string CsvField(std::string text);
+
 // Writes `content` to the file `path` (UTF-8, as given on the command line)
 // whole or not at all, as ReplaceFileAtomically does: a new report is
 // readable by its owner alone, an existing one keeps its owner, group and

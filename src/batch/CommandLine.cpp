@@ -117,6 +117,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             ok = noValue(commandLine.Suggest);
         } else if (name == "--apply") {
             ok = noValue(commandLine.Apply);
+        } else if (name == "--journal") {
+            ok = takeValue(commandLine.JournalFile) && notEmpty(commandLine.JournalFile);
+        } else if (name == "--undo") {
+            ok = takeValue(commandLine.UndoRun);
+            if (ok && commandLine.UndoRun.empty()) {
+                error = "l'option --undo attend l'identifiant d'une série de modifications";
+                ok = false;
+            }
         } else if (name == "--password") {
             error = "le mot de passe ne se donne jamais sur la ligne de commande : il est "
                     "demandé, ou lu dans le fichier de --password-file";
@@ -138,7 +146,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         (encodingGiven || commandLine.PairFirstGivenName || !commandLine.ReportFile.empty() ||
          commandLine.Suggest || commandLine.Apply)) {
         error = "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec "
-                "--import";
+                "--import ou --undo";
+        return false;
+    }
+    if (!commandLine.UndoRun.empty() && (!commandLine.ImportFile.empty() || encodingGiven ||
+                                         commandLine.PairFirstGivenName || commandLine.Suggest)) {
+        error = "--undo défait une série de modifications du journal : il ne va ni avec --import, "
+                "ni avec --encoding, --pair-first-given-name ou --suggest";
         return false;
     }
     if (commandLine.Suggest && commandLine.ReportFile.empty()) {
@@ -163,6 +177,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
 std::string UsageText() {
     return R"(Usage : concordix [ANNUAIRE] [options de connexion]
         concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
+        concordix [ANNUAIRE] [options de connexion] --undo ID [--journal F] [--report F|-] [--apply]
 
 Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
 (Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
@@ -204,8 +219,23 @@ Mode lot (aucune fenêtre)
                          une suggestion n'est jamais appliquée
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
-Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible,
-3 annuaire illisible, 4 écriture impossible (annuaire ou rapport).
+Journal et retour en arrière (fenêtre et mode lot)
+  --journal FICHIER      le journal des modifications (par défaut
+                         $XDG_STATE_HOME/concordix/journal.jsonl, sinon
+                         ~/.local/state/concordix/journal.jsonl). Avant chaque compte modifié,
+                         ce qu'il contenait y est écrit et mis sur disque ; puis le résultat.
+                         Chaque série de modifications a un identifiant, affiché à la fin.
+                         Un journal qu'on ne peut pas écrire arrête les écritures avant tout envoi.
+  --undo ID              défait la série ID du journal : sans --apply, écrit le plan (CSV, avec
+                         --report) ; avec --apply, remet le nom complet et le commentaire d'avant
+                         à chaque compte qui contient encore exactement ce qui y a été écrit,
+                         du dernier au premier. Un compte changé depuis n'est pas touché.
+                         Le retour en arrière est lui-même journalisé.
+
+Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible
+(ou série introuvable dans le journal), 3 annuaire illisible, 4 écriture impossible (annuaire,
+rapport ou journal), 5 retour en arrière incomplet : des comptes changés depuis sont laissés tels
+quels.
 
   --help                 affiche cette aide
 )";

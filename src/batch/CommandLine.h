@@ -23,7 +23,13 @@ struct TCommandLine {
     bool Suggest = false;   // the report's near-name suggestion columns
     bool Apply = false;
 
-    bool Batch() const { return !ImportFile.empty(); }
+    // The journal of directory writes (window and batch mode); empty: the
+    // default place.
+    std::string JournalFile;
+    // Batch mode: undo the run of the journal with this id instead of importing.
+    std::string UndoRun;
+
+    bool Batch() const { return !ImportFile.empty() || !UndoRun.empty(); }
 };
 
 // Parses the arguments after the program's name. On a bad command line

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/LdapAccountDatabase.h"
 #include "accounts/SecretMemory.h"
 #include "batch/CommandLine.h"
 #include "gui/FAidehtml.h"
@@ -38,6 +39,7 @@
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
+#include "reconcile/WriteJournal.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
@@ -511,7 +513,9 @@ void TFormConcordix::ButtonNomsProchesClick() {
 }
 
 void TFormConcordix::Button1Click() {
-    Perform([this] { return ::Button1Click(*WorkState, *Ui, Write); });
+    WithJournal([this](const TWriteTarget& target) {
+        Perform([&] { return ::Button1Click(*WorkState, *Ui, target); });
+    });
 }
 
 namespace {
@@ -556,15 +560,39 @@ void TFormConcordix::ListViewRebusColumnClick(int column) {
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    Perform([&] {
-        TChangeReport report;
-        canClose = FormCloseQuery(*WorkState, *Ui, Write, report);
-        return report;
+    WithJournal([&](const TWriteTarget& target) {
+        Perform([&] {
+            TChangeReport report;
+            canClose = FormCloseQuery(*WorkState, *Ui, target, report);
+            return report;
+        });
     });
     if (canClose) {
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void TFormConcordix::SetJournal(std::string path, std::string directory) {
+    JournalPath = std::move(path);
+    DirectoryName = std::move(directory);
+}
+
+void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
+    if (JournalPath.empty()) {
+        writes(Write);
+        return;
+    }
+    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(Database.get());
+    TWriteJournal journal(JournalPath, DirectoryName,
+                          ldap != nullptr ? ldap->BaseDn() : std::string());
+    TWriteTarget target = Write;
+    target.Journal = &journal;
+    writes(target);
+    if (journal.Started()) {
+        // The id an undo asks for.
+        StatusPanel1->setText(Fr("Journal : ") + QString::fromStdString(journal.RunId()));
     }
 }
 
@@ -606,6 +634,9 @@ int RunWindow(const TCommandLine& commandLine) {
     std::unique_ptr<TAccountDatabase> database;
     const int status = OpenAccountDatabase(std::move(options), database);
     TFormConcordix formConcordix(std::move(database), status);
+    formConcordix.SetJournal(commandLine.JournalFile.empty() ? DefaultJournalPath()
+                                                             : commandLine.JournalFile,
+                             commandLine.Directory.Directory);
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());

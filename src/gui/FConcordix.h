@@ -58,6 +58,10 @@ public:
     void ListViewUsersColumnClick(int column);
     void ListViewRebusColumnClick(int column);
 
+    // Where each run of writes is journaled, and the directory it names
+    // there (URI or LDIF path). Without it nothing is journaled (tests).
+    void SetJournal(std::string path, std::string directory);
+
     // A plain message box: the message, a line feed, the system text of `code`.
     void ShowSystemError(const std::string& message, int code);
 
@@ -113,6 +117,9 @@ private:
     // Where a not-found row goes through the edits of a report; -1 when removed.
     static int RowAfterEdits(int row, const TChangeReport& report);
     void ShowCounts();
+    // Runs `writes` with a journal of its own, then names the run in the
+    // status bar.
+    void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
     void SetTabOrder();
     void FitFormToScreen();
     void ButtonExitEffaceStatusbar();
@@ -137,4 +144,6 @@ private:
     TViewMemory Remembered;
     // The control that had the focus last, to know a return to the window.
     QObject* FocusedControl = nullptr;
+    std::string JournalPath;
+    std::string DirectoryName;
 };

@@ -121,6 +121,9 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
             state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
         failure = ReadFailureMessage(readStatuses[readable], login);
     }
+    if (failure.empty() && target.Journal != nullptr) {
+        failure = target.Journal->WhyStopped();
+    }
     if (!failure.empty()) {
         // The rows written before the failure are green on screen by then.
         ui.ShowChanges(report);

@@ -8,9 +8,9 @@ class TWorkState;
 class TWriteListener;
 
 // Where the corrections go: the account database, or none when it could not
-// be opened (each read then fails with the status of the opening). A journal
-// may listen to the run: it hears of each account before its change is sent
-// (and may refuse), and of each outcome.
+// be opened (each read then fails with the status of the opening). The
+// journal hears of each account before its change is sent (and stops the run
+// when it cannot keep it), and of each outcome.
 struct TWriteTarget {
     TAccountDatabase* Database = nullptr;
     int OpenStatus = 0;

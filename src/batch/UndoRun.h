@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accounts/AccountDatabase.h"
+
+// One account of a journaled run: what it held before and what was written.
+// Texts are the directory's UTF-8 bytes; absent attributes are nullopt.
+struct TJournalEntry {
+    std::string Dn;
+    std::string Login;
+    TDirectoryText OldFullName, NewFullName;
+    TDirectoryText OldComment, NewComment;
+    std::string Outcome; // "applied", "failed", "unknown"; empty when none was recorded
+};
+
+// The accounts of run `runId` in the journal at `path`, in the order they were
+// sent. 0, ErrorFileNotFound when the run is not there, or the status of
+// reading the file. Lines that are not JSON (one cut by a crash) are skipped.
+int ReadJournalRun(const std::string& path, const std::string& runId,
+                   std::vector<TJournalEntry>& entries);
+
+// What the undo does to one account.
+enum class TUndoAction {
+    Restore,       // holds what was written: the old texts go back
+    AlreadyThere,  // already holds the old texts
+    ChangedSince,  // holds something else, or another entry: left alone
+    NotFound,      // the account is no longer there: left alone
+    NeverApplied,  // the write had failed: nothing to undo
+    Restored,      // with --apply: done
+    RestoreFailed, // with --apply: the write failed (Status)
+};
+
+struct TUndoStep {
+    TJournalEntry Entry;
+    TDirectoryText CurrentFullName, CurrentComment;
+    TUndoAction Action = TUndoAction::NeverApplied;
+    int Status = 0;
+    TUserInfo3 Current; // as read, for the restoring write
+};
+
+// The undo of a run, last account first: each account read again and judged
+// by what it holds now.
+std::vector<TUndoStep> PlanUndo(TAccountDatabase& database,
+                                const std::vector<TJournalEntry>& entries);
+
+// Restores every step planned as Restore, in order, each guarded as every
+// write is (an account changed since its reading is refused), through
+// `listener` (the undo's own journal run).
+void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps, TWriteListener& listener);
+
+// The plan or its outcome as CSV, UTF-8, with the batch report's conventions:
+// login,dn,restore_full_name,restore_comment,current_full_name,current_comment,action
+std::string UndoReportCsv(const std::vector<TUndoStep>& steps);

@@ -1,0 +1,220 @@
+#include "reconcile/WriteJournal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/SystemError.h"
+#include "text/TextFile.h"
+#include "text/Windows1252.h"
+
+namespace {
+
+constexpr int JournalVersion = 1;
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The time of the run and a random part: unique, and sorted as the runs are.
+std::string NewRunId() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%06x", random() & 0xFFFFFFu);
+    return std::string(stamp) + suffix;
+}
+
+std::string Base64(std::string_view bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// A directory text as the journal keeps it, byte for byte.
+nlohmann::json TextValue(const TDirectoryText& text) {
+    if (!text) {
+        return nullptr;
+    }
+    nlohmann::json value = *text;
+    try {
+        (void)value.dump(); // refuses bytes that are not UTF-8
+        return value;
+    } catch (const nlohmann::json::type_error&) {
+        return nlohmann::json{{"base64", Base64(*text)}};
+    }
+}
+
+// Makes each missing folder of `folder`, readable by its owner alone.
+bool MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+std::string DefaultJournalPath() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string folder;
+    if (state != nullptr && state[0] == '/') {
+        folder = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.local/state";
+    }
+    return folder + "/concordix/journal.jsonl";
+}
+
+TWriteJournal::TWriteJournal(std::string path, std::string directory, std::string base)
+    : path_(std::move(path)), directory_(std::move(directory)), base_(std::move(base)),
+      runId_(NewRunId()) {}
+
+TWriteJournal::~TWriteJournal() {
+    if (fd_ >= 0) {
+        if (unsynced_) {
+            ::fdatasync(fd_);
+        }
+        ::close(fd_);
+    }
+}
+
+void TWriteJournal::Fail(int posixError) {
+    failure_ = Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(path_) +
+               Win1252(" ne peut pas être écrit.\n") +
+               SystemErrorText(WindowsErrorOf(posixError, path_)) + "\n" +
+               Win1252(started_ ? "Les comptes qui restaient à modifier ne l'ont pas été."
+                                : "Rien n'a été modifié dans l'annuaire.");
+}
+
+bool TWriteJournal::Open() {
+    if (path_ == DefaultJournalPath()) {
+        const std::string folder = path_.substr(0, path_.rfind('/'));
+        if (!MakeFolders(folder)) {
+            Fail(errno);
+            return false;
+        }
+    }
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        Fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool TWriteJournal::Append(const std::string& lines, bool sync) {
+    std::size_t done = 0;
+    while (done < lines.size()) {
+        const ssize_t wrote = ::write(fd_, lines.data() + done, lines.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            Fail(wrote < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (sync && ::fdatasync(fd_) != 0) {
+        Fail(errno);
+        return false;
+    }
+    unsynced_ = !sync;
+    return true;
+}
+
+bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
+    if (!failure_.empty() || (fd_ < 0 && !Open())) {
+        return false;
+    }
+    std::string lines;
+    for (const TAccountWrite* write : writes) {
+        nlohmann::json record = {
+            {"version", JournalVersion},
+            {"run", runId_},
+            {"time", UtcNow()},
+            {"kind", undoes_.empty() ? "write" : "undo"},
+            {"event", "send"},
+            {"directory", TextValue(directory_)},
+            {"base", TextValue(base_)},
+            {"dn", TextValue(write->Info.Read.Key)},
+            {"login", TextValue(write->Login)},
+            {"old_full_name", TextValue(write->Info.Read.FullName)},
+            {"new_full_name", TextValue(write->Info.FullName)},
+            {"old_comment", TextValue(write->Info.Read.UsrComment)},
+            {"new_comment", TextValue(write->Info.UsrComment)},
+        };
+        if (!undoes_.empty()) {
+            record["undoes"] = undoes_;
+        }
+        lines += record.dump();
+        lines += '\n';
+    }
+    // Flushed to disk before anything is sent: a crash after the send still
+    // leaves what the account held.
+    if (!Append(lines, true)) {
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+void TWriteJournal::Finished(const TAccountWrite& write) {
+    if (fd_ < 0 || !failure_.empty()) {
+        return;
+    }
+    const char* outcome = !write.Answered                ? "unknown"
+                          : write.Status == ErrorSuccess ? "applied"
+                                                         : "failed";
+    const nlohmann::json record = {
+        {"version", JournalVersion},
+        {"run", runId_},
+        {"time", UtcNow()},
+        {"event", "outcome"},
+        {"directory", TextValue(directory_)},
+        {"base", TextValue(base_)},
+        {"dn", TextValue(write.Info.Read.Key)},
+        {"login", TextValue(write.Login)},
+        {"outcome", outcome},
+        {"status", write.Status},
+    };
+    // Not flushed one by one: a lost outcome reads as "unknown", and the undo
+    // then goes by what the directory holds.
+    Append(record.dump() + "\n", false);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+
+#include "accounts/AccountDatabase.h"
+
+// The journal of directory writes: before an account's change is sent, a
+// record of what it held and what it is given, flushed to disk; after the
+// answer, a record of the outcome. JSON Lines, UTF-8, one object per line,
+// each with its version and the id of its run, so that a run can be undone.
+//
+//   {"version":1,"run":ID,"time":"2026-12-16T06:45:12Z","kind":"write"|"undo",
+//    "event":"send","directory":…,"base":…,"dn":…,"login":…,
+//    "old_full_name":…,"new_full_name":…,"old_comment":…,"new_comment":…}
+//   {"version":1,"run":ID,"time":…,"event":"outcome","directory":…,"base":…,
+//    "dn":…,"login":…,
+//    "outcome":"applied"|"failed"|"unknown","status":N}
+//
+// Texts are the directory's own bytes: a string when they are UTF-8, an
+// object {"base64": …} when they are not, null when the attribute is absent.
+// An undo run also names the run it undoes ("undoes").
+
+// $XDG_STATE_HOME/concordix/journal.jsonl, or ~/.local/state/concordix/...
+std::string DefaultJournalPath();
+
+class TWriteJournal final : public TWriteListener {
+public:
+    // `directory` is the directory's URI or LDIF path, `base` its base DN.
+    TWriteJournal(std::string path, std::string directory, std::string base);
+    ~TWriteJournal() override;
+    TWriteJournal(const TWriteJournal&) = delete;
+    TWriteJournal& operator=(const TWriteJournal&) = delete;
+
+    // Makes this run an undo of `runId`.
+    void Undoes(std::string runId) { undoes_ = std::move(runId); }
+
+    // Opens the file at the first send (its folder 0700, the file 0600) and
+    // writes the records; false, with nothing sent, when it cannot.
+    bool AboutToSend(std::span<const TAccountWrite* const> writes) override;
+    void Finished(const TAccountWrite& write) override;
+
+    const std::string& RunId() const { return runId_; }
+    const std::string& Path() const { return path_; }
+    // Whether a record of this run reached the file.
+    bool Started() const { return started_; }
+    // Why the journal stopped the run (French, Windows-1252); empty otherwise.
+    const std::string& Failure() const { return failure_; }
+    std::string WhyStopped() const override { return failure_; }
+
+private:
+    bool Open();
+    bool Append(const std::string& lines, bool sync);
+    void Fail(int posixError);
+
+    std::string path_;
+    std::string directory_;
+    std::string base_;
+    std::string runId_;
+    std::string undoes_;
+    std::string failure_;
+    int fd_ = -1;
+    bool started_ = false;
+    bool unsynced_ = false;
+};
