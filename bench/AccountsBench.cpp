@@ -23,6 +23,7 @@
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
+#include "reconcile/WriteJournal.h"
 #include "text/SystemError.h"
 
 namespace {
@@ -228,6 +229,42 @@ void BM_ApplyCorrections(benchmark::State& state) {
     state.counters["in_flight"] = static_cast<double>(state.range(1));
 }
 
+// The same run with and without its journal (a record flushed to disk before
+// each group of modifies is sent, and one for each outcome): what the way
+// back costs. Arguments: the way (0 ldapi, 1 StartTLS) and 1 for the journal.
+void BM_ApplyCorrectionsJournaled(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const bool journaled = state.range(1) != 0;
+    std::unique_ptr<TAccountDatabase> database;
+    if (OpenAccountDatabase(WriteOptions(which), database) != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const std::string journalPath =
+        std::string(std::getenv("CONCORDIX_TEST_DC")) + "/bench-journal.jsonl";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string current = GivenNamesOfRound(WriteRound);
+        const std::string next = GivenNamesOfRound(++WriteRound);
+        TScriptedUserInterface ui;
+        TWorkState work(ui);
+        for (int i = 0; i < CorrectionCount; ++i) {
+            work.AddAccount(Login(i), Surname(i), current, "");
+            work.PairImportedPerson(Surname(i), next, "");
+        }
+        std::remove(journalPath.c_str());
+        TWriteJournal journal(journalPath, UriOf(which), BenchBase());
+        state.ResumeTiming();
+        ApplyChanges(work, ui, TWriteTarget{database.get(), 0, journaled ? &journal : nullptr});
+        if (work.HasPendingChanges()) {
+            state.SkipWithError(ui.Messages.front().c_str());
+            return;
+        }
+    }
+    state.SetLabel(std::string(UriName(which)) + (journaled ? ", journal" : ", sans journal"));
+    state.counters["corrections"] = CorrectionCount;
+}
+
 // The reference: ldapmodify applying the same modifications (delete the old
 // value, add the new one, for the full name and the comment) sequentially
 // over the same URI.
@@ -303,6 +340,13 @@ BENCHMARK(BM_LdapmodifySequential)
 BENCHMARK(BM_ApplyCorrections)
     ->ArgNames({"way", "in_flight"})
     ->ArgsProduct({{1}, {8, 16}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// With and without the journal, taking turns on each way.
+BENCHMARK(BM_ApplyCorrectionsJournaled)
+    ->ArgNames({"way", "journal"})
+    ->ArgsProduct({{0, 1}, {0, 1, 0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
