@@ -329,7 +329,7 @@ BENCHMARK(BM_LdapmodifySequential)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCorrections)
     ->ArgNames({"way", "in_flight"})
-    ->ArgsProduct({{0}, {8, 16}})
+    ->ArgsProduct({{0}, {8}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LdapmodifySequential)
@@ -339,7 +339,7 @@ BENCHMARK(BM_LdapmodifySequential)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCorrections)
     ->ArgNames({"way", "in_flight"})
-    ->ArgsProduct({{1}, {8, 16}})
+    ->ArgsProduct({{1}, {8}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
