@@ -674,8 +674,14 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     };
     while (true) {
         // Fill the window: the listener hears of the accounts before they go.
+        // It is refilled once half of it has come back, so that the listener
+        // (a journal flushing its file to disk) hears of groups, not of
+        // single accounts.
         std::vector<const TAccountWrite*> group;
-        const std::size_t room = writesInFlight_ - std::min(writesInFlight_, inFlight.size());
+        std::size_t room = writesInFlight_ - std::min(writesInFlight_, inFlight.size());
+        if (!inFlight.empty() && room < (writesInFlight_ + 1) / 2) {
+            room = 0;
+        }
         while (sending && group.size() < room && next < writes.size()) {
             if (!listener.KeepSending()) {
                 sending = false;
