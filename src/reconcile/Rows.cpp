@@ -27,13 +27,7 @@ TAccountRow MakeAccountRow(std::string login, std::string surname, std::string g
 }
 
 TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate) {
-    TNotFoundRow row;
-    row.SurnameKey = SimplifiedKey(surname);
-    row.GivenNamesKey = SimplifiedKey(givenNames);
-    row.Surname = std::move(surname);
-    row.GivenNames = std::move(givenNames);
-    row.BirthDate = std::move(birthDate);
-    return row;
+    return {std::move(surname), std::move(givenNames), std::move(birthDate)};
 }
 
 void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
