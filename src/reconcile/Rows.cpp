@@ -1,11 +1,34 @@
 #include "reconcile/Rows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 
+namespace {
+
+// The bytes that NameToAscii keeps unchanged under CompareOptions.
+constexpr unsigned KeptClasses =
+    KeepDigits | KeepHyphen | KeepUnderscore | KeepPeriod | KeepApostrophe;
+static_assert((CompareOptions & KeptClasses) == KeptClasses);
+bool KeptAsIs(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '\'';
+}
+
+} // namespace
+
 std::string SimplifiedKey(std::string_view text) {
+    // Most names hold only such bytes: their key is the text folded, which
+    // the not-found rows, keeping no keys, make at each sort.
+    if (std::all_of(text.begin(), text.end(), KeptAsIs)) {
+        std::string key(text);
+        for (char& c : key) {
+            c = AsciiUpper(c);
+        }
+        return key;
+    }
     std::string key = NameToAscii(text, CompareOptions);
     for (char& c : key) {
         c = AsciiUpper(c);
