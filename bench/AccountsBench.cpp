@@ -1,6 +1,8 @@
 // The directory with 20 000 KOVA accounts: enumerating them against
 // ldapsearch with paged results fetching the same attributes, and writing
-// 2 000 corrections. Needs the throwaway DC, started by hand as root:
+// 2 000 corrections (several modifies in flight) against ldapmodify applying
+// the same modifications sequentially, over ldapi:// and over StartTLS. Needs the throwaway DC,
+// started by hand as root:
 //   scripts/samba-dc.sh start /tmp/concordix-dc
 //   CONCORDIX_TEST_DC=/tmp/concordix-dc build-release/bench/AccountsBench
 //   scripts/samba-dc.sh stop /tmp/concordix-dc
@@ -15,8 +17,12 @@
 #include <sys/resource.h>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/LdapAccountDatabase.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
+#include "reconcile/WriteChanges.h"
 #include "text/SystemError.h"
 
 namespace {
@@ -153,35 +159,152 @@ void BM_LdapsearchPagedResults(benchmark::State& state) {
     }
 }
 
-void BM_WriteCorrections(benchmark::State& state) {
+// The two ways to the DC that the writes are measured over.
+std::string UriOf(int which) {
+    return which == 0 ? Dc["LDAPI_URI"] : Dc["LDAP_URI"];
+}
+const char* UriName(int which) {
+    return which == 0 ? "ldapi" : "StartTLS";
+}
+
+TDirectoryOptions WriteOptions(int which) {
+    TDirectoryOptions options = Options();
+    options.Directory = UriOf(which);
+    if (which == 0) {
+        options.TlsCaFile.clear();
+    }
+    return options;
+}
+
+// Each round writes every account, the given names alternately in capitals.
+std::string GivenNamesOfRound(int round) {
+    return round % 2 == 0 ? "Jean Marc" : "JEAN MARC";
+}
+
+std::string Login(int i) {
+    char login[16];
+    std::snprintf(login, sizeof login, "bench%05d", i);
+    return login;
+}
+std::string Surname(int i) {
+    char surname[16];
+    std::snprintf(surname, sizeof surname, "BENCH%05d", i);
+    return surname;
+}
+
+int WriteRound = 0;
+
+// The window's and the batch run's path: ApplyChanges over pending rows,
+// the accounts read in a few searches, several modifies in flight.
+// Arguments: the way (0 ldapi, 1 StartTLS) and the modifies in flight.
+void BM_ApplyCorrections(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
     std::unique_ptr<TAccountDatabase> database;
-    if (OpenAccountDatabase(Options(), database) != 0) {
+    if (OpenAccountDatabase(WriteOptions(which), database) != 0) {
         state.SkipWithError("open failed");
         return;
     }
-    static int round = 0;
+    dynamic_cast<TLdapAccountDatabase&>(*database).SetWritesInFlight(
+        static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
-        // Each round changes every account, so that each set writes.
-        const std::string givenNames =
-            "Jean Marc" + std::string(static_cast<std::size_t>(++round % 2), 'X');
-        char login[16];
-        char surname[16];
+        state.PauseTiming();
+        const std::string current = GivenNamesOfRound(WriteRound);
+        const std::string next = GivenNamesOfRound(++WriteRound);
+        TScriptedUserInterface ui;
+        TWorkState work(ui);
         for (int i = 0; i < CorrectionCount; ++i) {
-            std::snprintf(login, sizeof login, "bench%05d", i);
-            std::snprintf(surname, sizeof surname, "BENCH%05d", i);
-            std::string message;
-            if (!WriteAccountCorrection(*database, login, surname, givenNames, message)) {
-                state.SkipWithError(message.c_str());
-                return;
-            }
+            work.AddAccount(Login(i), Surname(i), current, "");
+            work.PairImportedPerson(Surname(i), next, "");
+        }
+        state.ResumeTiming();
+        ApplyChanges(work, ui, TWriteTarget{database.get()});
+        if (work.HasPendingChanges()) {
+            state.SkipWithError(ui.Messages.front().c_str());
+            return;
         }
     }
+    state.SetLabel(UriName(which));
+    state.counters["corrections"] = CorrectionCount;
+    state.counters["in_flight"] = static_cast<double>(state.range(1));
+}
+
+// The reference: ldapmodify applying the same modifications (delete the old
+// value, add the new one, for the full name and the comment) sequentially
+// over the same URI.
+void BM_LdapmodifySequential(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    std::unique_ptr<TAccountDatabase> database;
+    if (OpenAccountDatabase(WriteOptions(which), database) != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const std::string changes =
+        std::string(std::getenv("CONCORDIX_TEST_DC")) + "/bench-modify.ldif";
+    std::string command = "ldapmodify -H '" + UriOf(which) + "' -x -D '" + Dc["ADMIN_DN"] +
+                          "' -y '" + Dc["PASSWORD_FILE"] + "' -f '" + changes + "' > /dev/null";
+    if (which == 1) {
+        command = "LDAPTLS_CACERT='" + Dc["CA_FILE"] + "' ldapmodify -ZZ -H '" + UriOf(which) +
+                  "' -x -D '" + Dc["ADMIN_DN"] + "' -y '" + Dc["PASSWORD_FILE"] + "' -f '" +
+                  changes + "' > /dev/null";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string next = GivenNamesOfRound(++WriteRound);
+        std::vector<std::string> logins;
+        for (int i = 0; i < CorrectionCount; ++i) {
+            logins.push_back(Login(i));
+        }
+        std::vector<TUserInfo3> infos;
+        std::vector<int> statuses;
+        database->UserGetInfos(logins, infos, statuses);
+        {
+            std::ofstream out(changes, std::ios::trunc);
+            for (int i = 0; i < CorrectionCount; ++i) {
+                TUserInfo3 corrected = infos[static_cast<std::size_t>(i)];
+                CorrectAccountRecord(corrected, Surname(i), next);
+                out << "dn: " << corrected.Read.Key << "\nchangetype: modify\n"
+                    << "delete: displayName\ndisplayName: " << *corrected.Read.FullName << "\n-\n"
+                    << "add: displayName\ndisplayName: " << *corrected.FullName << "\n-\n"
+                    << "delete: comment\ncomment: " << *corrected.Read.UsrComment << "\n-\n"
+                    << "add: comment\ncomment: " << *corrected.UsrComment << "\n-\n\n";
+            }
+        }
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ldapmodify failed");
+            return;
+        }
+    }
+    state.SetLabel(UriName(which));
     state.counters["corrections"] = CorrectionCount;
 }
 
-BENCHMARK(BM_EnumerateKovaAccounts)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LdapsearchPagedResults)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteCorrections)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Three rounds each, taking turns, so that neither profits alone from the
+// server's warm cache.
+BENCHMARK(BM_LdapsearchPagedResults)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnumerateKovaAccounts)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The reference and the pipelined run take turns on each way, so that both
+// meet the same server and the same load.
+BENCHMARK(BM_LdapmodifySequential)
+    ->ArgName("way")
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCorrections)
+    ->ArgNames({"way", "in_flight"})
+    ->ArgsProduct({{0}, {8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LdapmodifySequential)
+    ->ArgName("way")
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCorrections)
+    ->ArgNames({"way", "in_flight"})
+    ->ArgsProduct({{1}, {8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

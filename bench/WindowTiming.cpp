@@ -1,5 +1,6 @@
 // The window with 100 000 accounts: start-up to a shown window (the accounts
-// read from an LDIF file), a header click sort, and a drop. Prints the times.
+// read from an LDIF file), a header click sort, and a drop. Prints the times
+// and the resident memory once the window is shown.
 // Run: QT_QPA_PLATFORM=offscreen build-release/bench/WindowTiming
 #include <QApplication>
 #include <QHeaderView>
@@ -37,6 +38,18 @@ std::string MakeDirectory() {
     return path.string();
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM"): the resident memory.
+std::string ProcStatus(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) {
+            const std::size_t value = line.find_first_not_of(" \t", key.size() + 1);
+            return value == std::string::npos ? line : line.substr(value);
+        }
+    }
+    return "?";
+}
+
 double Milliseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
         .count();
@@ -62,6 +75,8 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     std::printf("start-up to a shown window, %d accounts: %.0f ms\n",
                 static_cast<int>(form.State().Accounts().size()), Milliseconds(start));
+    std::printf("resident memory with the window shown: %s (peak %s)\n",
+                ProcStatus("VmRSS").c_str(), ProcStatus("VmHWM").c_str());
 
     for (int column : {1, 2, 0, 0, 4}) {
         start = std::chrono::steady_clock::now();

@@ -204,7 +204,8 @@ TEST(CommandLineTest, ManualPageCoversEveryOptionOfHelp) {
     }
     EXPECT_GE(options.size(), 12U);
     for (const std::string& name : options) {
-        EXPECT_NE(roff.find(name), std::string::npos) << name;
+        EXPECT_NE(roff.find(name), std::string::npos)
+            << name << " is in --help but not in packaging/concordix.1";
     }
 }
 

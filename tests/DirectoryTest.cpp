@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -16,9 +17,13 @@
 #include <vector>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/LdapAccountDatabase.h"
 #include "accounts/UEnumUsers.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
+#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/WorkState.h"
+#include "reconcile/WriteChanges.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -355,6 +360,173 @@ TEST(DirectoryTest, DirectoryServerStoppedDuringWrite) {
     ASSERT_EQ(direct->UserGetInfo("kovaw03", after), 0);
     EXPECT_EQ(after.FullName, before.FullName);
     EXPECT_EQ(after.UsrComment, before.UsrComment);
+}
+
+// A run of writes over what UserGetInfos read: each account's full name
+// becomes `fullName` and its comment's field 6 its length.
+std::vector<TAccountWrite> ReadForWrites(TAccountDatabase& database,
+                                         const std::vector<std::string>& logins,
+                                         const std::string& fullName) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    database.UserGetInfos(logins, infos, statuses);
+    std::vector<TAccountWrite> writes;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        EXPECT_EQ(statuses[i], 0) << logins[i];
+        writes.push_back({logins[i], infos[i]});
+        CorrectAccountRecord(writes.back().Info, fullName, "");
+    }
+    return writes;
+}
+
+std::vector<std::string> WriteLogins(int first, int last) {
+    std::vector<std::string> logins;
+    for (int i = first; i <= last; ++i) {
+        char login[16];
+        std::snprintf(login, sizeof login, "kovaw%02d", i);
+        logins.push_back(login);
+    }
+    return logins;
+}
+
+// Records what a run of writes reports, and may act at an outcome.
+class TRunRecorder : public TWriteListener {
+public:
+    bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
+        sent += writes.size();
+        return true;
+    }
+    void Finished(const TAccountWrite& write) override {
+        finished.push_back(write.Login);
+        if (onFinished) {
+            onFinished(write);
+        }
+    }
+    std::size_t sent = 0;
+    std::vector<std::string> finished;
+    std::function<void(const TAccountWrite&)> onFinished;
+};
+
+// Several modifies in flight: the guard still refuses the account another
+// writer changed since the read, and every account has its own outcome.
+TEST(DirectoryTest, DirectoryPipelinedWritesKeepTheGuard) {
+    REQUIRE_DC();
+    const auto first = Open(AdminOptions(*dc, dc->env.at("LDAP_URI")));
+    const auto second = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::vector<std::string> logins = WriteLogins(10, 14);
+    const std::string run = "PIPELINE" + std::to_string(getpid());
+    std::vector<TAccountWrite> writes = ReadForWrites(*first, logins, run);
+    std::string message;
+    ASSERT_TRUE(WriteAccountCorrection(*second, "kovaw12", "AUTRE", run, message)) << message;
+
+    TRunRecorder recorder;
+    first->UserSetInfos(writes, recorder);
+    EXPECT_EQ(recorder.sent, logins.size()) << "all in flight at once";
+    EXPECT_EQ(recorder.finished.size(), logins.size());
+    std::vector<TUserInfo3> now;
+    std::vector<int> statuses;
+    second->UserGetInfos(logins, now, statuses);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        EXPECT_TRUE(writes[i].Answered) << logins[i];
+        if (logins[i] == "kovaw12") {
+            EXPECT_EQ(writes[i].Status, ErrorRevisionMismatch);
+            EXPECT_EQ(now[i].FullName, "AUTRE " + run);
+        } else {
+            EXPECT_EQ(writes[i].Status, 0) << logins[i];
+            EXPECT_EQ(now[i].FullName, run) << logins[i];
+            EXPECT_EQ(now[i].UsrComment, writes[i].Info.UsrComment) << logins[i];
+        }
+    }
+}
+
+// The server lost in the middle of a pipelined run: every account sent has
+// its outcome, the unanswered ones as unknown; none is half written.
+TEST(DirectoryTest, DirectoryServerLostDuringPipelinedWrites) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database =
+        Open(AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay.Port())));
+    const auto direct = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
+    ASSERT_NE(database, nullptr);
+    ASSERT_NE(direct, nullptr);
+    const std::vector<std::string> logins = WriteLogins(15, 20);
+    std::vector<TUserInfo3> before;
+    std::vector<int> statuses;
+    direct->UserGetInfos(logins, before, statuses);
+    const std::string run = "COUPE" + std::to_string(getpid());
+    std::vector<TAccountWrite> writes = ReadForWrites(*database, logins, run);
+    TRunRecorder recorder;
+    recorder.onFinished = [&](const TAccountWrite&) { relay.Cut(); };
+    database->UserSetInfos(writes, recorder);
+
+    EXPECT_GE(recorder.finished.size(), 2u) << "the cut leaves answers unknown";
+    EXPECT_EQ(recorder.finished.size(), recorder.sent);
+    std::vector<TUserInfo3> after;
+    direct->UserGetInfos(logins, after, statuses);
+    int unknown = 0;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const TAccountWrite& write = writes[i];
+        if (write.Status == ErrorSuccess) {
+            EXPECT_EQ(after[i].FullName, run) << logins[i];
+        } else if (write.Status == WriteNotSent) {
+            EXPECT_EQ(after[i].FullName, before[i].FullName) << logins[i];
+        } else {
+            EXPECT_EQ(write.Status, ErrorRpcServerUnavailable) << logins[i];
+            EXPECT_FALSE(write.Answered) << logins[i];
+            ++unknown;
+        }
+        // Whole or not at all: the full name and the comment go together.
+        const bool fullNameWritten = after[i].FullName == run;
+        EXPECT_EQ(after[i].UsrComment,
+                  fullNameWritten ? write.Info.UsrComment : before[i].UsrComment)
+            << logins[i];
+    }
+    EXPECT_GE(unknown, 1);
+}
+
+// A cancel in the middle of a pipelined run: the rows turned green are
+// exactly the accounts written on the server; the rest stay pending and
+// unchanged.
+TEST(DirectoryTest, DirectoryCancelledRunLeavesExactlyTheDoneRowsWritten) {
+    REQUIRE_DC();
+    const auto database = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
+    ASSERT_NE(database, nullptr);
+    const std::vector<std::string> logins = WriteLogins(4, 9);
+    // Two in flight, so that a cancel after the first answer stops sends.
+    auto* ldap = dynamic_cast<TLdapAccountDatabase*>(database.get());
+    ASSERT_NE(ldap, nullptr);
+    ldap->SetWritesInFlight(2);
+    const std::string run = "ANNULE" + std::to_string(getpid());
+    std::vector<TUserInfo3> before;
+    std::vector<int> statuses;
+    database->UserGetInfos(logins, before, statuses);
+    TScriptedUserInterface ui;
+    TWorkState pending(ui);
+    for (const std::string& login : logins) {
+        // Paired by the case pass: the surname changes case only.
+        pending.AddAccount(login, "X" + login, run, "");
+        pending.PairImportedPerson("x" + login, run, "");
+    }
+    ASSERT_EQ(pending.PendingRows().size(), logins.size());
+    ui.CancelAfter = 2; // the start, then one answer
+    ApplyChanges(pending, ui, TWriteTarget{database.get()});
+
+    std::vector<TUserInfo3> after;
+    database->UserGetInfos(logins, after, statuses);
+    std::size_t green = 0;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const TAccountRow& row = pending.Accounts()[i];
+        const bool written = row.Mark == MarkAlreadyRight;
+        green += written ? 1 : 0;
+        EXPECT_EQ(after[i].FullName == "x" + logins[i] + " " + run, written) << logins[i];
+        if (!written) {
+            EXPECT_EQ(after[i].FullName, before[i].FullName) << logins[i];
+        }
+    }
+    EXPECT_GE(green, 1u);
+    EXPECT_LT(green, logins.size()) << "the cancel stopped the sends";
 }
 
 } // namespace

@@ -171,6 +171,19 @@ TEST_F(FConcordixTest, AFailedOpeningShowsOneBoxAndTheWindowStillOpens) {
     EXPECT_EQ(window.LabelRienAFaire->text(), QString::fromUtf8("0 compte à ne pas changer"));
 }
 
+TEST_F(FConcordixTest, AMalformedLdifDirectorySaysWhichLine) {
+    TDirectoryOptions options;
+    options.Directory = folder.Write("faux.ldif", "version: 1\n\ndn: cn=a\nsans deux-points\n");
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail);
+    ASSERT_NE(status, 0);
+    TScriptedUserInterface failed;
+    TFormConcordix window(nullptr, status, &failed, nullptr, detail);
+    ASSERT_EQ(failed.Messages.size(), 1u);
+    EXPECT_NE(failed.Messages[0].find("Ligne 4"), std::string::npos) << failed.Messages[0];
+}
+
 TEST_F(FConcordixTest, FocusHints) {
     const struct {
         QWidget* control;

@@ -1,12 +1,15 @@
 #include "accounts/LdapAccountDatabase.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <netinet/in.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unordered_map>
 #include <vector>
 
 #include <lber.h>
@@ -494,50 +497,258 @@ int TLdapAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) 
 
 namespace {
 
-// "Delete the value read, add the new one": the delete fails when another
-// writer changed the value, so nothing is overwritten blindly.
-void PlanMember(const char* attribute, const TDirectoryText& oldValue,
-                const TDirectoryText& newValue, std::vector<std::vector<berval>>& values,
-                std::vector<LDAPMod>& mods) {
-    if (oldValue == newValue) {
-        return;
+// One modify's changes, each member "delete the value read, add the new
+// one": the delete fails when another writer changed the value, so nothing
+// is overwritten blindly. Holds pointers into `info`, which must outlive it.
+class TModify {
+public:
+    explicit TModify(const TUserInfo3& info) {
+        values_.reserve(4);
+        mods_.reserve(4);
+        Plan("displayName", info.Read.FullName, info.FullName);
+        Plan("comment", info.Read.UsrComment, info.UsrComment);
+        pointers_.reserve(values_.size());
+        for (std::size_t i = 0; i < mods_.size(); ++i) {
+            pointers_.push_back({&values_[i], nullptr});
+            mods_[i].mod_vals.modv_bvals = pointers_[i].data();
+            modPointers_.push_back(&mods_[i]);
+        }
+        modPointers_.push_back(nullptr);
     }
-    if (oldValue) {
-        values.push_back({berval{oldValue->size(), const_cast<char*>(oldValue->data())}});
-        mods.push_back(
-            LDAPMod{LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
+    bool Empty() const { return mods_.empty(); }
+    LDAPMod** Mods() { return modPointers_.data(); }
+
+private:
+    void Plan(const char* attribute, const TDirectoryText& oldValue,
+              const TDirectoryText& newValue) {
+        if (oldValue == newValue) {
+            return;
+        }
+        if (oldValue) {
+            values_.push_back(berval{oldValue->size(), const_cast<char*>(oldValue->data())});
+            mods_.push_back(LDAPMod{
+                LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
+        }
+        if (newValue) {
+            values_.push_back(berval{newValue->size(), const_cast<char*>(newValue->data())});
+            mods_.push_back(
+                LDAPMod{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
+        }
     }
-    if (newValue) {
-        values.push_back({berval{newValue->size(), const_cast<char*>(newValue->data())}});
-        mods.push_back(
-            LDAPMod{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
-    }
+
+    std::vector<berval> values_;
+    std::vector<LDAPMod> mods_;
+    std::vector<std::array<berval*, 2>> pointers_;
+    std::vector<LDAPMod*> modPointers_;
+};
+
+bool IsRecordRead(std::string_view login, const TUserInfo3& info) {
+    return !info.Read.Key.empty() && SameTextAscii(info.Read.Name, login);
 }
 
 } // namespace
 
 int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
-    if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
+    if (!IsRecordRead(login, info)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    std::vector<std::vector<berval>> values;
-    std::vector<LDAPMod> mods;
-    values.reserve(4);
-    mods.reserve(4);
-    PlanMember("displayName", info.Read.FullName, info.FullName, values, mods);
-    PlanMember("comment", info.Read.UsrComment, info.UsrComment, values, mods);
-    if (mods.empty()) {
+    TModify modify(info);
+    if (modify.Empty()) {
         return ErrorSuccess;
     }
-    std::vector<std::vector<berval*>> valuePointers(values.size());
-    std::vector<LDAPMod*> modPointers;
-    for (std::size_t i = 0; i < mods.size(); ++i) {
-        valuePointers[i] = {&values[i][0], nullptr};
-        mods[i].mod_vals.modv_bvals = valuePointers[i].data();
-        modPointers.push_back(&mods[i]);
-    }
-    modPointers.push_back(nullptr);
-    const int code =
-        ldap_modify_ext_s(ld_, info.Read.Key.c_str(), modPointers.data(), nullptr, nullptr);
+    const int code = ldap_modify_ext_s(ld_, info.Read.Key.c_str(), modify.Mods(), nullptr, nullptr);
     return StatusOf(code);
+}
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower;
+}
+
+// "(sAMAccountName=login)" with the login escaped for a filter.
+bool LoginFilter(std::string_view login, std::string& filter) {
+    berval value{login.size(), const_cast<char*>(login.data())};
+    berval escaped{0, nullptr};
+    if (ldap_bv2escaped_filter_value(&value, &escaped) != 0) {
+        return false;
+    }
+    filter += "(sAMAccountName=";
+    filter.append(escaped.bv_val, escaped.bv_len);
+    filter += ')';
+    ber_memfree(escaped.bv_val);
+    return true;
+}
+
+} // namespace
+
+void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
+                                        std::vector<TUserInfo3>& infos,
+                                        std::vector<int>& statuses) {
+    infos.assign(logins.size(), TUserInfo3{});
+    statuses.assign(logins.size(), NerrUserNotFound);
+    // Logins by their lower-case form, as the directory compares them.
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        wanted[LowerAscii(logins[i])].push_back(i);
+    }
+    std::vector<int> matches(logins.size(), 0);
+    // A few searches, each an OR of escaped logins.
+    constexpr std::size_t LoginsPerSearch = 250;
+    for (std::size_t first = 0; first < logins.size(); first += LoginsPerSearch) {
+        const std::size_t last = std::min(logins.size(), first + LoginsPerSearch);
+        std::string filter = "(&(objectClass=user)(|";
+        for (std::size_t i = first; i < last; ++i) {
+            if (!LoginFilter(logins[i], filter)) {
+                statuses.assign(logins.size(), ErrorNotEnoughMemory);
+                return;
+            }
+        }
+        filter += "))";
+        TMessage result;
+        timeval timeout{timeoutSeconds_, 0};
+        int code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+                                     const_cast<char**>(AccountAttributes), 0, nullptr, nullptr,
+                                     &timeout, LDAP_NO_LIMIT, &result.message);
+        code = ResultCode(ld_, code, result.message, nullptr);
+        if (code != LDAP_SUCCESS) {
+            // This search and the ones after it fail together.
+            for (std::size_t i = first; i < logins.size(); ++i) {
+                statuses[i] = StatusOf(code);
+            }
+            return;
+        }
+        for (LDAPMessage* entry = ldap_first_entry(ld_, result.message); entry != nullptr;
+             entry = ldap_next_entry(ld_, entry)) {
+            TUserInfo3 found;
+            if (!ToAccount(ld_, entry, found)) {
+                continue;
+            }
+            const auto asked = wanted.find(LowerAscii(*found.Name));
+            if (asked == wanted.end()) {
+                continue;
+            }
+            char* dn = ldap_get_dn(ld_, entry);
+            if (dn == nullptr) {
+                continue;
+            }
+            found.Read = {dn, *found.Name, found.FullName, found.UsrComment};
+            ldap_memfree(dn);
+            for (const std::size_t i : asked->second) {
+                if (i >= first && i < last && ++matches[i] == 1) {
+                    infos[i] = found;
+                    statuses[i] = ErrorSuccess;
+                } else if (i >= first && i < last) {
+                    statuses[i] = ErrorDsNameErrorNotUnique;
+                }
+            }
+        }
+    }
+    // A login the directory matched in a way this side does not see
+    // (letters beyond ASCII in another case) is asked for alone.
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        if (statuses[i] == NerrUserNotFound) {
+            statuses[i] = UserGetInfo(logins[i], infos[i]);
+        }
+    }
+}
+
+void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
+    // Several modifies in flight on the one connection, each its own guarded
+    // change with its own answer.
+    std::unordered_map<int, TAccountWrite*> inFlight;
+    std::vector<std::unique_ptr<TModify>> modifies(writes.size());
+    std::size_t next = 0;
+    bool sending = true;
+    const auto finish = [&](TAccountWrite& write, int status, bool answered) {
+        write.Status = status;
+        write.Answered = answered;
+        listener.Finished(write);
+        if (status != ErrorSuccess) {
+            sending = false;
+        }
+    };
+    while (true) {
+        // Fill the window: the listener hears of the accounts before they go.
+        std::vector<const TAccountWrite*> group;
+        const std::size_t room = writesInFlight_ - std::min(writesInFlight_, inFlight.size());
+        while (sending && group.size() < room && next < writes.size()) {
+            if (!listener.KeepSending()) {
+                sending = false;
+                break;
+            }
+            group.push_back(&writes[next++]);
+        }
+        if (!group.empty() && !listener.AboutToSend(group)) {
+            sending = false;
+            group.clear();
+        }
+        for (const TAccountWrite* sent : group) {
+            TAccountWrite& write = writes[static_cast<std::size_t>(sent - writes.data())];
+            if (!IsRecordRead(write.Login, write.Info)) {
+                finish(write, ErrorInvalidParameter, true);
+                continue;
+            }
+            auto& modify = modifies[static_cast<std::size_t>(sent - writes.data())];
+            modify = std::make_unique<TModify>(write.Info);
+            if (modify->Empty()) {
+                finish(write, ErrorSuccess, true);
+                continue;
+            }
+            int id = 0;
+            const int code = ldap_modify_ext(ld_, write.Info.Read.Key.c_str(), modify->Mods(),
+                                             nullptr, nullptr, &id);
+            if (code != LDAP_SUCCESS) {
+                // Not sent whole: the server may have seen part of the request.
+                finish(write, StatusOf(code), false);
+                continue;
+            }
+            inFlight.emplace(id, &write);
+        }
+        if (inFlight.empty()) {
+            if (!sending || next == writes.size()) {
+                return;
+            }
+            continue;
+        }
+
+        // One answer.
+        TMessage answer;
+        timeval timeout{timeoutSeconds_, 0};
+        const int kind = ldap_result(ld_, LDAP_RES_ANY, LDAP_MSG_ALL, &timeout, &answer.message);
+        if (kind <= 0) {
+            // No answer: the connection is lost or the server is silent, and
+            // whether the changes in flight were made is unknown.
+            int code = LDAP_TIMEOUT;
+            if (kind < 0) {
+                ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &code);
+            }
+            for (auto& [id, write] : inFlight) {
+                if (kind == 0) {
+                    ldap_abandon_ext(ld_, id, nullptr, nullptr);
+                }
+                finish(*write, StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code), false);
+            }
+            inFlight.clear();
+            sending = false;
+            continue;
+        }
+        const auto found = inFlight.find(ldap_msgid(answer.message));
+        if (found == inFlight.end()) {
+            continue; // not one of ours (an unsolicited notice)
+        }
+        TAccountWrite& write = *found->second;
+        inFlight.erase(found);
+        int code = LDAP_OTHER;
+        if (kind != LDAP_RES_MODIFY ||
+            ldap_parse_result(ld_, answer.message, &code, nullptr, nullptr, nullptr, nullptr, 0) !=
+                LDAP_SUCCESS) {
+            code = LDAP_OTHER;
+        }
+        finish(write, StatusOf(code), true);
+    }
 }

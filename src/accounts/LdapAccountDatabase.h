@@ -29,6 +29,15 @@ public:
     // one" in one modify: the server refuses it (and changes nothing) when the
     // value read is no longer there.
     int UserSetInfo(std::string_view login, const TUserInfo3& info) override;
+    // A few searches, each an OR of escaped logins.
+    void UserGetInfos(std::span<const std::string> logins, std::vector<TUserInfo3>& infos,
+                      std::vector<int>& statuses) override;
+    // Several modifies in flight on the connection, each its own guarded
+    // change as in UserSetInfo, each with its own answer.
+    void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) override;
+
+    // How many modifies a run of writes keeps in flight (at least 1).
+    void SetWritesInFlight(std::size_t count) { writesInFlight_ = count == 0 ? 1 : count; }
 
     const std::string& BaseDn() const { return baseDn_; }
 
@@ -44,4 +53,5 @@ private:
     int timeoutSeconds_ = 30;
     std::uint32_t lastHandle_ = 0; // the resume handle standing for cookie_
     std::string cookie_;
+    std::size_t writesInFlight_ = 8;
 };

@@ -167,8 +167,11 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     }
     const std::size_t begin = resumeHandle;
     const std::size_t end = std::min(snapshot_.size(), begin + pageSize_);
-    batch = std::make_unique<TUserBatch>(snapshot_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                         snapshot_.begin() + static_cast<std::ptrdiff_t>(end));
+    // Each page is handed out once, in order: its accounts move out of the
+    // snapshot rather than being copied.
+    batch = std::make_unique<TUserBatch>(
+        std::make_move_iterator(snapshot_.begin() + static_cast<std::ptrdiff_t>(begin)),
+        std::make_move_iterator(snapshot_.begin() + static_cast<std::ptrdiff_t>(end)));
     entriesRead = static_cast<std::uint32_t>(end - begin);
     totalEntries = static_cast<std::uint32_t>(snapshot_.size());
     resumeHandle = static_cast<std::uint32_t>(end);

@@ -73,6 +73,8 @@ public:
     // True with the next account; false at the end (status 0) or on a
     // failure (the failing status, reported through OnError).
     bool Next(TInfoUser& info, int& status);
+    // The number of accounts the database announced (0 when it did not say).
+    std::uint32_t TotalEntries() const { return totalEntries_; }
 
     TErrorCallback OnError;
 

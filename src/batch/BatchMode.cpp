@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string.h>
@@ -251,6 +252,8 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
     TBatchUserInterface ui(err, commandLine.Encoding);
+    // Progress only for someone watching: on the terminal, never in a log.
+    ui.ProgressOnTerminal = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
     if (const std::string* input = InputNamedByReport(commandLine)) {
         ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
                        Utf8ToWindows1252Exact(commandLine.ReportFile) +
@@ -270,11 +273,16 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
 
     TWorkState state(ui);
     bool readFailed = false;
-    const std::vector<TAccountRecord> records =
-        LoadAccountRecords(*database, [&](const std::string& message, int code) {
+    const std::vector<TAccountRecord> records = LoadAccountRecords(
+        *database,
+        [&](const std::string& message, int code) {
             ui.ShowMessage(message + "\n" + SystemErrorText(code));
             readFailed = true;
+        },
+        [&](std::size_t done, std::size_t total, const std::string& login) {
+            return ui.ShowProgress({TProgress::TKind::Enumeration, done, total, login});
         });
+    ui.EndProgress();
     if (readFailed) {
         return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
     }

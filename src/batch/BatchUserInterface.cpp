@@ -1,5 +1,6 @@
 #include "batch/BatchUserInterface.h"
 
+#include "reconcile/ProgressText.h"
 #include "text/Windows1252.h"
 
 TBatchUserInterface::TBatchUserInterface(std::ostream& err, TextEncoding encoding)
@@ -47,3 +48,41 @@ std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
 void TBatchUserInterface::ShowStatus(const std::string& /*text*/) {}
 
 void TBatchUserInterface::SetBusy(bool /*busy*/) {}
+
+bool TBatchUserInterface::ShowProgress(const TProgress& progress) {
+    if (!ProgressOnTerminal) {
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!ProgressRunning) {
+        ProgressRunning = true;
+        ProgressStarted = now;
+    }
+    // Half a second before the first line, then a few redraws a second.
+    if (now - ProgressStarted < std::chrono::milliseconds(500) ||
+        (ProgressShown && now - ProgressDrawn < std::chrono::milliseconds(200))) {
+        return true;
+    }
+    ProgressDrawn = now;
+    ProgressShown = true;
+    const TProgressText text =
+        DescribeProgress(progress, std::chrono::duration<double>(now - ProgressStarted).count());
+    std::string line = text.Title + " : " + text.Count;
+    for (const std::string* part : {&text.Current, &text.TimeLeft}) {
+        if (!part->empty()) {
+            line += " - " + *part;
+        }
+    }
+    Err << "\r\033[K" << Windows1252ToUtf8(line);
+    Err.flush();
+    return true;
+}
+
+void TBatchUserInterface::EndProgress() {
+    if (ProgressShown) {
+        Err << "\r\033[K";
+        Err.flush();
+    }
+    ProgressRunning = false;
+    ProgressShown = false;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -10,7 +11,8 @@
 // line between blocks); the encoding is the one of the command line; a column
 // not found under its header names keeps its default name, as when the
 // field-name help is cancelled, and an import that stops for want of it
-// says which column it was. Status texts and the hourglass are dropped.
+// says which column it was. Status texts and the hourglass are dropped; the
+// progress of a long run is one line on a terminal, nothing otherwise.
 // The batch mode never asks a confirmation: should a question come anyway,
 // it is answered Cancel, so that nothing is written on its account.
 class TBatchUserInterface : public TUserInterface {
@@ -26,6 +28,11 @@ public:
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
+    // One line on the error stream, redrawn in place, when ProgressOnTerminal.
+    bool ShowProgress(const TProgress& progress) override;
+    void EndProgress() override;
+
+    bool ProgressOnTerminal = false;
 
     // How many messages were shown so far: an operation that shows a message
     // only when it fails is judged by this count.
@@ -37,4 +44,8 @@ private:
     int Messages = 0;
     std::string FieldAsked; // the last column looked for under its default name
     std::string FieldFile;
+    std::chrono::steady_clock::time_point ProgressStarted;
+    std::chrono::steady_clock::time_point ProgressDrawn;
+    bool ProgressRunning = false;
+    bool ProgressShown = false;
 };

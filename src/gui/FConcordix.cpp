@@ -74,8 +74,9 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TUserInterface* answers, QWidget* parent)
-    : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus) {
+                               TUserInterface* answers, QWidget* parent, std::string openDetail)
+    : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
+      OpenDetail(std::move(openDetail)) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
     // MS Sans Serif 8 points is 11 pixels high; faces of the same width stand in.
     QFont::insertSubstitutions(Fr("MS Sans Serif"), {Fr("Liberation Sans"), Fr("Arial"),
@@ -112,8 +113,14 @@ void TFormConcordix::FormCreate() {
 
 void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
-        ShowSystemError(Win1252("Erreur lors de la lecture des utilisateurs du domaine."),
-                        OpenStatus);
+        const std::string message =
+            Win1252("Erreur lors de la lecture des utilisateurs du domaine.");
+        if (OpenDetail.empty()) {
+            ShowSystemError(message, OpenStatus);
+        } else {
+            // What the status alone does not say: the line of the file, what is wrong there.
+            Ui->ShowMessage(message + "\n" + SystemErrorText(OpenStatus) + "\n" + OpenDetail);
+        }
     } else {
         const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
         WorkState->ReserveAccounts(records.size());
@@ -632,8 +639,9 @@ int RunWindow(const TCommandLine& commandLine) {
         password.fill(QChar(0));
     }
     std::unique_ptr<TAccountDatabase> database;
-    const int status = OpenAccountDatabase(std::move(options), database);
-    TFormConcordix formConcordix(std::move(database), status);
+    std::string detail;
+    const int status = OpenAccountDatabase(std::move(options), database, detail);
+    TFormConcordix formConcordix(std::move(database), status, nullptr, nullptr, detail);
     formConcordix.SetJournal(commandLine.JournalFile.empty() ? DefaultJournalPath()
                                                              : commandLine.JournalFile,
                              commandLine.Directory.Directory);

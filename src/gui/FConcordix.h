@@ -35,10 +35,12 @@ class TFormConcordix : public QMainWindow {
 
 public:
     // The window over an open account database, or the status of its failed
-    // opening (`database` null). `answers`, when given, answers every
-    // question and message box in place of the dialogs (tests).
+    // opening (`database` null) and what more there is to say of it (the
+    // line of an LDIF file that is wrong). `answers`, when given, answers
+    // every question and message box in place of the dialogs (tests).
     TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                   TUserInterface* answers = nullptr, QWidget* parent = nullptr);
+                   TUserInterface* answers = nullptr, QWidget* parent = nullptr,
+                   std::string openDetail = {});
     ~TFormConcordix() override;
 
     TWorkState& State() { return *WorkState; }
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<TWorkState> WorkState;
     std::unique_ptr<TAccountDatabase> Database;
     int OpenStatus;
+    std::string OpenDetail;
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
     TWriteTarget Write;

@@ -7,10 +7,28 @@
 
 #include "gui/FChercheChamp.h"
 #include "gui/FChoixEncodage.h"
+#include "gui/FProgression.h"
 #include "gui/FQtText.h"
 
 TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
-    : Window(window), StatusPanel(statusPanel), Answers(answers) {}
+    : Window(window), StatusPanel(statusPanel), Answers(answers),
+      Progress(std::make_unique<TFormProgression>(window)) {}
+
+TQtUserInterface::~TQtUserInterface() = default;
+
+// Shown in the window even when the tests script the answers, so that a
+// cancel can be scripted and the dialog still seen.
+bool TQtUserInterface::ShowProgress(const TProgress& progress) {
+    const bool keepGoing = Progress->Show(progress);
+    return Answers != nullptr ? Answers->ShowProgress(progress) && keepGoing : keepGoing;
+}
+
+void TQtUserInterface::EndProgress() {
+    Progress->End();
+    if (Answers != nullptr) {
+        Answers->EndProgress();
+    }
+}
 
 void TQtUserInterface::ShowMessage(const std::string& text) {
     if (Answers != nullptr) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "reconcile/UserInterface.h"
+
+class TFormProgression;
 
 class QLabel;
 class QWidget;
@@ -25,12 +28,18 @@ public:
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
     void ShowChanges(const TChangeReport& changes) override;
+    bool ShowProgress(const TProgress& progress) override;
+    void EndProgress() override;
+    ~TQtUserInterface() override;
 
     // Brings the window up to date with what an operation changed so far.
     std::function<void(const TChangeReport&)> ChangesShown;
+    // The progress dialog of the run under way (for the tests).
+    TFormProgression& Progression() { return *Progress; }
 
 private:
     QWidget* Window;
     QLabel* StatusPanel;
     TUserInterface* Answers;
+    std::unique_ptr<TFormProgression> Progress;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,16 @@ struct TAccountRecord {
 // name, without a user comment or whose comment's tag is not "KOVA" are
 // skipped. A failure is reported once through `onError`; the accounts read
 // before it are kept.
+// `keepReading`, when given, hears every few accounts how many were read,
+// of how many, and the last login; false stops the walk, keeping the
+// accounts read so far.
+using TReadProgress =
+    std::function<bool(std::size_t done, std::size_t total, const std::string& login)>;
 std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database,
-                                               const TEnumUsers::TErrorCallback& onError);
+                                               const TEnumUsers::TErrorCallback& onError,
+                                               const TReadProgress& keepReading = {});
 
 // The same, reporting a failure in a message box: the message, a line feed
-// and the system text of the status.
+// and the system text of the status; the progress shows through the user
+// interface, which may stop the walk.
 std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database, TUserInterface& ui);

@@ -102,7 +102,7 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
 
     // Each outcome in display order: written rows turn green, the others
     // stay pending; the first failure has its message, as the walk row by
-    // row had (the failure after it share its cause: a lost server, a
+    // row had (the failures after it share their cause: a lost server, a
     // rewrite of the file that failed).
     long long written = 0;
     std::string failure;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include "reconcile/UserInterface.h"
+
+class QWidget;
+
+// The progress of a long run (reading or writing the accounts): a dialog that
+// appears once the run has taken about half a second, with the count done
+// and the total, the current login, the time left and "Annuler". Between two
+// pieces of the run the window repaints and the dialog takes the click.
+class TFormProgression {
+public:
+    explicit TFormProgression(QWidget* owner);
+    ~TFormProgression();
+    TFormProgression(const TFormProgression&) = delete;
+    TFormProgression& operator=(const TFormProgression&) = delete;
+
+    // False once the user asked to stop.
+    bool Show(const TProgress& progress);
+    // The run is over: the dialog goes.
+    void End();
+    // The dialog, once shown (for the tests).
+    QProgressDialog* Dialog() const { return dialog_; }
+
+private:
+    QWidget* owner_;
+    QPointer<QProgressDialog> dialog_;
+    QElapsedTimer started_;
+    QElapsedTimer refreshed_;
+    bool running_ = false;
+    bool cancelled_ = false;
+};

@@ -1,0 +1,38 @@
+#include "reconcile/ProgressText.h"
+
+#include <cmath>
+
+#include "text/Windows1252.h"
+
+namespace {
+
+std::string Duration(double seconds) {
+    const long long rounded = std::llround(std::ceil(seconds));
+    if (rounded < 120) {
+        return std::to_string(rounded) + " s";
+    }
+    const long long minutes = (rounded + 59) / 60;
+    return std::to_string(minutes) + " min";
+}
+
+} // namespace
+
+TProgressText DescribeProgress(const TProgress& progress, double elapsedSeconds) {
+    TProgressText text;
+    text.Title = progress.Kind == TProgress::TKind::Enumeration ? Win1252("Lecture des comptes")
+                                                                : Win1252("Écriture des comptes");
+    text.Count = std::to_string(progress.Done) + (progress.Done > 1 ? " comptes" : " compte");
+    if (progress.Total > 0) {
+        text.Count += " sur " + std::to_string(progress.Total);
+    }
+    if (!progress.Login.empty()) {
+        text.Current = "Compte : " + progress.Login;
+    }
+    // The pace so far, once there is one to go by.
+    if (progress.Total > progress.Done && progress.Done > 0 && elapsedSeconds >= 0.2) {
+        const double left = elapsedSeconds / static_cast<double>(progress.Done) *
+                            static_cast<double>(progress.Total - progress.Done);
+        text.TimeLeft = "Temps restant : environ " + Duration(left);
+    }
+    return text;
+}

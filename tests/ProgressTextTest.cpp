@@ -1,0 +1,43 @@
+#include "reconcile/ProgressText.h"
+
+#include <gtest/gtest.h>
+
+#include "text/Windows1252.h"
+
+namespace {
+
+TEST(ProgressTextTest, CountsLoginAndTimeLeft) {
+    using TKind = TProgress::TKind;
+    const struct {
+        const char* name;
+        TProgress progress;
+        double elapsed;
+        TProgressText expected;
+    } cases[] = {
+        {"writes under way",
+         {TKind::Writes, 120, 2000, "jdupont"},
+         6.0,
+         {Win1252("Écriture des comptes"), "120 comptes sur 2000", "Compte : jdupont",
+          "Temps restant : environ 94 s"}},
+        {"minutes left",
+         {TKind::Writes, 10, 2000, "a"},
+         6.0,
+         {Win1252("Écriture des comptes"), "10 comptes sur 2000", "Compte : a",
+          "Temps restant : environ 20 min"}},
+        {"before the first answer", {TKind::Writes, 0, 5, ""}, 1.0,
+         {Win1252("Écriture des comptes"), "0 compte sur 5", "", ""}},
+        {"reading, total unknown", {TKind::Enumeration, 1, 0, "b"}, 3.0,
+         {"Lecture des comptes", "1 compte", "Compte : b", ""}},
+        {"all done", {TKind::Enumeration, 400, 400, "c"}, 3.0,
+         {"Lecture des comptes", "400 comptes sur 400", "Compte : c", ""}},
+    };
+    for (const auto& c : cases) {
+        const TProgressText text = DescribeProgress(c.progress, c.elapsed);
+        EXPECT_EQ(text.Title, c.expected.Title) << c.name;
+        EXPECT_EQ(text.Count, c.expected.Count) << c.name;
+        EXPECT_EQ(text.Current, c.expected.Current) << c.name;
+        EXPECT_EQ(text.TimeLeft, c.expected.TimeLeft) << c.name;
+    }
+}
+
+} // namespace
