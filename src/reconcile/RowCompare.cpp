@@ -58,10 +58,14 @@ int CompareAccountsByNewGivenNames(const TAccountRow& a, const TAccountRow& b) {
     return OrderThen(a.NewGivenNamesKey, b.NewGivenNamesKey, a.NewSurnameKey, b.NewSurnameKey);
 }
 
+// Not-found rows keep no keys: they are made here (the sorts make theirs once
+// per row instead).
 int CompareNotFoundBySurname(const TNotFoundRow& a, const TNotFoundRow& b) {
-    return OrderThen(a.SurnameKey, b.SurnameKey, a.GivenNamesKey, b.GivenNamesKey);
+    return OrderThen(SimplifiedKey(a.Surname), SimplifiedKey(b.Surname),
+                     SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames));
 }
 
 int CompareNotFoundByGivenNames(const TNotFoundRow& a, const TNotFoundRow& b) {
-    return OrderThen(a.GivenNamesKey, b.GivenNamesKey, a.SurnameKey, b.SurnameKey);
+    return OrderThen(SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames),
+                     SimplifiedKey(a.Surname), SimplifiedKey(b.Surname));
 }

@@ -1,11 +1,34 @@
 #include "reconcile/Rows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 
+namespace {
+
+// The bytes that NameToAscii keeps unchanged under CompareOptions.
+constexpr unsigned KeptClasses =
+    KeepDigits | KeepHyphen | KeepUnderscore | KeepPeriod | KeepApostrophe;
+static_assert((CompareOptions & KeptClasses) == KeptClasses);
+bool KeptAsIs(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '\'';
+}
+
+} // namespace
+
 std::string SimplifiedKey(std::string_view text) {
+    // Most names hold only such bytes: their key is the text folded, which
+    // the not-found rows, keeping no keys, make at each sort.
+    if (std::all_of(text.begin(), text.end(), KeptAsIs)) {
+        std::string key(text);
+        for (char& c : key) {
+            c = AsciiUpper(c);
+        }
+        return key;
+    }
     std::string key = NameToAscii(text, CompareOptions);
     for (char& c : key) {
         c = AsciiUpper(c);
@@ -27,13 +50,7 @@ TAccountRow MakeAccountRow(std::string login, std::string surname, std::string g
 }
 
 TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate) {
-    TNotFoundRow row;
-    row.SurnameKey = SimplifiedKey(surname);
-    row.GivenNamesKey = SimplifiedKey(givenNames);
-    row.Surname = std::move(surname);
-    row.GivenNames = std::move(givenNames);
-    row.BirthDate = std::move(birthDate);
-    return row;
+    return {std::move(surname), std::move(givenNames), std::move(birthDate)};
 }
 
 void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,

@@ -36,13 +36,12 @@ struct TAccountRow {
     std::string NewGivenNamesKey;
 };
 
+// A file may hold millions of persons, so this row keeps only its texts: the
+// keys are made with SimplifiedKey when a sort or a pairing needs them.
 struct TNotFoundRow {
     std::string Surname;    // "Noms"
     std::string GivenNames; // "Prénoms"
     std::string BirthDate;  // "Date naiss"
-
-    std::string SurnameKey;
-    std::string GivenNamesKey;
 };
 
 // The simplified name (NameToAscii, CompareOptions) with a-z folded to A-Z.

@@ -49,11 +49,12 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
     std::vector<bool> removed(NotFoundRows.size(), false);
     for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
         const TNotFoundRow& person = NotFoundRows[i];
-        if (person.GivenNamesKey.empty()) {
+        const std::string givenNamesKey = SimplifiedKey(person.GivenNames);
+        if (givenNamesKey.empty()) {
             continue; // never paired by this command
         }
         const auto found =
-            freeRows.find(NameKey(person.SurnameKey, FirstGivenName(person.GivenNamesKey)));
+            freeRows.find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
         if (found == freeRows.end() || found->second.Taken == found->second.Rows.size()) {
             continue;
         }

@@ -2,6 +2,8 @@
 #include "reconcile/WorkState.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -51,46 +53,51 @@ void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
     out += '\1';
     AppendPair(out, row.NewGivenNamesKey, row.NewSurnameKey);
 }
+// Not-found rows keep no keys (Rows.h): each sort makes them once per row.
 void KeyBySurname(const TNotFoundRow& row, std::string& out) {
-    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+    AppendPair(out, SimplifiedKey(row.Surname), SimplifiedKey(row.GivenNames));
 }
 void KeyByGivenNames(const TNotFoundRow& row, std::string& out) {
-    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+    AppendPair(out, SimplifiedKey(row.GivenNames), SimplifiedKey(row.Surname));
 }
 
 template <class TRow>
 void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
+    // Every row's key in one buffer: row i's runs from starts[i] to starts[i + 1].
     std::string keys;
-    std::vector<std::size_t> ends(rows.size());
+    std::vector<std::size_t> starts(rows.size() + 1, 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         key(rows[i], keys);
-        ends[i] = keys.size();
+        starts[i + 1] = keys.size();
     }
-    struct TEntry {
-        std::string_view Key;
-        std::size_t Row;
+    const auto keyOf = [&keys, &starts](std::uint32_t row) {
+        return std::string_view(keys).substr(starts[row], starts[row + 1] - starts[row]);
     };
-    std::vector<TEntry> entries(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        entries[i] = {std::string_view(keys).substr(begin, ends[i] - begin), i};
-    }
-    // std::string_view compares bytes as unsigned values, as the key order wants.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    // A list of millions of rows sorts as row numbers of 32 bits (rows are
+    // counted in int everywhere). Equal keys keep their order, as a stable
+    // sort would, without the buffer std::stable_sort takes. std::string_view
+    // compares bytes as unsigned values, as the key order wants.
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::sort(order.begin(), order.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
+        const int compared = keyOf(a).compare(keyOf(b));
+        return compared < 0 || (compared == 0 && a < b);
+    });
+    std::string().swap(keys); // not needed any more: the rows may have it
+    std::vector<std::size_t>().swap(starts);
     // Rows move in place, cycle by cycle: a second vector of large rows would
     // cost more in fresh memory than the sort itself.
     std::vector<bool> placed(rows.size(), false);
     for (std::size_t start = 0; start < rows.size(); ++start) {
-        if (placed[start] || entries[start].Row == start) {
+        if (placed[start] || order[start] == start) {
             continue;
         }
         TRow held = std::move(rows[start]);
         std::size_t at = start;
-        while (entries[at].Row != start) {
-            rows[at] = std::move(rows[entries[at].Row]);
+        while (order[at] != start) {
+            rows[at] = std::move(rows[order[at]]);
             placed[at] = true;
-            at = entries[at].Row;
+            at = order[at];
         }
         rows[at] = std::move(held);
         placed[at] = true;
