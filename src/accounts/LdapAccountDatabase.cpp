@@ -562,14 +562,6 @@ int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
 
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return lower;
-}
-
 // "(sAMAccountName=login)" with the login escaped for a filter.
 bool LoginFilter(std::string_view login, std::string& filter) {
     berval value{login.size(), const_cast<char*>(login.data())};
@@ -594,7 +586,7 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
     // Logins by their lower-case form, as the directory compares them.
     std::unordered_map<std::string, std::vector<std::size_t>> wanted;
     for (std::size_t i = 0; i < logins.size(); ++i) {
-        wanted[LowerAscii(logins[i])].push_back(i);
+        wanted[UpperAscii(logins[i])].push_back(i);
     }
     std::vector<int> matches(logins.size(), 0);
     // A few searches, each an OR of escaped logins.
@@ -628,7 +620,7 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
             if (!ToAccount(ld_, entry, found)) {
                 continue;
             }
-            const auto asked = wanted.find(LowerAscii(*found.Name));
+            const auto asked = wanted.find(UpperAscii(*found.Name));
             if (asked == wanted.end()) {
                 continue;
             }

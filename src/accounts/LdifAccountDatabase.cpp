@@ -185,14 +185,6 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
 
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return lower;
-}
-
 // The record of an entry that holds a login, normal account or not.
 TUserInfo3 RecordOf(const TLdifEntry& entry, const TLdifLine& name) {
     TUserInfo3 found;
@@ -241,17 +233,17 @@ std::unordered_map<std::string, std::size_t> FindEntries(const std::vector<TLdif
 // Entries by login, case ignored as the directory does.
 std::unordered_map<std::string, std::size_t> FindByLogin(const std::vector<TLdifEntry>& entries,
                                                          std::span<const std::string> logins) {
-    std::vector<std::string> lower;
-    lower.reserve(logins.size());
+    std::vector<std::string> keys;
+    keys.reserve(logins.size());
     for (const std::string& login : logins) {
-        lower.push_back(LowerAscii(login));
+        keys.push_back(UpperAscii(login));
     }
-    return FindEntries(entries, lower, [](const TLdifEntry& entry) -> std::optional<std::string> {
+    return FindEntries(entries, keys, [](const TLdifEntry& entry) -> std::optional<std::string> {
         const TLdifLine* name = entry.Find("sAMAccountName");
         if (name == nullptr) {
             return std::nullopt;
         }
-        return LowerAscii(name->Value);
+        return UpperAscii(name->Value);
     });
 }
 
@@ -342,7 +334,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
     statuses.assign(logins.size(), NerrUserNotFound);
     const auto byLogin = FindByLogin(readEntries_, logins);
     for (std::size_t i = 0; i < logins.size(); ++i) {
-        const auto found = byLogin.find(LowerAscii(logins[i]));
+        const auto found = byLogin.find(UpperAscii(logins[i]));
         if (found == byLogin.end() || found->second == NotFound) {
             continue;
         }

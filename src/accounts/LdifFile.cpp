@@ -5,6 +5,7 @@
 #include <lber.h>
 #include <ldif.h>
 
+#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -29,19 +30,6 @@ struct TLogicalLine {
 
 bool IsLdifSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int Base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
 }
 
 bool IsTypeCharacter(char c) {
@@ -84,32 +72,6 @@ bool IsAttributeDescription(std::string_view type) {
         }
         options.remove_prefix(next + 1);
     }
-}
-
-// Base64 as libldap reads it: whole groups of four, padding only at the end.
-bool DecodeBase64(std::string_view text, std::string& bytes) {
-    bytes.clear();
-    if (text.size() % 4 != 0) {
-        return false;
-    }
-    for (std::size_t group = 0; group < text.size(); group += 4) {
-        const bool last = group + 4 == text.size();
-        unsigned bits = 0;
-        int digits = 0;
-        for (std::size_t i = group; i < group + 4; ++i) {
-            const int digit = Base64Digit(text[i]);
-            if (digit >= 0 && digits == static_cast<int>(i - group)) {
-                bits |= static_cast<unsigned>(digit) << (18 - 6 * digits);
-                ++digits;
-            } else if (text[i] != '=' || !last || digits < 2) {
-                return false; // a stray character, or padding before the end
-            }
-        }
-        for (int byte = 0; byte < digits - 1; ++byte) {
-            bytes.push_back(static_cast<char>((bits >> (16 - 8 * byte)) & 0xFF));
-        }
-    }
-    return true;
 }
 
 // Reads one unfolded "type: value" or "type:: base64" line the way libldap's

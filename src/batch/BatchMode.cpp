@@ -29,16 +29,6 @@
 
 namespace {
 
-bool IsValidUtf8(std::string_view text) {
-    char32_t codePoint = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (!DecodeUtf8(text, pos, codePoint)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsLdifName(const std::string& name) {
     return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
 }

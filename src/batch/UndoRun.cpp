@@ -5,42 +5,11 @@
 #include <sstream>
 
 #include "batch/BatchModeReport.h"
+#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 
 namespace {
-
-int Base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
-}
-
-std::string FromBase64(const std::string& text) {
-    std::string bytes;
-    unsigned value = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const int digit = Base64Digit(c);
-        if (digit < 0) {
-            continue; // padding
-        }
-        value = value << 6 | static_cast<unsigned>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return bytes;
-}
 
 // A text as the journal keeps it: a string, {"base64": …} or null.
 TDirectoryText TextOf(const nlohmann::json& record, const char* key) {
@@ -49,7 +18,9 @@ TDirectoryText TextOf(const nlohmann::json& record, const char* key) {
         return std::nullopt;
     }
     if (found->is_object() && found->contains("base64") && (*found)["base64"].is_string()) {
-        return FromBase64((*found)["base64"].get<std::string>());
+        std::string bytes;
+        return DecodeBase64((*found)["base64"].get<std::string>(), bytes) ? TDirectoryText(bytes)
+                                                                          : std::nullopt;
     }
     return found->is_string() ? TDirectoryText(found->get<std::string>()) : std::nullopt;
 }

@@ -117,6 +117,10 @@ private:
     void RemoveNotFoundRow(std::size_t row, TChangeReport& report);
     // Hands what `report` holds to the user interface and empties it.
     void ShowChangesSoFar(TChangeReport& report);
+    // Shows the changes so far, asks `question` ("Oui", "Non", "Annuler") and
+    // on "Oui" pairs the not-found row with the account row at once.
+    Answer AskToPair(const std::string& question, int accountRow, std::size_t notFoundRow,
+                     TChangeReport& report);
 };
 
 template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {

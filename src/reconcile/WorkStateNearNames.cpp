@@ -55,12 +55,8 @@ TChangeReport TWorkState::PairByNearNames() {
             text += person.Surname + " " + person.GivenNames + " ";
             text += Trim(person.BirthDate);
             text += question;
-            ShowChangesSoFar(report);
-            const Answer answer = Ui.AskOuiNonAnnuler(text);
+            const Answer answer = AskToPair(text, candidate.Row, position, report);
             if (answer == Answer::Yes) {
-                AttachPerson(target, person.Surname, person.GivenNames, person.BirthDate);
-                SetMark(candidate.Row, report);
-                RemoveNotFoundRow(position, report);
                 ++paired;
                 pairedHere = true;
                 break;

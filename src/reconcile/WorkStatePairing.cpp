@@ -119,12 +119,8 @@ TChangeReport TWorkState::PairByBirthDate() {
                 text += person.Surname + " " + person.GivenNames + " ";
                 text += date;
                 text += question;
-                ShowChangesSoFar(report);
-                const Answer answer = Ui.AskOuiNonAnnuler(text);
+                const Answer answer = AskToPair(text, candidate, position, report);
                 if (answer == Answer::Yes) {
-                    AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
-                    SetMark(candidate, report);
-                    RemoveNotFoundRow(position, report);
                     ++paired;
                     pairedHere = true;
                     break;
@@ -144,4 +140,18 @@ TChangeReport TWorkState::PairByBirthDate() {
     Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
                    std::to_string(paired) + "\n" + Win1252(CheckRedRows));
     return report;
+}
+
+Answer TWorkState::AskToPair(const std::string& question, int accountRow, std::size_t notFoundRow,
+                             TChangeReport& report) {
+    ShowChangesSoFar(report);
+    const Answer answer = Ui.AskOuiNonAnnuler(question);
+    if (answer == Answer::Yes) {
+        const TNotFoundRow& person = NotFoundRows[notFoundRow];
+        AttachPerson(AccountRows[static_cast<std::size_t>(accountRow)], person.Surname,
+                     person.GivenNames, person.BirthDate);
+        SetMark(accountRow, report);
+        RemoveNotFoundRow(notFoundRow, report);
+    }
+    return answer;
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
@@ -17,47 +18,26 @@ namespace {
 
 constexpr int JournalVersion = 1;
 
-std::string UtcNow() {
+// The time now in UTC, as `format` writes it with strftime.
+std::string UtcNow(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::strftime(text, sizeof text, format, &utc);
     return text;
+}
+
+std::string UtcNow() {
+    return UtcNow("%Y-%m-%dT%H:%M:%SZ");
 }
 
 // The time of the run and a random part: unique, and sorted as the runs are.
 std::string NewRunId() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     std::random_device random;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "-%06x", random() & 0xFFFFFFu);
-    return std::string(stamp) + suffix;
-}
-
-std::string Base64(std::string_view bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
-    }
-    return out;
+    return UtcNow("%Y%m%dT%H%M%SZ") + suffix;
 }
 
 // A directory text as the journal keeps it, byte for byte.
@@ -65,13 +45,10 @@ nlohmann::json TextValue(const TDirectoryText& text) {
     if (!text) {
         return nullptr;
     }
-    nlohmann::json value = *text;
-    try {
-        (void)value.dump(); // refuses bytes that are not UTF-8
-        return value;
-    } catch (const nlohmann::json::type_error&) {
-        return nlohmann::json{{"base64", Base64(*text)}};
+    if (IsValidUtf8(*text)) {
+        return *text;
     }
+    return nlohmann::json{{"base64", EncodeBase64(*text)}};
 }
 
 // Makes each missing folder of `folder`, readable by its owner alone.

@@ -125,3 +125,13 @@ std::string Utf8ToWindows1252Exact(std::string_view utf8, char replacement) {
     }
     return out;
 }
+
+bool IsValidUtf8(std::string_view text) {
+    char32_t codePoint = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (!DecodeUtf8(text, pos, codePoint)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -31,3 +31,6 @@ inline std::string Win1252(std::string_view utf8Literal) {
 bool DecodeUtf8(std::string_view utf8, std::size_t& pos, char32_t& codePoint);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Whether every byte sequence of `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
