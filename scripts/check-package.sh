@@ -51,7 +51,10 @@ lintian --fail-on error --allow-root "$deb"
 
 # The installed program: its help, then the batch mode on a copy of the demo.
 bin="$root/usr/bin/concordix"
-"$bin" --help | grep -q '^Usage : concordix' || fail "--help n'affiche pas l'usage"
+# (Read whole before matching: grep -q would close the pipe early, and the
+# program's next write would die of SIGPIPE under pipefail.)
+help=$("$bin" --help) || fail "--help a échoué"
+grep -q '^Usage : concordix' <<< "$help" || fail "--help n'affiche pas l'usage"
 cp "$top/demo/annuaire-demo.ldif" "$work/annuaire.ldif"
 "$bin" "$work/annuaire.ldif" --import "$top/demo/ElevesSansAdresses.xml" --report - \
   > "$work/rapport.csv" 2> "$work/messages.txt" || fail "le mode lot a échoué : $(cat "$work/messages.txt")"
