@@ -1,7 +1,9 @@
 // Writing corrections into an LDIF directory of 100 000 accounts: a run of
-// 2 000 and of 20 000 corrections through ApplyChanges, beside the one-pass
-// reference (under the file's lock: read the file once, parse it once, make
-// the same changes, write it once), which gives the same bytes.
+// 2 000 and of 20 000 corrections through ApplyChanges (alone, then with the
+// opening and the reading of the accounts before it), beside the one-pass
+// reference (under the file's lock: read the file once, parse it once as a
+// stream, make the same changes as the entries come, write it once), which
+// gives the same bytes.
 // Run: build-release/bench/LdifWriteBench
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include "accounts/LdifAccountDatabase.h"
 #include "accounts/LdifFile.h"
 #include "accounts/UComment.h"
+#include "reconcile/AccountRecords.h"
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
@@ -72,6 +75,7 @@ std::unordered_map<int, std::string>& ReferenceBytes() {
 void BM_ApplyChanges(benchmark::State& state) {
     const int corrections = static_cast<int>(state.range(0));
     std::string result;
+    // Opened and read as every run does; timed only with state.range(1) set.
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = Restore();
@@ -81,11 +85,18 @@ void BM_ApplyChanges(benchmark::State& state) {
             work.AddAccount(Login(i), Surname(i), "Jean", "01/02/2010");
             work.PairImportedPerson(Surname(i), "JEAN", "01/02/2010");
         }
-        state.ResumeTiming();
+        // With state.range(1) at 0, only the run of writes is timed.
+        if (state.range(1) != 0) {
+            state.ResumeTiming();
+        }
         std::unique_ptr<TAccountDatabase> database;
-        if (TLdifAccountDatabase::Open(path, 1000, database) != 0) {
+        if (TLdifAccountDatabase::Open(path, 1000, database) != 0 ||
+            LoadAccountRecords(*database, ui).size() != AccountCount) {
             state.SkipWithError("open failed");
             return;
+        }
+        if (state.range(1) == 0) {
+            state.ResumeTiming();
         }
         ApplyChanges(work, ui, TWriteTarget{database.get()});
         state.PauseTiming();
@@ -102,8 +113,9 @@ void BM_ApplyChanges(benchmark::State& state) {
 }
 
 // Reads and parses the file once, makes the same changes, writes it once.
-// With state.range(1) set, first opens the directory as every run does (the
-// accounts read for the window or the batch run), as BM_ApplyChanges does.
+// With state.range(1) set, first opens the directory and reads its accounts
+// as every run does (for the window or the batch run), as BM_ApplyChanges
+// does.
 void BM_OnePassReference(benchmark::State& state) {
     const int corrections = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -116,39 +128,49 @@ void BM_OnePassReference(benchmark::State& state) {
         state.ResumeTiming();
         if (state.range(1) != 0) {
             std::unique_ptr<TAccountDatabase> database;
-            if (TLdifAccountDatabase::Open(path, 1000, database) != 0) {
+            TScriptedUserInterface ui;
+            if (TLdifAccountDatabase::Open(path, 1000, database) != 0 ||
+                LoadAccountRecords(*database, ui).size() != AccountCount) {
                 state.SkipWithError("open failed");
                 return;
             }
         }
         std::string text;
-        std::vector<TLdifEntry> entries;
-        std::size_t line = 0;
         TLockedFile lock;
-        if (LockDirectoryFile(path, lock) != 0 || lock.Read(text) != 0 ||
-            ParseLdif(text, entries, line) != 0) {
+        if (LockDirectoryFile(path, lock) != 0 || lock.Read(text) != 0) {
             state.SkipWithError("read failed");
             return;
         }
+        // The entries stream out of the parser and the changed text is
+        // written as they come.
         std::string out;
         out.reserve(text.size() + text.size() / 8);
         std::size_t copied = 0;
-        for (const TLdifEntry& entry : entries) {
-            const TLdifLine* name = entry.Find("sAMAccountName");
-            const auto found = name == nullptr ? wanted.end() : wanted.find(name->Value);
-            if (found == wanted.end()) {
-                continue;
-            }
-            const TLdifLine* fullName = entry.Find("displayName");
-            const TLdifLine* comment = entry.Find("comment");
-            const std::string surname = Surname(found->second);
-            out.append(text, copied, fullName->Begin - copied);
-            out += LdifAttributeLine("displayName", surname + " JEAN");
-            out.append(text, fullName->End, comment->Begin - fullName->End);
-            out += LdifAttributeLine(
-                "comment",
-                ReplaceSurnameLengthField(comment->Value, static_cast<int>(surname.size())));
-            copied = comment->End;
+        TLdifFault fault;
+        const int parsed = ParseLdif(
+            text,
+            [&](const TLdifEntryView& entry) {
+                const TLdifLineView* name = entry.Find("sAMAccountName");
+                const auto found =
+                    name == nullptr ? wanted.end() : wanted.find(std::string(name->Value));
+                if (found == wanted.end()) {
+                    return;
+                }
+                const TLdifLineView* fullName = entry.Find("displayName");
+                const TLdifLineView* comment = entry.Find("comment");
+                const std::string surname = Surname(found->second);
+                out.append(text, copied, fullName->Begin - copied);
+                out += LdifAttributeLine("displayName", surname + " JEAN");
+                out.append(text, fullName->End, comment->Begin - fullName->End);
+                out += LdifAttributeLine(
+                    "comment", ReplaceSurnameLengthField(std::string(comment->Value),
+                                                         static_cast<int>(surname.size())));
+                copied = comment->End;
+            },
+            fault);
+        if (parsed != 0) {
+            state.SkipWithError("parse failed");
+            return;
         }
         out.append(text, copied, std::string::npos);
         if (lock.Replace(out) != 0) {
@@ -168,7 +190,14 @@ BENCHMARK(BM_OnePassReference)
     ->Args({20000, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyChanges)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyChanges)
+    ->ArgNames({"corrections", "open"})
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -121,6 +121,16 @@ TEST_F(LdifAccountDatabaseTest, EnumerationSeesTheFileAsItIsNow) {
     ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, second), 0);
     Write(account("a") + account("b")); // changed between the opening and the enumeration
     EXPECT_EQ(logins(*second), (std::vector<std::string>{"a", "b"}));
+
+    // Rewritten at once with the same size: a size and a date would not tell.
+    std::unique_ptr<TAccountDatabase> third;
+    ASSERT_EQ(TLdifAccountDatabase::Open(Write(account("c")), 10, third), 0);
+    Write(account("d"));
+    EXPECT_EQ(logins(*third), std::vector<std::string>{"d"});
+    Write(account("e"));
+    TUserInfo3 info;
+    EXPECT_EQ(third->UserGetInfo("d", info), NerrUserNotFound);
+    EXPECT_EQ(third->UserGetInfo("e", info), 0);
 }
 
 // Writers running at once on one file, each with its own accounts, lose
@@ -292,4 +302,39 @@ TEST_F(LdifAccountDatabaseTest, LoginsDifferingByCaseAreRefused) {
     EXPECT_EQ(ReadBack(single), "dn: CN=x,DC=t\nsAMAccountName: david.l\nuserAccountControl: "
                                 "512\ndisplayName: DAVID Léa\n\n" +
                                     Entry("DAVID.L", "DAVID Lea"));
+}
+
+// Values folded over several lines or written in base64 are read decoded,
+// a write finds the entry by its folded DN and changes only its own line;
+// an entry whose flags lack the normal-account bit is no account.
+TEST_F(LdifAccountDatabaseTest, FoldedAndBase64ValuesAreReadAndRewritten) {
+    const std::string disabled =
+        "dn: CN=off,DC=t\nsAMAccountName: off\nuserAccountControl: 514x\n\n";
+    const std::string text = "dn: CN=DAVID L\n ea,DC=t\nsAMAccountName: d\n av\n"
+                             "displayName:: REFWSUQgTMOpYQ==\ncomment: KOVA;E\n ;1\n"
+                             "userAccountControl: 512\n\n" +
+                             disabled;
+    const std::string path = Write(text);
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+    std::unique_ptr<TUserBatch> batch;
+    std::uint32_t read = 0, total = 0, resume = 0;
+    ASSERT_EQ(database->UserEnum(batch, read, total, resume), 0);
+    ASSERT_EQ(batch->size(), 1u);
+    EXPECT_EQ((*batch)[0].Name, "dav");
+    EXPECT_EQ((*batch)[0].FullName, "DAVID L\xC3\xA9"
+                                    "a");
+    EXPECT_EQ((*batch)[0].UsrComment, "KOVA;E;1");
+    EXPECT_EQ((*batch)[0].Read.Key, "CN=DAVID Lea,DC=t");
+
+    TUserInfo3 info;
+    ASSERT_EQ(database->UserGetInfo("off", info), 0);
+    EXPECT_EQ(info.Flags, 0u);
+    ASSERT_EQ(database->UserGetInfo("DAV", info), 0);
+    info.FullName = "DAVID Lea";
+    EXPECT_EQ(database->UserSetInfo("dav", info), 0);
+    EXPECT_EQ(ReadBack(path), "dn: CN=DAVID L\n ea,DC=t\nsAMAccountName: d\n av\n"
+                              "displayName: DAVID Lea\ncomment: KOVA;E\n ;1\n"
+                              "userAccountControl: 512\n\n" +
+                                  disabled);
 }

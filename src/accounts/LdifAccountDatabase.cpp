@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -17,55 +16,7 @@
 
 namespace {
 
-TDirectoryText ValueOf(const TLdifEntry& entry, std::string_view type) {
-    const TLdifLine* line = entry.Find(type);
-    if (line == nullptr) {
-        return std::nullopt;
-    }
-    return line->Value;
-}
-
-// A normal account: a login and the normal-account bit in its flags.
-bool ToAccount(const TLdifEntry& entry, TUserInfo3& info) {
-    if (entry.IsChange) {
-        return false;
-    }
-    const TLdifLine* login = entry.Find("sAMAccountName");
-    const TLdifLine* flags = entry.Find("userAccountControl");
-    if (login == nullptr || flags == nullptr) {
-        return false;
-    }
-    char* end = nullptr;
-    const long long value = std::strtoll(flags->Value.c_str(), &end, 10);
-    if (flags->Value.empty() || *end != '\0' || (value & UfNormalAccount) == 0) {
-        return false;
-    }
-    info = TUserInfo3{};
-    info.Name = login->Value;
-    info.Flags = static_cast<std::uint32_t>(value);
-    info.FullName = ValueOf(entry, "displayName");
-    info.UsrComment = ValueOf(entry, "comment");
-    info.Comment = ValueOf(entry, "description");
-    info.Read.Key = entry.Dn;
-    info.Read.Name = login->Value;
-    info.Read.FullName = info.FullName;
-    info.Read.UsrComment = info.UsrComment;
-    return true;
-}
-
-int ReadAccounts(const std::string& path, std::string& text, std::vector<TLdifEntry>& entries,
-                 std::string* detail = nullptr) {
-    const int status = ReadWholeFile(path, text);
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    TLdifFault fault;
-    const int parsed = ParseLdif(text, entries, fault);
-    if (parsed != ErrorSuccess && detail != nullptr) {
-        *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
-    }
-    return parsed;
-}
+using TEntry = TLdifIndex::TEntry;
 
 // One pending change of a member: its current line (if any) and new value.
 struct TEdit {
@@ -73,14 +24,14 @@ struct TEdit {
     std::string replacement;
 };
 
-void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_view type,
-                const TDirectoryText& newValue, std::vector<TEdit>& edits) {
-    const TLdifLine* line = entry.Find(type);
-    if (line != nullptr) {
+void PlanMember(const TLdifIndex& index, const TEntry& entry, const TLdifIndex::TLineAt& line,
+                std::string_view type, const TDirectoryText& newValue, std::vector<TEdit>& edits) {
+    if (line.Type.From != TLdifIndex::TTextAt::TFrom::Absent) {
         if (newValue) {
-            edits.push_back({line->Begin, line->End, LdifAttributeLine(line->Type, *newValue)});
+            edits.push_back(
+                {line.Begin, line.End, LdifAttributeLine(*index.Text(line.Type), *newValue)});
         } else {
-            edits.push_back({line->Begin, line->BreakEnd, {}});
+            edits.push_back({line.Begin, line.BreakEnd, {}});
         }
         return;
     }
@@ -88,6 +39,7 @@ void PlanMember(const TLdifEntry& entry, const std::string& text, std::string_vi
         return;
     }
     // A new line at the end of the entry, with the entry's own line breaks.
+    const std::string& text = index.Bytes();
     const std::size_t firstEnd = text.find('\n');
     const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
     const std::string lineBreak = crlf ? "\r\n" : "\n";
@@ -109,7 +61,7 @@ TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSiz
 int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
                                std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
     std::unique_ptr<TLdifAccountDatabase> opened(new TLdifAccountDatabase(path, pageSize));
-    const int status = opened->TakeSnapshot(detail);
+    const int status = opened->ReadFile(detail);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -117,35 +69,28 @@ int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
     return ErrorSuccess;
 }
 
-std::string TLdifAccountDatabase::FileVersion() const {
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) {
-        return {};
+int TLdifAccountDatabase::ReadFile(std::string* detail) {
+    // The bytes are read each time (a size and a date could miss a change);
+    // only parsing them again is spared when they are the same.
+    std::string bytes;
+    int status = ReadWholeFile(path_, bytes);
+    if (status == ErrorSuccess && indexRead_ && bytes == index_.Bytes()) {
+        return ErrorSuccess;
     }
-    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ino);
-}
-
-int TLdifAccountDatabase::TakeSnapshot(std::string* detail) {
-    snapshot_.clear();
-    snapshotVersion_.clear();
-    const std::string version = FileVersion();
-    std::string text;
-    std::vector<TLdifEntry> entries;
-    const int status = ReadAccounts(path_, text, entries, detail);
+    indexRead_ = false;
+    index_.Clear();
     if (status != ErrorSuccess) {
         return status;
     }
-    TUserInfo3 info;
-    for (const TLdifEntry& entry : entries) {
-        if (ToAccount(entry, info)) {
-            snapshot_.push_back(std::move(info));
+    TLdifFault fault;
+    status = index_.Read(std::move(bytes), fault);
+    if (status != ErrorSuccess) {
+        if (detail != nullptr) {
+            *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
         }
+        return status;
     }
-    // A file that changed while it was read is read again next time.
-    if (!version.empty() && version == FileVersion()) {
-        snapshotVersion_ = version;
-    }
+    indexRead_ = true;
     return ErrorSuccess;
 }
 
@@ -154,75 +99,62 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     batch.reset();
     entriesRead = 0;
     totalEntries = 0;
+    // Every page comes from one reading of the file: a file that changes
+    // during an enumeration is seen as it is by the next one.
     if (resumeHandle == 0) {
-        if (snapshotVersion_.empty() || snapshotVersion_ != FileVersion()) {
-            const int status = TakeSnapshot();
-            if (status != ErrorSuccess) {
-                return status;
-            }
+        const int status = ReadFile();
+        if (status != ErrorSuccess) {
+            return status;
         }
-        snapshotVersion_.clear(); // the pages below hand the snapshot out
-    } else if (resumeHandle > snapshot_.size()) {
+    }
+    const std::vector<std::uint32_t>& accounts = index_.Accounts();
+    if (resumeHandle > accounts.size()) {
         return ErrorInvalidParameter;
     }
     const std::size_t begin = resumeHandle;
-    const std::size_t end = std::min(snapshot_.size(), begin + pageSize_);
-    // Each page is handed out once, in order: its accounts move out of the
-    // snapshot rather than being copied.
-    batch = std::make_unique<TUserBatch>(
-        std::make_move_iterator(snapshot_.begin() + static_cast<std::ptrdiff_t>(begin)),
-        std::make_move_iterator(snapshot_.begin() + static_cast<std::ptrdiff_t>(end)));
+    const std::size_t end = std::min(accounts.size(), begin + pageSize_);
+    batch = std::make_unique<TUserBatch>();
+    batch->reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        batch->push_back(index_.Record(index_.Entries()[accounts[i]]));
+    }
     entriesRead = static_cast<std::uint32_t>(end - begin);
-    totalEntries = static_cast<std::uint32_t>(snapshot_.size());
+    totalEntries = static_cast<std::uint32_t>(accounts.size());
     resumeHandle = static_cast<std::uint32_t>(end);
-    if (end < snapshot_.size()) {
+    if (end < accounts.size()) {
         return ErrorMoreData;
     }
-    snapshot_.clear();
+    // The accounts are all handed out: what was read is let go rather than
+    // kept beside the caller's copy (the next get reads the file again).
+    index_.Clear();
+    indexRead_ = false;
     resumeHandle = 0;
     return ErrorSuccess;
 }
 
 namespace {
 
-// The record of an entry that holds a login, normal account or not.
-TUserInfo3 RecordOf(const TLdifEntry& entry, const TLdifLine& name) {
-    TUserInfo3 found;
-    if (!ToAccount(entry, found)) {
-        found.Name = name.Value;
-        found.FullName = ValueOf(entry, "displayName");
-        found.UsrComment = ValueOf(entry, "comment");
-        found.Comment = ValueOf(entry, "description");
-        found.Read = {entry.Dn, name.Value, found.FullName, found.UsrComment};
-    }
-    return found;
-}
-
 constexpr std::size_t Ambiguous = static_cast<std::size_t>(-1);
 
 constexpr std::size_t NotFound = static_cast<std::size_t>(-2);
 
-// The entry of each wanted key, in one walk over the file: NotFound, or
-// Ambiguous when several entries hold it. `keyOf` gives an entry's key, or
-// nullopt for an entry that holds none.
+// The entry of each wanted key, in one walk over the index: NotFound, or
+// Ambiguous when several entries hold it. `keyOf` writes an entry's key and
+// says whether it has one.
 template <class KeyOf>
-std::unordered_map<std::string, std::size_t> FindEntries(const std::vector<TLdifEntry>& entries,
-                                                         std::span<const std::string> wanted,
-                                                         const KeyOf& keyOf) {
+std::unordered_map<std::string, std::size_t>
+FindEntries(const TLdifIndex& index, std::vector<std::string> wanted, const KeyOf& keyOf) {
     std::unordered_map<std::string, std::size_t> found;
     found.reserve(wanted.size());
-    for (const std::string& key : wanted) {
-        found.emplace(key, NotFound);
+    for (std::string& key : wanted) {
+        found.emplace(std::move(key), NotFound);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].IsChange) {
+    std::string key;
+    for (std::size_t i = 0; i < index.Entries().size(); ++i) {
+        if (!keyOf(index.Entries()[i], key)) {
             continue;
         }
-        const std::optional<std::string> key = keyOf(entries[i]);
-        if (!key) {
-            continue;
-        }
-        const auto at = found.find(*key);
+        const auto at = found.find(key);
         if (at != found.end()) {
             at->second = at->second == NotFound ? i : Ambiguous;
         }
@@ -231,40 +163,46 @@ std::unordered_map<std::string, std::size_t> FindEntries(const std::vector<TLdif
 }
 
 // Entries by login, case ignored as the directory does.
-std::unordered_map<std::string, std::size_t> FindByLogin(const std::vector<TLdifEntry>& entries,
+std::unordered_map<std::string, std::size_t> FindByLogin(const TLdifIndex& index,
                                                          std::span<const std::string> logins) {
     std::vector<std::string> keys;
     keys.reserve(logins.size());
     for (const std::string& login : logins) {
         keys.push_back(UpperAscii(login));
     }
-    return FindEntries(entries, keys, [](const TLdifEntry& entry) -> std::optional<std::string> {
-        const TLdifLine* name = entry.Find("sAMAccountName");
-        if (name == nullptr) {
-            return std::nullopt;
+    return FindEntries(index, std::move(keys), [&index](const TEntry& entry, std::string& key) {
+        const auto login = index.Text(entry.Login);
+        if (!login) {
+            return false;
         }
-        return UpperAscii(name->Value);
+        key = UpperAscii(*login);
+        return true;
     });
 }
 
 // Entries by DN, exactly as written.
-std::unordered_map<std::string, std::size_t> FindByDn(const std::vector<TLdifEntry>& entries,
+std::unordered_map<std::string, std::size_t> FindByDn(const TLdifIndex& index,
                                                       std::span<const TAccountWrite> writes) {
     std::vector<std::string> dns;
     dns.reserve(writes.size());
     for (const TAccountWrite& write : writes) {
         dns.push_back(write.Info.Read.Key);
     }
-    return FindEntries(entries, dns, [](const TLdifEntry& entry) -> std::optional<std::string> {
-        return entry.Dn;
+    return FindEntries(index, std::move(dns), [&index](const TEntry& entry, std::string& key) {
+        key.assign(*index.Text(entry.Dn));
+        return true;
     });
+}
+
+bool SameText(const std::optional<std::string_view>& now, const TDirectoryText& read) {
+    return now.has_value() == read.has_value() && (!now || *now == *read);
 }
 
 // The guard of one write: the entry read must still be there, holding the
 // login and the values that were read. 0, or why the write is refused.
 int CheckStillAsRead(const std::unordered_map<std::string, std::size_t>& byDn,
-                     const std::vector<TLdifEntry>& entries, std::string_view login,
-                     const TUserInfo3& info, std::size_t& target) {
+                     const TLdifIndex& index, std::string_view login, const TUserInfo3& info,
+                     std::size_t& target) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
@@ -276,11 +214,10 @@ int CheckStillAsRead(const std::unordered_map<std::string, std::size_t>& byDn,
         return ErrorDsNameErrorNotUnique;
     }
     target = found->second;
-    const TLdifEntry& entry = entries[target];
-    const TLdifLine* name = entry.Find("sAMAccountName");
-    if (name == nullptr || name->Value != info.Read.Name ||
-        ValueOf(entry, "displayName") != info.Read.FullName ||
-        ValueOf(entry, "comment") != info.Read.UsrComment) {
+    const TEntry& entry = index.Entries()[target];
+    if (index.Text(entry.Login) != std::optional<std::string_view>(info.Read.Name) ||
+        !SameText(index.Text(entry.FullName), info.Read.FullName) ||
+        !SameText(index.Text(entry.UsrComment), info.Read.UsrComment)) {
         return ErrorRevisionMismatch;
     }
     return ErrorSuccess;
@@ -324,15 +261,13 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
                                         std::vector<TUserInfo3>& infos,
                                         std::vector<int>& statuses) {
     infos.assign(logins.size(), TUserInfo3{});
-    const int status = ReadAccounts(path_, readText_, readEntries_);
+    const int status = ReadFile();
     if (status != ErrorSuccess) {
         statuses.assign(logins.size(), status);
-        readText_.clear();
-        readEntries_.clear();
         return;
     }
     statuses.assign(logins.size(), NerrUserNotFound);
-    const auto byLogin = FindByLogin(readEntries_, logins);
+    const auto byLogin = FindByLogin(index_, logins);
     for (std::size_t i = 0; i < logins.size(); ++i) {
         const auto found = byLogin.find(UpperAscii(logins[i]));
         if (found == byLogin.end() || found->second == NotFound) {
@@ -342,8 +277,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
             statuses[i] = ErrorDsNameErrorNotUnique;
             continue;
         }
-        const TLdifEntry& entry = readEntries_[found->second];
-        infos[i] = RecordOf(entry, *entry.Find("sAMAccountName"));
+        infos[i] = index_.Record(index_.Entries()[found->second]);
         statuses[i] = ErrorSuccess;
     }
 }
@@ -357,37 +291,34 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
 void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
     // The lock is held for the whole run: another writer's corrections would
     // be lost otherwise, and the run is never written without it. The file
-    // is read as it is under the lock; what UserGetInfos parsed is used again
+    // is read as it is under the lock; what was read before is used again
     // when the bytes have not changed since.
-    std::string text;
-    std::vector<TLdifEntry> entries;
+    std::string bytes;
     TLockedFile lock;
     int status = LockDirectoryFile(path_, lock);
     if (status == ErrorSuccess) {
-        status = lock.Read(text);
+        status = lock.Read(bytes);
     }
-    if (status == ErrorSuccess && text == readText_) {
-        entries = std::move(readEntries_);
-    } else if (status == ErrorSuccess) {
-        std::size_t line = 0;
-        status = ParseLdif(text, entries, line);
+    if (status == ErrorSuccess && !(indexRead_ && bytes == index_.Bytes())) {
+        TLdifFault fault;
+        status = index_.Read(std::move(bytes), fault);
+        indexRead_ = status == ErrorSuccess;
     }
-    readText_.clear();
-    readEntries_.clear();
+    const TLdifIndex& index = index_;
 
     // Each correction is checked against the file and planned; the first
     // refusal ends the run, the ones before it are written.
     std::vector<TAccountWrite*> planned;
     std::vector<TEdit> edits;
-    std::vector<bool> touched(entries.size(), false);
-    const auto byDn = FindByDn(entries, writes);
+    std::vector<bool> touched(index.Entries().size(), false);
+    const auto byDn = FindByDn(index, writes);
     for (TAccountWrite& write : writes) {
         if (!listener.KeepSending()) {
             break;
         }
         std::size_t target = 0;
         if (status == ErrorSuccess) {
-            status = CheckStillAsRead(byDn, entries, write.Login, write.Info, target);
+            status = CheckStillAsRead(byDn, index, write.Login, write.Info, target);
         }
         // An entry already changed in this run no longer holds what was read.
         if (status == ErrorSuccess && touched[target]) {
@@ -400,19 +331,26 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
             break;
         }
         touched[target] = true;
-        const TLdifEntry& entry = entries[target];
+        const TEntry& entry = index.Entries()[target];
         if (write.Info.FullName != write.Info.Read.FullName) {
-            PlanMember(entry, text, "displayName", write.Info.FullName, edits);
+            PlanMember(index, entry, entry.FullNameLine, "displayName", write.Info.FullName, edits);
         }
         if (write.Info.UsrComment != write.Info.Read.UsrComment) {
-            PlanMember(entry, text, "comment", write.Info.UsrComment, edits);
+            PlanMember(index, entry, entry.UsrCommentLine, "comment", write.Info.UsrComment, edits);
         }
         planned.push_back(&write);
     }
     if (planned.empty() || !listener.AboutToSend(planned)) {
         return;
     }
-    const int written = edits.empty() ? ErrorSuccess : lock.Replace(ApplyEdits(text, edits));
+    int written = ErrorSuccess;
+    if (!edits.empty()) {
+        written = lock.Replace(ApplyEdits(index.Bytes(), edits));
+        // The file is no longer what was read; whether or not the write
+        // went through, the next read takes it as it is.
+        indexRead_ = false;
+        index_.Clear();
+    }
     for (TAccountWrite* write : planned) {
         write->Status = written;
         write->Answered = true;

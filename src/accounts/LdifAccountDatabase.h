@@ -5,12 +5,13 @@
 #include <string>
 
 #include "accounts/AccountDatabase.h"
-#include "accounts/LdifFile.h"
+#include "accounts/LdifIndex.h"
 
 // The account database held in an LDIF file (an export of a real directory,
-// or the demo directory). Reading takes the file as it is on each
-// enumeration and each get; a run of sets rewrites the file once, atomically,
-// changing only the lines of the members that differ.
+// or the demo directory). What was read is used again until the file changes
+// (an enumeration or a get sees it as it is now) or an enumeration has
+// handed every account out; a run of sets rewrites the file once,
+// atomically, changing only the lines of the members that differ.
 class TLdifAccountDatabase final : public TAccountDatabase {
 public:
     // 0 and the database, or the Windows status of reading the file
@@ -33,19 +34,11 @@ public:
 
 private:
     TLdifAccountDatabase(std::string path, std::size_t pageSize);
-    // Reads the file's accounts into snapshot_ and notes the file's version.
-    int TakeSnapshot(std::string* detail = nullptr);
-    // The file's size and modification time, to know whether it changed.
-    std::string FileVersion() const;
+    // Reads the file into index_, parsing it only when its bytes changed.
+    int ReadFile(std::string* detail = nullptr);
 
     std::string path_;
     std::size_t pageSize_;
-    std::vector<TUserInfo3> snapshot_; // the accounts of the enumeration under way
-    // The version of the file snapshot_ was read from, while it still holds
-    // every account: the first enumeration then takes the accounts read by
-    // Open instead of reading the file again.
-    std::string snapshotVersion_;
-    // What the last UserGetInfos read, for the run of writes that follows.
-    std::string readText_;
-    std::vector<TLdifEntry> readEntries_;
+    TLdifIndex index_;
+    bool indexRead_ = false; // index_ holds a reading of the file
 };

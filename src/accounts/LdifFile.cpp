@@ -11,8 +11,10 @@
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
 
-const TLdifLine* TLdifEntry::Find(std::string_view type) const {
-    for (const TLdifLine& line : Attributes) {
+namespace {
+
+template <class Line> const Line* FindLine(std::span<const Line> lines, std::string_view type) {
+    for (const Line& line : lines) {
         if (SameTextAscii(line.Type, type)) {
             return &line;
         }
@@ -20,11 +22,24 @@ const TLdifLine* TLdifEntry::Find(std::string_view type) const {
     return nullptr;
 }
 
+} // namespace
+
+const TLdifLineView* TLdifEntryView::Find(std::string_view type) const {
+    return FindLine(Attributes, type);
+}
+
+const TLdifLine* TLdifEntry::Find(std::string_view type) const {
+    return FindLine(std::span<const TLdifLine>(Attributes), type);
+}
+
 namespace {
 
+// A line with its continuation lines: its unfolded text lies in the file
+// (Folded false) or, once a continuation line came, in the record's buffer.
 struct TLogicalLine {
     std::size_t begin = 0, end = 0, breakEnd = 0, number = 0;
-    std::string text; // unfolded
+    std::size_t unfoldedAt = 0, unfoldedSize = 0; // in the record's buffer
+    bool folded = false;
     bool comment = false;
 };
 
@@ -77,181 +92,271 @@ bool IsAttributeDescription(std::string_view type) {
 // Reads one unfolded "type: value" or "type:: base64" line the way libldap's
 // LDIF reader does, without its diagnostics on standard error. Values taken
 // from a URL ("type:< file://...") are refused: a file must not make the
-// program read other files. On a fault, `problem` says what is wrong.
-bool ParseAttribute(const std::string& text, std::string& type, std::string& value,
-                    std::string& problem) {
-    const std::size_t begin = 0;
-    const std::size_t colon = text.find(':', begin);
-    if (colon == std::string::npos) {
+// program read other files. A base64 value is decoded into `decoded`, and
+// `value` is then empty; a plain value is a view of `text` (no carriage
+// return is left inside: the reader refused them). On a fault, `problem`
+// says what is wrong.
+bool ParseAttribute(std::string_view text, std::string_view& type, std::string_view& value,
+                    bool& base64, std::string& decoded, std::string& problem) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
         problem = "il manque le deux-points entre le nom de l’attribut et sa valeur";
         return false;
     }
     std::size_t typeEnd = colon;
-    while (typeEnd > begin && IsLdifSpace(text[typeEnd - 1])) {
+    while (typeEnd > 0 && IsLdifSpace(text[typeEnd - 1])) {
         --typeEnd;
     }
-    if (typeEnd == begin) {
+    if (typeEnd == 0) {
         problem = "le nom de l’attribut manque avant le deux-points";
         return false;
     }
-    if (!IsAttributeDescription(std::string_view(text).substr(begin, typeEnd - begin))) {
-        problem =
-            "le nom d’attribut « " + text.substr(begin, typeEnd - begin) + " » n’est pas valide";
+    type = text.substr(0, typeEnd);
+    if (!IsAttributeDescription(type)) {
+        problem = "le nom d’attribut « " + std::string(type) + " » n’est pas valide";
         return false;
     }
     std::size_t pos = colon + 1;
-    const bool url = pos < text.size() && text[pos] == '<';
-    const bool base64 = pos < text.size() && text[pos] == ':';
-    if (url) {
+    if (pos < text.size() && text[pos] == '<') {
         problem = "une valeur prise dans un fichier (« :< ») n’est pas acceptée";
         return false;
     }
+    base64 = pos < text.size() && text[pos] == ':';
     pos += base64 ? 1 : 0;
     while (pos < text.size() && IsLdifSpace(text[pos])) {
         ++pos;
     }
-    std::string rest;
-    rest.reserve(text.size() - pos);
-    for (std::size_t i = pos; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            rest.push_back(text[i]);
-        }
-    }
-    type.assign(text, begin, typeEnd - begin);
+    value = text.substr(pos);
     if (base64) {
-        if (!DecodeBase64(rest, value)) {
-            problem = "la valeur de « " + type + " » n’est pas du base64 valide";
+        if (!DecodeBase64(value, decoded)) {
+            problem = "la valeur de « " + std::string(type) + " » n’est pas du base64 valide";
             return false;
         }
-    } else {
-        value = std::move(rest);
+        value = {};
     }
     return true;
 }
 
+// Gathers the lines of one record, then hands the entry out. Its buffers are
+// kept from one record to the next, so that a file costs a few allocations,
+// not a few per line.
+class TRecordReader {
+public:
+    TRecordReader(std::string_view text, const TLdifEntryHandler& onEntry)
+        : text_(text), onEntry_(onEntry) {}
+
+    bool Empty() const { return lines_.empty(); }
+
+    void Add(std::size_t begin, std::size_t end, std::size_t breakEnd, std::size_t number) {
+        TLogicalLine line;
+        line.begin = begin;
+        line.end = end;
+        line.breakEnd = breakEnd;
+        line.number = number;
+        line.comment = text_[begin] == '#';
+        lines_.push_back(line);
+    }
+
+    // A continuation line, its leading space removed, joins the last line.
+    void Continue(std::string_view more, std::size_t end, std::size_t breakEnd) {
+        TLogicalLine& line = lines_.back();
+        if (!line.folded) {
+            line.folded = true;
+            line.unfoldedAt = unfolded_.size();
+            unfolded_.append(text_.substr(line.begin, line.end - line.begin));
+        }
+        unfolded_.append(more);
+        line.unfoldedSize = unfolded_.size() - line.unfoldedAt;
+        line.end = end;
+        line.breakEnd = breakEnd;
+    }
+
+    // Parses the record and hands its entry out: false on a fault, with
+    // `line` and `problem` saying where and what.
+    bool Close(std::size_t& line, std::string& problem) {
+        const bool ok = CloseRecord(line, problem);
+        lines_.clear();
+        unfolded_.clear();
+        decoded_.clear();
+        return ok;
+    }
+
+private:
+    std::string_view TextOf(const TLogicalLine& line) const {
+        if (line.folded) {
+            return std::string_view(unfolded_).substr(line.unfoldedAt, line.unfoldedSize);
+        }
+        return text_.substr(line.begin, line.end - line.begin);
+    }
+
+    // The value of a parsed line: a view, or where it lies in decoded_ (which
+    // may still grow, so views into it are taken at the end).
+    struct TParsed {
+        TLdifLineView view;
+        bool base64 = false;
+        std::size_t decodedAt = 0, decodedSize = 0;
+    };
+
+    bool ParseLine(const TLogicalLine& logical, TParsed& parsed, std::string& problem) {
+        if (!ParseAttribute(TextOf(logical), parsed.view.Type, parsed.view.Value, parsed.base64,
+                            decodedOne_, problem)) {
+            return false;
+        }
+        if (parsed.base64) {
+            parsed.decodedAt = decoded_.size();
+            parsed.decodedSize = decodedOne_.size();
+            decoded_ += decodedOne_;
+        }
+        parsed.view.Begin = logical.begin;
+        parsed.view.End = logical.end;
+        parsed.view.BreakEnd = logical.breakEnd;
+        return true;
+    }
+
+    std::string_view Decoded(const TParsed& parsed) const {
+        return parsed.base64
+                   ? std::string_view(decoded_).substr(parsed.decodedAt, parsed.decodedSize)
+                   : parsed.view.Value;
+    }
+
+    bool CloseRecord(std::size_t& line, std::string& problem) {
+        std::size_t index = 0;
+        while (index < lines_.size() && lines_[index].comment) {
+            ++index;
+        }
+        if (firstRecord_ && index < lines_.size() &&
+            TextOf(lines_[index]).starts_with("version:")) {
+            ++index;
+            while (index < lines_.size() && lines_[index].comment) {
+                ++index;
+            }
+        }
+        if (index == lines_.size()) {
+            return true;
+        }
+        firstRecord_ = false;
+        TParsed dn;
+        if (!ParseLine(lines_[index], dn, problem)) {
+            line = lines_[index].number;
+            return false;
+        }
+        if (!SameTextAscii(dn.view.Type, "dn")) {
+            line = lines_[index].number;
+            problem = "une entrée doit commencer par « dn: »";
+            return false;
+        }
+        parsed_.clear();
+        bool isChange = false;
+        for (++index; index < lines_.size(); ++index) {
+            if (lines_[index].comment) {
+                continue;
+            }
+            TParsed attribute;
+            if (!ParseLine(lines_[index], attribute, problem)) {
+                line = lines_[index].number;
+                return false;
+            }
+            isChange = isChange || SameTextAscii(attribute.view.Type, "changetype");
+            parsed_.push_back(attribute);
+        }
+        views_.clear();
+        for (const TParsed& attribute : parsed_) {
+            views_.push_back(attribute.view);
+            views_.back().Value = Decoded(attribute);
+        }
+        TLdifEntryView entry;
+        entry.Dn = Decoded(dn);
+        entry.Attributes = views_;
+        entry.End = lines_.back().breakEnd;
+        entry.IsChange = isChange;
+        onEntry_(entry);
+        return true;
+    }
+
+    std::string_view text_;
+    const TLdifEntryHandler& onEntry_;
+    bool firstRecord_ = true;
+    std::vector<TLogicalLine> lines_;
+    std::string unfolded_;   // the folded lines of the record, unfolded
+    std::string decoded_;    // the base64 values of the record, decoded
+    std::string decodedOne_; // the value being decoded
+    std::vector<TParsed> parsed_;
+    std::vector<TLdifLineView> views_;
+};
+
 } // namespace
 
-int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::size_t& line) {
+int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, std::size_t& line) {
     TLdifFault fault;
     const int status = ParseLdif(text, entries, fault);
     line = fault.Line;
     return status;
 }
 
-int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, TLdifFault& fault) {
+int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFault& fault) {
     entries.clear();
-    fault = TLdifFault{};
-    std::size_t& line = fault.Line;
-    std::string problem; // UTF-8
-    const auto fail = [&](std::size_t number, std::string what) {
-        line = number;
-        problem = std::move(what);
-        return false;
-    };
-    std::vector<TLogicalLine> record;
-    bool firstRecord = true;
-
-    auto closeRecord = [&]() -> bool {
-        std::size_t index = 0;
-        while (index < record.size() && record[index].comment) {
-            ++index;
-        }
-        if (firstRecord && index < record.size() && record[index].text.rfind("version:", 0) == 0) {
-            ++index;
-            while (index < record.size() && record[index].comment) {
-                ++index;
+    return ParseLdif(
+        text,
+        [&entries](const TLdifEntryView& view) {
+            TLdifEntry entry{std::string(view.Dn), {}, view.End, view.IsChange};
+            for (const TLdifLineView& line : view.Attributes) {
+                entry.Attributes.push_back({line.Begin, line.End, line.BreakEnd,
+                                            std::string(line.Type), std::string(line.Value)});
             }
-        }
-        if (index < record.size()) {
-            firstRecord = false;
-            TLdifEntry entry;
-            std::string type;
-            std::string value;
-            if (!ParseAttribute(record[index].text, type, value, problem)) {
-                return fail(record[index].number, problem);
-            }
-            if (!SameTextAscii(type, "dn")) {
-                return fail(record[index].number, "une entrée doit commencer par « dn: »");
-            }
-            entry.Dn = value;
-            for (++index; index < record.size(); ++index) {
-                const TLogicalLine& logical = record[index];
-                if (logical.comment) {
-                    continue;
-                }
-                TLdifLine attribute;
-                if (!ParseAttribute(logical.text, attribute.Type, attribute.Value, problem)) {
-                    return fail(logical.number, problem);
-                }
-                if (SameTextAscii(attribute.Type, "changetype")) {
-                    entry.IsChange = true;
-                }
-                attribute.Begin = logical.begin;
-                attribute.End = logical.end;
-                attribute.BreakEnd = logical.breakEnd;
-                entry.Attributes.push_back(std::move(attribute));
-            }
-            entry.End = record.back().breakEnd;
             entries.push_back(std::move(entry));
-        }
-        record.clear();
-        return true;
-    };
+        },
+        fault);
+}
 
+int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault) {
+    fault = TLdifFault{};
+    std::string problem; // UTF-8
+    const auto faultAt = [&](std::size_t number, std::string what) {
+        fault.Line = number;
+        fault.What = Win1252(what);
+        return ErrorInvalidData;
+    };
+    TRecordReader record(text, onEntry);
     std::size_t pos = 0;
     std::size_t number = 0;
     while (pos < text.size()) {
         ++number;
         std::size_t lineEnd = text.find('\n', pos);
-        const std::size_t breakEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-        if (lineEnd == std::string::npos) {
+        const std::size_t breakEnd = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        if (lineEnd == std::string_view::npos) {
             lineEnd = text.size();
         }
         std::size_t contentEnd = lineEnd;
         if (contentEnd > pos && text[contentEnd - 1] == '\r') {
             --contentEnd;
         }
-        const std::string_view content(text.data() + pos, contentEnd - pos);
-        const auto faultAt = [&](std::string what) {
-            fail(number, std::move(what));
-            fault.What = Win1252(problem);
-            return ErrorInvalidData;
-        };
+        const std::string_view content = text.substr(pos, contentEnd - pos);
         if (content.find('\0') != std::string_view::npos) {
-            return faultAt("un octet nul");
+            return faultAt(number, "un octet nul");
         }
         if (content.find('\r') != std::string_view::npos) {
-            return faultAt("un retour chariot seul (CR) : les lignes du LDIF finissent par LF ou "
-                           "CR LF");
+            return faultAt(number, "un retour chariot seul (CR) : les lignes du LDIF finissent par "
+                                   "LF ou CR LF");
         }
         if (content.empty()) {
-            if (!closeRecord()) {
-                fault.What = Win1252(problem);
-                return ErrorInvalidData;
+            std::size_t line = 0;
+            if (!record.Close(line, problem)) {
+                return faultAt(line, problem);
             }
         } else if (content[0] == ' ') {
-            if (record.empty()) {
-                return faultAt("une ligne de suite (commençant par une espace) sans ligne avant "
-                               "elle");
+            if (record.Empty()) {
+                return faultAt(number, "une ligne de suite (commençant par une espace) sans "
+                                       "ligne avant elle");
             }
-            record.back().text.append(content.substr(1));
-            record.back().end = contentEnd;
-            record.back().breakEnd = breakEnd;
+            record.Continue(content.substr(1), contentEnd, breakEnd);
         } else {
-            TLogicalLine logical;
-            logical.begin = pos;
-            logical.end = contentEnd;
-            logical.breakEnd = breakEnd;
-            logical.number = number;
-            logical.text.assign(content);
-            logical.comment = content[0] == '#';
-            record.push_back(std::move(logical));
+            record.Add(pos, contentEnd, breakEnd, number);
         }
         pos = breakEnd;
     }
-    if (!closeRecord()) {
-        fault.What = Win1252(problem);
-        return ErrorInvalidData;
+    std::size_t line = 0;
+    if (!record.Close(line, problem)) {
+        return faultAt(line, problem);
     }
     return ErrorSuccess;
 }

@@ -1,27 +1,48 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// An LDIF file kept as its bytes, with where each entry's lines lie, so that
-// one value can be replaced without touching any other byte.
-struct TLdifLine {
+// One attribute line of an entry as the parser hands it out: where it lies in
+// the text, its type and its value. The views hold until the call that hands
+// the entry out returns.
+struct TLdifLineView {
     std::size_t Begin = 0;    // first byte of the line
     std::size_t End = 0;      // after its last byte, continuation lines included
     std::size_t BreakEnd = 0; // after its line break (End at the end of the file)
-    std::string Type;         // attribute type as written, options included
-    std::string Value;        // decoded value
+    std::string_view Type;    // attribute type as written, options included
+    std::string_view Value;   // decoded value
+};
+
+struct TLdifEntryView {
+    std::string_view Dn;
+    std::span<const TLdifLineView> Attributes; // every line but comments, dn excluded
+    std::size_t End = 0;                       // after the entry's last line break
+    bool IsChange = false;                     // a change record, not an entry
+
+    // The first value of an attribute (case-insensitive type, no options).
+    const TLdifLineView* Find(std::string_view type) const;
+};
+
+// The same, owning its texts: for callers that keep every entry.
+struct TLdifLine {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::size_t BreakEnd = 0;
+    std::string Type;
+    std::string Value;
 };
 
 struct TLdifEntry {
     std::string Dn;
-    std::vector<TLdifLine> Attributes; // every line but comments, dn excluded
-    std::size_t End = 0;               // after the entry's last line break
-    bool IsChange = false;             // a change record, not an entry
+    std::vector<TLdifLine> Attributes;
+    std::size_t End = 0;
+    bool IsChange = false;
 
-    // The first value of an attribute (case-insensitive type, no options).
     const TLdifLine* Find(std::string_view type) const;
 };
 
@@ -31,11 +52,16 @@ struct TLdifFault {
     std::string What;     // French, Windows-1252: "un octet nul", ...
 };
 
-// Parses LDIF text: 0, or ErrorInvalidData with `fault` set to the first
-// fault. Nothing is printed.
-int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, TLdifFault& fault);
+// Parses LDIF text, handing each entry to `onEntry` as soon as it is read,
+// without a heap string per line: 0, or ErrorInvalidData with `fault` set to
+// the first fault (the entries before it have been handed out). Nothing is
+// printed.
+using TLdifEntryHandler = std::function<void(const TLdifEntryView&)>;
+int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault);
+// The same, keeping every entry.
+int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFault& fault);
 // The same, with only the fault's line.
-int ParseLdif(const std::string& text, std::vector<TLdifEntry>& entries, std::size_t& line);
+int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, std::size_t& line);
 
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);
