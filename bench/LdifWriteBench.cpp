@@ -182,22 +182,17 @@ void BM_OnePassReference(benchmark::State& state) {
     state.counters["corrections"] = corrections;
 }
 
-BENCHMARK(BM_OnePassReference)
-    ->ArgNames({"corrections", "open"})
-    ->Args({2000, 0})
-    ->Args({20000, 0})
-    ->Args({2000, 1})
-    ->Args({20000, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyChanges)
-    ->ArgNames({"corrections", "open"})
-    ->Args({2000, 0})
-    ->Args({20000, 0})
-    ->Args({2000, 1})
-    ->Args({20000, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+// Both take the same cases: 2 000 and 20 000 corrections, without and with
+// the opening.
+void Cases(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"corrections", "open"})
+        ->ArgsProduct({{2000, 20000}, {0, 1}})
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_OnePassReference)->Apply(Cases);
+BENCHMARK(BM_ApplyChanges)->Apply(Cases);
 
 } // namespace
 
