@@ -1,6 +1,7 @@
 // Any file read as an LDIF directory: parsed without a crash, a hang or a
-// word on standard error; and whatever parses is written back, entry by
-// entry, as the directory writes a line, and reads back the same.
+// word on standard error; whatever parses is written back, entry by entry,
+// as the directory writes a line, and reads back the same; and the account
+// index of the file holds the same texts as the entries parsed in full.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "accounts/LdifFile.h"
+#include "accounts/LdifIndex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -18,6 +20,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // every fault says where and what
         }
         return 0;
+    }
+    TLdifIndex index;
+    if (index.Read(text, fault) != 0) {
+        std::abort();
+    }
+    const auto same = [&index](const TLdifIndex::TTextAt& at, const TLdifLine* line) {
+        const auto held = index.Text(at);
+        return line == nullptr ? !held : held && *held == line->Value;
+    };
+    std::size_t indexed = 0;
+    for (const TLdifEntry& entry : entries) {
+        if (entry.IsChange) {
+            continue;
+        }
+        if (indexed >= index.Entries().size()) {
+            std::abort();
+        }
+        const TLdifIndex::TEntry& at = index.Entries()[indexed++];
+        if (index.Text(at.Dn) != entry.Dn || !same(at.Login, entry.Find("sAMAccountName")) ||
+            !same(at.FullName, entry.Find("displayName")) ||
+            !same(at.UsrComment, entry.Find("comment")) ||
+            !same(at.Comment, entry.Find("description")) || at.End != entry.End) {
+            std::abort();
+        }
+    }
+    if (indexed != index.Entries().size()) {
+        std::abort();
     }
     std::string written;
     for (const TLdifEntry& entry : entries) {
