@@ -1,5 +1,7 @@
 #include "gui/FConcordix.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -122,9 +124,14 @@ void TFormConcordix::LoadAccounts() {
             Ui->ShowMessage(message + "\n" + SystemErrorText(OpenStatus) + "\n" + OpenDetail);
         }
     } else {
-        const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
-        WorkState->ReserveAccounts(records.size());
-        WorkState->AddAccounts(records);
+        {
+            const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+            WorkState->ReserveAccounts(records.size());
+            WorkState->AddAccounts(records);
+        }
+        // Reading the directory freed several times what the lists keep;
+        // the allocator would otherwise hold on to it for the whole session.
+        malloc_trim(0);
     }
     WorkState->UpdateWorkSummary();
     UsersModel->Reload();

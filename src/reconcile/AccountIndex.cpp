@@ -23,6 +23,11 @@ std::uint64_t HashTriple(std::string_view a, std::string_view b, std::string_vie
     return Mix(HashPair(a, b, false), c, false);
 }
 
+// What a slot keeps of a hash: its high half.
+std::uint32_t Tag(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
 // Inserts `row` unless a row with the same key is there already (the first
 // in display order wins). `same(other)` tells whether `other` has row's key.
 template <class Same>
@@ -31,10 +36,10 @@ void Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
-            slot = {hash, row};
+            slot = {Tag(hash), row};
             return;
         }
-        if (slot.Hash == hash && same(slot.Row)) {
+        if (slot.Hash == Tag(hash) && same(slot.Row)) {
             return;
         }
     }
@@ -51,7 +56,7 @@ int Get(const TAccountIndex::TTable& table, std::uint64_t hash, Matches matches)
         if (slot.Row < 0) {
             return -1;
         }
-        if (slot.Hash == hash && matches(slot.Row)) {
+        if (slot.Hash == Tag(hash) && matches(slot.Row)) {
             return slot.Row;
         }
     }

@@ -22,9 +22,11 @@ public:
     int Find(const std::vector<TAccountRow>& rows, std::string_view surname,
              std::string_view givenNames, std::string_view birthDate) const;
 
-    // Open addressing; a slot holds a key's hash and its first row, -1 when empty.
+    // Open addressing; a slot holds the high half of a key's hash (the low
+    // bits chose the slot) and its first row, -1 when empty. Eight bytes a
+    // slot: the four tables of 100 000 rows take 8 MB.
     struct TSlot {
-        std::uint64_t Hash = 0;
+        std::uint32_t Hash = 0;
         int Row = -1;
     };
     // At least twice as many slots as rows: probes stay short and end.
