@@ -71,13 +71,13 @@ int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
 
 int TLdifAccountDatabase::ReadFile(std::string* detail) {
     // The bytes are read each time (a size and a date could miss a change);
-    // only parsing them again is spared when they are the same.
+    // only parsing them again is spared when they are the same. A cleared
+    // index is what an empty file parses to.
     std::string bytes;
     int status = ReadWholeFile(path_, bytes);
-    if (status == ErrorSuccess && indexRead_ && bytes == index_.Bytes()) {
+    if (status == ErrorSuccess && bytes == index_.Bytes()) {
         return ErrorSuccess;
     }
-    indexRead_ = false;
     index_.Clear();
     if (status != ErrorSuccess) {
         return status;
@@ -90,7 +90,6 @@ int TLdifAccountDatabase::ReadFile(std::string* detail) {
         }
         return status;
     }
-    indexRead_ = true;
     return ErrorSuccess;
 }
 
@@ -127,7 +126,6 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     // The accounts are all handed out: what was read is let go rather than
     // kept beside the caller's copy (the next get reads the file again).
     index_.Clear();
-    indexRead_ = false;
     resumeHandle = 0;
     return ErrorSuccess;
 }
@@ -299,10 +297,9 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     if (status == ErrorSuccess) {
         status = lock.Read(bytes);
     }
-    if (status == ErrorSuccess && !(indexRead_ && bytes == index_.Bytes())) {
+    if (status == ErrorSuccess && bytes != index_.Bytes()) {
         TLdifFault fault;
         status = index_.Read(std::move(bytes), fault);
-        indexRead_ = status == ErrorSuccess;
     }
     const TLdifIndex& index = index_;
 
@@ -348,7 +345,6 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         written = lock.Replace(ApplyEdits(index.Bytes(), edits));
         // The file is no longer what was read; whether or not the write
         // went through, the next read takes it as it is.
-        indexRead_ = false;
         index_.Clear();
     }
     for (TAccountWrite* write : planned) {

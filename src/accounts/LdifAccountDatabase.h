@@ -40,5 +40,4 @@ private:
     std::string path_;
     std::size_t pageSize_;
     TLdifIndex index_;
-    bool indexRead_ = false; // index_ holds a reading of the file
 };

@@ -286,13 +286,6 @@ private:
 
 } // namespace
 
-int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, std::size_t& line) {
-    TLdifFault fault;
-    const int status = ParseLdif(text, entries, fault);
-    line = fault.Line;
-    return status;
-}
-
 int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFault& fault) {
     entries.clear();
     return ParseLdif(

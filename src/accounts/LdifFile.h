@@ -60,8 +60,6 @@ using TLdifEntryHandler = std::function<void(const TLdifEntryView&)>;
 int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault);
 // The same, keeping every entry.
 int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFault& fault);
-// The same, with only the fault's line.
-int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, std::size_t& line);
 
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);
