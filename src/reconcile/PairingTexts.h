@@ -7,3 +7,6 @@ inline constexpr const char* EmptyListMessage =
 inline constexpr const char* CheckRedRows =
     "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les lignes avec un point "
     "rouge.";
+// The two asking commands: between the account and the person, and at the end.
+inline constexpr const char* PersonInFiles = "\n\nPersonne présente dans les fichiers :\n";
+inline constexpr const char* SamePersonQuestion = "\n\nS'agit-il de la même personne ?";

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reconcile/AccountIndex.h"
@@ -121,6 +123,15 @@ private:
     // on "Oui" pairs the not-found row with the account row at once.
     Answer AskToPair(const std::string& question, int accountRow, std::size_t notFoundRow,
                      TChangeReport& report);
+    // The walk of the asking commands: each not-found person in turn is
+    // handed, by its position, to `offer`, which asks about its candidates
+    // and gives the last answer: "Oui" (paired: the person left the list and
+    // the next one takes its position), "Annuler" (the walk ends), or "Non"
+    // when no candidate is left. The number of persons paired.
+    long long AskPersonByPerson(const std::function<Answer(std::size_t position)>& offer);
+    // The end of a pairing command: the counts, the changes, then the
+    // message "`found`N" with the advice about red rows.
+    TChangeReport EndPairingCommand(TChangeReport& report, std::string_view found, long long count);
 };
 
 template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {

@@ -30,18 +30,12 @@ TChangeReport TWorkState::PairByNearNames() {
     const std::string intro = Win1252("Les deux personnes suivantes ont des noms proches "
                                       "(ressemblance : ");
     const std::string account = Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n");
-    const std::string inFiles = Win1252("\n\nPersonne présente dans les fichiers :\n");
-    const std::string question = Win1252("\n\nS'agit-il de la même personne ?");
+    const std::string inFiles = Win1252(PersonInFiles);
+    const std::string question = Win1252(SamePersonQuestion);
 
-    long long paired = 0;
-    bool cancelled = false;
     std::vector<int> refusals(AccountRows.size(), 0);
-    // A "Oui" pairs at once: the person leaves the list before the next
-    // question, and the next person moves into the same position.
-    std::size_t position = 0;
-    while (position < NotFoundRows.size() && !cancelled) {
+    const long long paired = AskPersonByPerson([&](std::size_t position) {
         const TNotFoundRow& person = NotFoundRows[position];
-        bool pairedHere = false;
         for (const TNearCandidate& candidate : ranking.Candidates(person)) {
             const auto row = static_cast<std::size_t>(candidate.Row);
             TAccountRow& target = AccountRows[row];
@@ -56,24 +50,13 @@ TChangeReport TWorkState::PairByNearNames() {
             text += Trim(person.BirthDate);
             text += question;
             const Answer answer = AskToPair(text, candidate.Row, position, report);
-            if (answer == Answer::Yes) {
-                ++paired;
-                pairedHere = true;
-                break;
-            }
-            if (answer == Answer::Cancel) {
-                cancelled = true;
-                break;
+            if (answer != Answer::No) {
+                return answer;
             }
             ++refusals[row];
         }
-        if (!pairedHere) {
-            ++position;
-        }
-    }
-    RefreshCounts(report);
-    ShowChangesSoFar(report);
-    Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
-                   std::to_string(paired) + "\n" + Win1252(CheckRedRows));
-    return report;
+        return Answer::No;
+    });
+    return EndPairingCommand(report,
+                             "Nombre d'utilisateurs trouvés par les noms proches : ", paired);
 }

@@ -67,12 +67,8 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
         ++moved;
     }
     RemoveNotFound(removed, report);
-    RefreshCounts(report);
-    ShowChangesSoFar(report);
-    Ui.ShowMessage(
-        Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
-        std::to_string(moved) + "\n" + Win1252(CheckRedRows));
-    return report;
+    return EndPairingCommand(
+        report, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ", moved);
 }
 
 TChangeReport TWorkState::PairByBirthDate() {
@@ -92,53 +88,62 @@ TChangeReport TWorkState::PairByBirthDate() {
     const std::string intro =
         Win1252("Les deux personnes suivantes ont la même date de naissance\n\nUtilisateur KOVA "
                 "existant déjà :\n");
-    const std::string inFiles = Win1252("\n\nPersonne présente dans les fichiers :\n");
-    const std::string question = Win1252("\n\nS'agit-il de la même personne ?");
+    const std::string inFiles = Win1252(PersonInFiles);
+    const std::string question = Win1252(SamePersonQuestion);
 
-    long long paired = 0;
-    bool cancelled = false;
-    // A "Oui" pairs at once: the person leaves the list before the next
-    // question, and the next person moves into the same position.
-    std::size_t position = 0;
-    while (position < NotFoundRows.size() && !cancelled) {
+    const long long paired = AskPersonByPerson([&](std::size_t position) {
         const TNotFoundRow& person = NotFoundRows[position];
         const std::string_view date = Trim(person.BirthDate);
         const auto candidates =
             date.empty() ? freeRowsByDate.end() : freeRowsByDate.find(date); // empty: never offered
-        bool pairedHere = false;
-        if (candidates != freeRowsByDate.end()) {
-            for (const int candidate : candidates->second) {
-                TAccountRow& account = AccountRows[static_cast<std::size_t>(candidate)];
-                if (account.HasPerson) {
-                    continue; // taken by an earlier person of this run
-                }
-                std::string text = intro;
-                text += account.Surname + " " + account.GivenNames + " ";
-                text += Trim(account.BirthDate);
-                text += inFiles;
-                text += person.Surname + " " + person.GivenNames + " ";
-                text += date;
-                text += question;
-                const Answer answer = AskToPair(text, candidate, position, report);
-                if (answer == Answer::Yes) {
-                    ++paired;
-                    pairedHere = true;
-                    break;
-                }
-                if (answer == Answer::Cancel) {
-                    cancelled = true;
-                    break;
-                }
+        if (candidates == freeRowsByDate.end()) {
+            return Answer::No;
+        }
+        for (const int candidate : candidates->second) {
+            TAccountRow& account = AccountRows[static_cast<std::size_t>(candidate)];
+            if (account.HasPerson) {
+                continue; // taken by an earlier person of this run
+            }
+            std::string text = intro;
+            text += account.Surname + " " + account.GivenNames + " ";
+            text += Trim(account.BirthDate);
+            text += inFiles;
+            text += person.Surname + " " + person.GivenNames + " ";
+            text += date;
+            text += question;
+            const Answer answer = AskToPair(text, candidate, position, report);
+            if (answer != Answer::No) {
+                return answer;
             }
         }
-        if (!pairedHere) {
+        return Answer::No;
+    });
+    return EndPairingCommand(report,
+                             "Nombre d'utilisateurs trouvés par la date de naissance : ", paired);
+}
+
+long long TWorkState::AskPersonByPerson(const std::function<Answer(std::size_t position)>& offer) {
+    long long paired = 0;
+    std::size_t position = 0;
+    while (position < NotFoundRows.size()) {
+        const Answer answer = offer(position);
+        if (answer == Answer::Cancel) {
+            break;
+        }
+        if (answer == Answer::Yes) {
+            ++paired; // the next person now stands at this position
+        } else {
             ++position;
         }
     }
+    return paired;
+}
+
+TChangeReport TWorkState::EndPairingCommand(TChangeReport& report, std::string_view found,
+                                            long long count) {
     RefreshCounts(report);
     ShowChangesSoFar(report);
-    Ui.ShowMessage(Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
-                   std::to_string(paired) + "\n" + Win1252(CheckRedRows));
+    Ui.ShowMessage(Win1252(found) + std::to_string(count) + "\n" + Win1252(CheckRedRows));
     return report;
 }
 
