@@ -322,26 +322,21 @@ BENCHMARK(BM_LdapsearchPagedResults)->Iterations(3)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EnumerateKovaAccounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 // The reference and the pipelined run take turns on each way, so that both
 // meet the same server and the same load.
-BENCHMARK(BM_LdapmodifySequential)
-    ->ArgName("way")
-    ->Arg(0)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyCorrections)
-    ->ArgNames({"way", "in_flight"})
-    ->ArgsProduct({{0}, {8}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LdapmodifySequential)
-    ->ArgName("way")
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyCorrections)
-    ->ArgNames({"way", "in_flight"})
-    ->ArgsProduct({{1}, {8}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+const bool TakingTurns = [] {
+    for (const int way : {0, 1}) {
+        benchmark::RegisterBenchmark("BM_LdapmodifySequential", BM_LdapmodifySequential)
+            ->ArgName("way")
+            ->Arg(way)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ApplyCorrections", BM_ApplyCorrections)
+            ->ArgNames({"way", "in_flight"})
+            ->Args({way, 8})
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 // With and without the journal, taking turns on each way.
 BENCHMARK(BM_ApplyCorrectionsJournaled)
