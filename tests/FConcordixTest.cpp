@@ -28,8 +28,8 @@
 #include "qt/MarkImages.h"
 #include "qt/QtText.h"
 #include "qt/QtUserInterface.h"
-#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -27,6 +27,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
+#include "import/ImportDriver.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
 #include "qt/FFileDialog.h"
@@ -36,7 +37,6 @@
 #include "qt/QtText.h"
 #include "qt/QtUserInterface.h"
 #include "qt/ScreenPlacement.h"
-#include "import/ImportDriver.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
@@ -75,7 +75,8 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TImportUserInterface* answers, QWidget* parent, std::string openDetail)
+                               TImportUserInterface* answers, QWidget* parent,
+                               std::string openDetail)
     : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
       OpenDetail(std::move(openDetail)) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
@@ -622,10 +623,10 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     TOpenedDirectory opened =
         OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
             bool ok = false;
-            QString typed = QInputDialog::getText(
-                nullptr, Fr("Connexion à l'annuaire"),
-                Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()), QLineEdit::Password,
-                QString(), &ok);
+            QString typed =
+                QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                                      Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+                                      QLineEdit::Password, QString(), &ok);
             QByteArray bytes = typed.toUtf8();
             // Within the room already made, so that no copy is left behind.
             password.assign(bytes.constData(),

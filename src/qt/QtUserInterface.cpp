@@ -10,7 +10,8 @@
 #include "qt/FProgression.h"
 #include "qt/QtText.h"
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TImportUserInterface* answers)
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
+                                   TImportUserInterface* answers)
     : Window(window), StatusPanel(statusPanel), Answers(answers),
       Progress(std::make_unique<TFormProgression>(window)) {}
 
