@@ -57,7 +57,8 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     ButtonOk->setGeometry(80, 276, 85, 21);
     ButtonOk->setDefault(true);
     ButtonAnnuler->setGeometry(172, 276, 85, 21);
-    ButtonAnnuler->setAutoDefault(false);
+    // Enter presses the focused button, as on Windows; elsewhere, "Ok".
+    ButtonAnnuler->setAutoDefault(true);
     setTabOrder(ListBoxNomChamps, ListBoxExemples);
     setTabOrder(ListBoxExemples, ButtonOk);
     setTabOrder(ButtonOk, ButtonAnnuler);
@@ -76,18 +77,9 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
 }
 
 void TFormChercheChampSansAAF::FormCreate() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const TFormGeometry form{width(), height(), 0, 0, x(), y()};
-    const TFormPlacement placement =
-        FitFormToScreen(form, static_cast<int>(screen->logicalDotsPerInch()),
-                        screen->geometry().width(), screen->geometry().height());
-    resize(placement.ClientWidth, placement.ClientHeight);
-    if (placement.Centre) {
-        move(screen->geometry().center() - rect().center());
-    }
+    FitWidgetToScreen(*this, false);
+    // A dialog border: no resizing, no minimise or maximise box.
+    setFixedSize(size());
 }
 
 std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
