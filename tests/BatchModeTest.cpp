@@ -17,10 +17,12 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "reconcile/WriteJournal.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
@@ -520,6 +522,111 @@ TEST_F(BatchModeTest, UndoWorksFromAJournalCutBeforeTheAnswers) {
     EXPECT_EQ(ReadFile(ldif), original);
     EXPECT_EQ(Batch({ldif, "--undo", "20990101T000000Z-000000", "--journal", journal}).Exit,
               BatchImportFailed);
+}
+
+// A damaged record of the run is never read as "absent": the undo writes
+// nothing, names the damaged line and ends with 5.
+TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
+    const struct {
+        const char* Name;
+        const char* Key;
+        nlohmann::json Value; // null: the key removed
+    } damages[] = {
+        {"invalid base64", "old_full_name", nlohmann::json{{"base64", "@@@"}}},
+        {"a number for a text", "old_comment", 12},
+        {"a missing key", "old_full_name", nullptr},
+        {"an unknown event", "event", "sent"},
+        {"a login that is no text", "login", nlohmann::json::array()},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.Name);
+        const std::string journal = folder / (std::string(damage.Name) + ".jsonl");
+        const TRun apply =
+            Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+        ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+        const std::string written = ReadFile(ldif);
+        std::istringstream in(ReadFile(journal));
+        std::string lines;
+        int number = 0;
+        int damagedLine = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            nlohmann::json record = nlohmann::json::parse(line);
+            if (damagedLine == 0 && record["event"] == "send") {
+                if (damage.Value.is_null()) {
+                    record.erase(damage.Key);
+                } else {
+                    record[damage.Key] = damage.Value;
+                }
+                damagedLine = number;
+            }
+            lines += record.dump() + "\n";
+        }
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+
+        const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+        EXPECT_EQ(undo.Exit, BatchUndoIncomplete);
+        EXPECT_NE(undo.Err.find("endommagé : ligne " + std::to_string(damagedLine) + "."),
+                  std::string::npos)
+            << undo.Err;
+        EXPECT_EQ(ReadFile(ldif), written);
+        ASSERT_EQ(Batch({ldif, "--undo", apply.Journal, "--journal", journal}).Exit,
+                  BatchUndoIncomplete);
+        std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
+    }
+}
+
+// A last line cut short (a full disk, a crash) never swallows the next run's
+// first record: that run is undone whole.
+TEST_F(BatchModeTest, AJournalCutMidLineKeepsTheNextRunWhole) {
+    const std::string journal = folder / "journal.jsonl";
+    const std::string torn = "{\"version\":1,\"run\":\"x\",\"ev";
+    std::ofstream(journal, std::ios::binary) << torn;
+    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+    const TRun apply =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    EXPECT_TRUE(ReadFile(journal).starts_with(torn + "\n{\"base\"")) << ReadFile(journal);
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), original);
+}
+
+// The journal, given or default, is never one of the run's other files, and
+// is only ever a regular file reached without a symbolic link.
+TEST_F(BatchModeTest, TheJournalIsNeitherAnInputNorALinkNorAPipe) {
+    const std::string defaultJournal = DefaultJournalPath();
+    fs::create_directories(fs::path(defaultJournal).parent_path());
+    std::ofstream(defaultJournal, std::ios::binary | std::ios::app) << "";
+    const TRun report = Batch({ldif, "--import", csv, "--report", defaultJournal});
+    EXPECT_EQ(report.Exit, BatchBadCommandLine);
+    EXPECT_TRUE(report.Err.starts_with("Le rapport ne peut pas être écrit dans ")) << report.Err;
+    for (const std::string& input : {ldif, csv}) {
+        const TRun run = Batch({ldif, "--import", csv, "--journal", input, "--apply"});
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with("Le journal des modifications ne peut pas être tenu dans "))
+            << run.Err;
+    }
+    EXPECT_EQ(ReadFile(ldif), original);
+    EXPECT_EQ(ReadFile(csv).find("{"), std::string::npos);
+
+    const std::string target = folder / "cible.jsonl";
+    std::ofstream(target, std::ios::binary) << "";
+    const std::string link = folder / "lien.jsonl";
+    fs::create_symlink(target, link);
+    const std::string fifo = folder / "tube.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& journal : {link, fifo}) {
+        SCOPED_TRACE(journal);
+        const TRun run =
+            Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+        EXPECT_EQ(run.Exit, BatchWriteFailed);
+        EXPECT_TRUE(run.Err.starts_with("Le journal des modifications " + journal +
+                                        " ne peut pas être écrit.\n"))
+            << run.Err;
+        EXPECT_EQ(ReadFile(ldif), original);
+    }
+    EXPECT_EQ(ReadFile(target), "");
 }
 
 TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {

@@ -1,6 +1,8 @@
 #include "app/StartUp.h"
 
+#include <initializer_list>
 #include <iostream>
+#include <sys/stat.h>
 #include <vector>
 
 #include "accounts/AccountDirectory.h"
@@ -52,6 +54,29 @@ TOpenedDirectory ReadPassword(const TCommandLine& commandLine, const TPasswordPr
     return opened;
 }
 
+// Whether two names lead to one file: the same name, or the same file
+// whatever its name.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The first of `others` that names the same file as `name`, or null.
+const std::string* Clash(const std::string& name,
+                         std::initializer_list<const std::string*> others) {
+    for (const std::string* other : others) {
+        if (!other->empty() && SameFile(name, *other)) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& commandLine) {
@@ -95,6 +120,35 @@ TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordP
 std::string OpenFailureMessage(int status, const std::string& detail) {
     return Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
            SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail);
+}
+
+std::string FileClash(const TCommandLine& commandLine) {
+    const std::string journal = JournalPath(commandLine);
+    const std::string& report = commandLine.ReportFile;
+    const auto said = [](const char* what, const std::string& name, const std::string& other,
+                         const char* why) {
+        return Win1252(what) + Utf8ToWindows1252Exact(name) +
+               Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(other) + Win1252(why);
+    };
+    if (!report.empty() && report != "-") {
+        if (const std::string* input =
+                Clash(report, {&commandLine.Directory.Directory, &commandLine.ImportFile,
+                               &commandLine.PasswordFile})) {
+            return said("Le rapport ne peut pas être écrit dans ", report, *input,
+                        ", que le traitement lit. Rien n'est fait.");
+        }
+        if (SameFile(report, journal)) {
+            return said("Le rapport ne peut pas être écrit dans ", report, journal,
+                        ", le journal des modifications. Rien n'est fait.");
+        }
+    }
+    if (const std::string* input =
+            Clash(journal, {&commandLine.Directory.Directory, &commandLine.ImportFile,
+                            &commandLine.PasswordFile})) {
+        return said("Le journal des modifications ne peut pas être tenu dans ", journal, *input,
+                    ", que le traitement lit. Rien n'est fait.");
+    }
+    return {};
 }
 
 std::string JournalPath(const TCommandLine& commandLine) {

@@ -47,6 +47,12 @@ std::string OpenFailureMessage(int status, const std::string& detail);
 // is held. An LDIF file needs none.
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt);
 
+// Why the files of the command line cannot be used together (French,
+// Windows-1252): the report or the journal, given or default, naming a file
+// the run reads (the directory, the person file, the password file) or each
+// other. Empty when they can.
+std::string FileClash(const TCommandLine& commandLine);
+
 // Where the runs of writes are journaled: --journal, or the default place.
 std::string JournalPath(const TCommandLine& commandLine);
 

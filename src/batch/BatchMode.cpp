@@ -23,25 +23,6 @@
 
 namespace {
 
-// The input that the report file would replace (the same file, whatever its
-// name), or null.
-const std::string* InputNamedByReport(const TCommandLine& commandLine) {
-    struct stat report {};
-    if (commandLine.ReportFile.empty() || commandLine.ReportFile == "-" ||
-        ::stat(commandLine.ReportFile.c_str(), &report) != 0) {
-        return nullptr;
-    }
-    for (const std::string* input : {&commandLine.Directory.Directory, &commandLine.ImportFile,
-                                     &commandLine.PasswordFile, &commandLine.JournalFile}) {
-        struct stat info {};
-        if (!input->empty() && ::stat(input->c_str(), &info) == 0 && info.st_dev == report.st_dev &&
-            info.st_ino == report.st_ino) {
-            return input;
-        }
-    }
-    return nullptr;
-}
-
 // Opens the directory of the command line; a simple bind's password comes
 // from --password-file or the terminal. An exit status.
 int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostream& err,
@@ -97,7 +78,21 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
             std::ostream& err, TUserInterface& ui) {
     const std::string journalPath = JournalPath(commandLine);
     std::vector<TJournalEntry> entries;
-    if (const int status = ReadJournalRun(journalPath, commandLine.UndoRun, entries); status != 0) {
+    std::vector<std::size_t> damaged;
+    const int read = ReadJournalRun(journalPath, commandLine.UndoRun, entries, &damaged);
+    if (read == ErrorInvalidData && !damaged.empty()) {
+        std::string lines;
+        for (const std::size_t line : damaged) {
+            lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+        }
+        ui.ShowMessage(Win1252("Le journal ") + Utf8ToWindows1252Exact(journalPath) +
+                       Win1252(" est endommagé : ") + (damaged.size() > 1 ? "lignes " : "ligne ") +
+                       lines + Win1252(". La série ") +
+                       Utf8ToWindows1252Exact(commandLine.UndoRun) +
+                       Win1252(" n'est pas défaite : rien n'est écrit."));
+        return BatchUndoIncomplete;
+    }
+    if (const int status = read; status != 0) {
         ui.ShowMessage(
             status == ErrorFileNotFound && ::access(journalPath.c_str(), F_OK) == 0
                 ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
@@ -153,11 +148,8 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     TBatchUserInterface ui(err, commandLine.Encoding);
     // Progress only for someone watching: on the terminal, never in a log.
     ui.ProgressOnTerminal = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
-    if (const std::string* input = InputNamedByReport(commandLine)) {
-        ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
-                       Utf8ToWindows1252Exact(commandLine.ReportFile) +
-                       Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(*input) +
-                       Win1252(", que le traitement lit. Rien n'est fait."));
+    if (const std::string clash = FileClash(commandLine); !clash.empty()) {
+        ui.ShowMessage(clash);
         return BatchBadCommandLine;
     }
 

@@ -616,6 +616,12 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
     }
+    if (const std::string clash = FileClash(commandLine); !clash.empty()) {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(clash),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
     TOpenedDirectory opened =
         OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
             bool ok = false;

@@ -92,10 +92,13 @@ TWriteJournal::~TWriteJournal() {
 }
 
 void TWriteJournal::Fail(int posixError) {
+    FailWith(WindowsErrorOf(posixError, Path));
+}
+
+void TWriteJournal::FailWith(int status) {
     FailureText =
         Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(Path) +
-        Win1252(" ne peut pas être écrit.\n") + SystemErrorText(WindowsErrorOf(posixError, Path)) +
-        "\n" +
+        Win1252(" ne peut pas être écrit.\n") + SystemErrorText(status) + "\n" +
         Win1252(AnyRecordWritten ? "Les comptes qui restaient à modifier ne l'ont pas été."
                                  : "Rien n'a été modifié dans l'annuaire.");
 }
@@ -108,15 +111,41 @@ bool TWriteJournal::Open() {
             return false;
         }
     }
-    Fd = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a symbolic link, never blocked on a pipe: only a regular
+    // file is a journal.
+    Fd = ::open(Path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                0600);
     if (Fd < 0) {
+        if (errno == ELOOP) {
+            FailWith(ErrorAccessDenied); // a symbolic link
+        } else {
+            Fail(errno);
+        }
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        FailWith(ErrorNotARegularFile);
+        return false;
+    }
+    ::fcntl(Fd, F_SETFL, O_APPEND);
+    // A line cut short (a full disk, a crash) is ended before the first
+    // record, so that it never swallows one.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(Fd, &last, 1, info.st_size - 1) != 1) {
         Fail(errno);
         return false;
     }
+    EndTornLine = last != '\n';
     return true;
 }
 
-bool TWriteJournal::Append(const std::string& lines, bool sync) {
+bool TWriteJournal::Prepare() {
+    return FailureText.empty() && (Fd >= 0 || Open());
+}
+
+bool TWriteJournal::Append(const std::string& records, bool sync) {
+    const std::string& lines = EndTornLine ? "\n" + records : records;
     std::size_t done = 0;
     while (done < lines.size()) {
         const ssize_t wrote = ::write(Fd, lines.data() + done, lines.size() - done);
@@ -129,6 +158,7 @@ bool TWriteJournal::Append(const std::string& lines, bool sync) {
         }
         done += static_cast<std::size_t>(wrote);
     }
+    EndTornLine = false;
     if (sync && ::fdatasync(Fd) != 0) {
         Fail(errno);
         return false;
@@ -138,7 +168,7 @@ bool TWriteJournal::Append(const std::string& lines, bool sync) {
 }
 
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
-    if (!FailureText.empty() || (Fd < 0 && !Open())) {
+    if (!Prepare()) {
         return false;
     }
     std::string lines;
