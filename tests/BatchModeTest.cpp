@@ -794,8 +794,27 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
 
     const TProcess usage = RunProgram(folder, "'" + ldif + "' --import");
     EXPECT_EQ(usage.Exit, 1);
-    EXPECT_TRUE(usage.Err.starts_with("concordix : l'option --import attend une valeur\n\nUsage"))
-        << usage.Err;
+    EXPECT_EQ(usage.Err,
+              "concordix : l'option --import attend une valeur. Essayez « concordix --help »\n");
+
+    // No display for the window: a French message and 1, not Qt's abort.
+    const std::string noDisplay =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+        CONCORDIX_EXECUTABLE + "' '" + ldif + "' </dev/null >/dev/null 2>'" + (folder / "display") +
+        "'";
+    const int displayStatus = std::system(noDisplay.c_str());
+    EXPECT_TRUE(WIFEXITED(displayStatus) && WEXITSTATUS(displayStatus) == 1);
+    EXPECT_TRUE(ReadFile(folder / "display").starts_with("concordix : aucun affichage graphique"));
+
+    // A password file others can read is signalled, as ldapsearch does.
+    const std::string password = folder.Write("mdp", "secret\n");
+    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+    const TProcess readable = RunProgram(folder, "ldap://127.0.0.1:1 -D cn=admin -y '" + password +
+                                                     "' --import '" + csv + "'");
+    EXPECT_EQ(readable.Exit, 3);
+    EXPECT_TRUE(readable.Err.starts_with("Attention : le fichier de mot de passe " + password))
+        << readable.Err;
 
     const TProcess noPassword =
         RunProgram(folder, "ldap://127.0.0.1:1 --bind-dn cn=admin --import '" + csv + "' --apply");

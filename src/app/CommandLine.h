@@ -13,6 +13,7 @@ struct TCommandLine {
     bool PasswordNeeded = false; // a simple bind: the password is asked for
     std::string PasswordFile;    // batch mode: the password's file (first line)
     bool Help = false;
+    bool Version = false;
     std::string OpenFile; // window: a person file opened at start, as "Ouvrir" would
 
     // Batch mode, when ImportFile is given (path as given, UTF-8).
@@ -37,8 +38,11 @@ struct TCommandLine {
 bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
                       std::string& error);
 
-// The usage text of --help and of a bad command line (French, UTF-8).
+// The usage text of --help (French, UTF-8).
 std::string UsageText();
+
+// The text of --version: the version and the licence (French, UTF-8).
+std::string VersionText();
 
 // The longest password a password file may hold.
 constexpr std::size_t MaxPasswordLength = 4096;

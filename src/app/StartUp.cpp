@@ -83,27 +83,43 @@ std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& command
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     if (!ParseCommandLine(arguments, commandLine, error)) {
-        std::cerr << "concordix : " << error << "\n\n" << UsageText();
+        std::cerr << "concordix : " << error << ". Essayez « concordix --help »\n";
         return 1;
     }
-    if (commandLine.Help) {
-        std::cout << UsageText();
+    if (commandLine.Help || commandLine.Version) {
+        std::cout << (commandLine.Help ? UsageText() : VersionText());
         return 0;
     }
     return std::nullopt;
 }
 
+// The warning ldapsearch gives for a password file that others than its
+// owner may read or write; empty otherwise.
+static std::string PasswordFileWarning(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || (info.st_mode & 077) == 0) {
+        return {};
+    }
+    return Win1252("Attention : le fichier de mot de passe ") + Utf8ToWindows1252Exact(path) +
+           Win1252(" peut être lu ou écrit par d'autres que son propriétaire (chmod 600).");
+}
+
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt) {
     TDirectoryOptions options = commandLine.Directory;
+    const std::string warning = commandLine.PasswordNeeded && !IsLdifName(options.Directory)
+                                    ? PasswordFileWarning(commandLine.PasswordFile)
+                                    : std::string();
     if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
         ProtectProcessSecrets(); // before the password is in memory
         TOpenedDirectory asked = ReadPassword(commandLine, prompt, options.Password);
         if (asked.Outcome != TOpenOutcome::Opened) {
             WipeSecret(options.Password);
+            asked.Warning = warning;
             return asked;
         }
     }
     TOpenedDirectory opened;
+    opened.Warning = warning;
     // Moved, not copied: the password's one buffer is wiped after the bind.
     opened.Status = OpenAccountDatabase(std::move(options), opened.Database, opened.Detail);
     WipeSecret(options.Password);

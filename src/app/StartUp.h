@@ -35,6 +35,7 @@ struct TOpenedDirectory {
     std::string Detail;  // what the status alone does not say (the line of an LDIF
                          // file that is wrong, a password file without one)
     std::string Message; // what to tell the user of the failure (French, Windows-1252)
+    std::string Warning; // what to tell even when it opened: a password file others can read
 };
 
 // The message of a directory that could not be opened: the first line every

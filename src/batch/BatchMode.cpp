@@ -31,6 +31,9 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
         OpenDirectory(commandLine, [&](const std::string& bindDn, std::string& password) {
             return PromptPasswordOnConsole("Mot de passe de " + bindDn + " : ", err, password);
         });
+    if (!opened.Warning.empty()) {
+        ui.ShowMessage(opened.Warning);
+    }
     switch (opened.Outcome) {
     case TOpenOutcome::Opened:
         database = std::move(opened.Database);
