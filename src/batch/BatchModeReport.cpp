@@ -1,8 +1,10 @@
 #include "batch/BatchModeReport.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string_view>
 
+#include "reconcile/BirthDates.h"
 #include "reconcile/NearNames.h"
 #include "text/ReplacedFile.h"
 #include "text/Windows1252.h"
@@ -56,16 +58,30 @@ std::string CsvField(std::string text) {
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound) {
+    // Every proposal of every person, then the best first: a person gets its
+    // best account that no better proposal took, an account one person at most.
+    struct TProposal {
+        int Score;
+        std::size_t Person;
+        int Row;
+    };
     const TNearNameRanking ranking(accounts);
-    std::vector<TSuggestion> suggestions;
-    suggestions.reserve(notFound.size());
-    for (const TNotFoundRow& person : notFound) {
-        const std::vector<TNearCandidate> candidates = ranking.Candidates(person);
-        if (candidates.empty()) {
-            suggestions.emplace_back();
-        } else {
-            const TNearCandidate& best = candidates.front();
-            suggestions.push_back({accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
+    std::vector<TProposal> proposals;
+    for (std::size_t person = 0; person < notFound.size(); ++person) {
+        for (const TNearCandidate& candidate : ranking.Candidates(notFound[person])) {
+            proposals.push_back({candidate.Score, person, candidate.Row});
+        }
+    }
+    std::stable_sort(proposals.begin(), proposals.end(),
+                     [](const TProposal& a, const TProposal& b) { return a.Score > b.Score; });
+    std::vector<TSuggestion> suggestions(notFound.size());
+    std::vector<bool> suggested(accounts.size(), false);
+    for (const TProposal& proposal : proposals) {
+        TSuggestion& suggestion = suggestions[proposal.Person];
+        const auto row = static_cast<std::size_t>(proposal.Row);
+        if (suggestion.Login.empty() && !suggested[row]) {
+            suggestion = {accounts[row].Login, proposal.Score};
+            suggested[row] = true;
         }
     }
     return suggestions;
@@ -75,7 +91,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions) {
     out << "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-           "new_birth_date,mark";
+           "new_birth_date,mark,birth_dates_differ";
     if (suggestions != nullptr) {
         out << ",suggested_login,suggestion_score";
     }
@@ -87,9 +103,10 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
     const std::string* accountMore = suggestions != nullptr ? &noSuggestion : nullptr;
     for (const TAccountRow& row : accounts) {
         const std::string mark = std::to_string(static_cast<int>(row.Mark));
+        const std::string datesDiffer = BirthDatesDiffer(row) ? "1" : "0";
         WriteRecord(out,
                     {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
-                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark},
+                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark, &datesDiffer},
                     accountMore);
     }
     for (std::size_t i = 0; i < notFound.size(); ++i) {
@@ -107,7 +124,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
         }
         WriteRecord(out,
                     {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname, &row.GivenNames,
-                     &row.BirthDate, &empty},
+                     &row.BirthDate, &empty, &empty},
                     suggestions != nullptr ? &more : nullptr);
     }
 }

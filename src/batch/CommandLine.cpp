@@ -111,6 +111,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             encodingGiven = true;
         } else if (name == "--pair-first-given-name") {
             ok = noValue(commandLine.PairFirstGivenName);
+        } else if (name == "--ignore-birth-dates") {
+            ok = noValue(commandLine.IgnoreBirthDates);
         } else if (name == "--report") {
             ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
         } else if (name == "--suggest") {
@@ -153,6 +155,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
                                          commandLine.PairFirstGivenName || commandLine.Suggest)) {
         error = "--undo défait une série de modifications du journal : il ne va ni avec --import, "
                 "ni avec --encoding, --pair-first-given-name ou --suggest";
+        return false;
+    }
+    if (commandLine.IgnoreBirthDates && !commandLine.PairFirstGivenName) {
+        error = "--ignore-birth-dates va avec --pair-first-given-name";
         return false;
     }
     if (commandLine.Suggest && commandLine.ReportFile.empty()) {
@@ -208,15 +214,26 @@ Mode lot (aucune fenêtre)
   --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut),
                          ISO-8859-1, ISO-8859-15 ou UTF-8
   --pair-first-given-name
-                         rapproche ensuite ceux qui ont le même nom et le même premier prénom
+                         rapproche ensuite ceux qui ont le même nom et le même premier prénom,
+                         si leurs dates de naissance concordent : égales, l'une vide, un chiffre
+                         de différence, ou jour et mois inversés ; les autres restent non
+                         trouvés et sont comptés sur la sortie d'erreur
+  --ignore-birth-dates   avec --pair-first-given-name : rapproche quelles que soient les dates,
+                         comme la fenêtre (à réserver à qui vérifie ensuite les lignes rouges)
   --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
+                         Colonnes : list (account ou not-found), login, surname, given_names,
+                         birth_date (le compte), new_surname, new_given_names, new_birth_date
+                         (la personne), mark (0 à 3), birth_dates_differ (1 si les deux dates
+                         de naissance sont connues et différentes).
                          Une cellule qui commence par =, +, -, @, une tabulation ou un retour
                          chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
                          comme une formule. Un nouveau rapport n'est lisible que par son
                          propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
   --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
-                         aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
-                         une suggestion n'est jamais appliquée
+                         aux noms les plus proches (suggested_login, suggestion_score sur 100),
+                         chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est
+                         jamais appliquée. Score ≥ 80 : presque toujours juste ; 65–79 : à
+                         vérifier
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Journal et retour en arrière (fenêtre et mode lot)
