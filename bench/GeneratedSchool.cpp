@@ -527,7 +527,7 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
         const TSchoolNames first = {maker.UsualSurname(), maker.SomeGivenNames(), maker.Date()};
         TSchoolNames second = first;
         second.GivenNames = maker.SomeGivenNames();
-        if (maker.TakeAll({&first, &second})) {
+        if (TMaker::Key(first) != TMaker::Key(second) && maker.TakeAll({&first, &second})) {
             entries.push_back({first, first, TVariation::Twin});
             entries.push_back({second, second, TVariation::Twin});
             ++made;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "GeneratedSchool.h"
-#include "batch/BatchModeReport.h"
 #include "reconcile/BirthDates.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "reconcile/NearNames.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace {
 
@@ -115,6 +115,12 @@ public:
                 (row.BirthDate.empty() || person.BirthDate.empty() ||
                  row.BirthDate == person.BirthDate)) {
                 ++faults;
+                if (std::getenv("EVALUATION_SHOW") != nullptr) {
+                    std::printf("  %s / %s / %s (%s) - account %s / %s / %s\n",
+                                person.Surname.c_str(), person.GivenNames.c_str(),
+                                person.BirthDate.c_str(), VariationName(School.Kind[p]),
+                                row.Surname.c_str(), row.GivenNames.c_str(), row.BirthDate.c_str());
+                }
             }
         }
         return faults;
@@ -260,8 +266,8 @@ int main(int argc, char** argv) {
     std::printf("changes to write onto another person's account, all steps: %d\n", wrongWrites);
 
     // Suggestions for the persons automatic pairing left, by score band.
-    const std::vector<TSuggestion> suggestions =
-        SuggestNearNames(state.Accounts(), state.NotFound());
+    const std::vector<TNearCandidate> suggestions =
+        BestCandidateEach(state.Accounts(), state.NotFound());
     struct TBand {
         const char* Name;
         int From;
@@ -276,16 +282,15 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < state.NotFound().size(); ++i) {
         const int person = evaluation.PersonOf(state.NotFound()[i]);
         const int own = school.AccountOf[static_cast<std::size_t>(person)];
-        const TSuggestion& suggestion = suggestions[i];
-        const bool right = own >= 0 && !suggestion.Login.empty() &&
-                           suggestion.Login == school.Accounts[static_cast<std::size_t>(own)].Login;
+        const TNearCandidate& suggestion = suggestions[i];
+        const bool right = own >= 0 && suggestion.Row == own;
         TTally& t = byKind[static_cast<std::size_t>(school.Kind[static_cast<std::size_t>(person)])];
         if (own >= 0 && !state.Accounts()[static_cast<std::size_t>(own)].HasPerson) {
             ++t.Persons;
             ++ownFree;
             ownFreeFound += right ? 1 : 0;
         }
-        if (!suggestion.Login.empty()) {
+        if (suggestion.Row >= 0) {
             ++t.Paired;
             t.Right += right ? 1 : 0;
             for (TBand& band : bands) {

@@ -1,6 +1,5 @@
 #include "batch/BatchModeReport.h"
 
-#include <algorithm>
 #include <sstream>
 #include <string_view>
 
@@ -58,31 +57,13 @@ std::string CsvField(std::string text) {
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound) {
-    // Every proposal of every person, then the best first: a person gets its
-    // best account that no better proposal took, an account one person at most.
-    struct TProposal {
-        int Score;
-        std::size_t Person;
-        int Row;
-    };
-    const TNearNameRanking ranking(accounts);
-    std::vector<TProposal> proposals;
-    for (std::size_t person = 0; person < notFound.size(); ++person) {
-        for (const TNearCandidate& candidate : ranking.Candidates(notFound[person])) {
-            proposals.push_back({candidate.Score, person, candidate.Row});
-        }
-    }
-    std::stable_sort(proposals.begin(), proposals.end(),
-                     [](const TProposal& a, const TProposal& b) { return a.Score > b.Score; });
-    std::vector<TSuggestion> suggestions(notFound.size());
-    std::vector<bool> suggested(accounts.size(), false);
-    for (const TProposal& proposal : proposals) {
-        TSuggestion& suggestion = suggestions[proposal.Person];
-        const auto row = static_cast<std::size_t>(proposal.Row);
-        if (suggestion.Login.empty() && !suggested[row]) {
-            suggestion = {accounts[row].Login, proposal.Score};
-            suggested[row] = true;
-        }
+    std::vector<TSuggestion> suggestions;
+    suggestions.reserve(notFound.size());
+    for (const TNearCandidate& best : BestCandidateEach(accounts, notFound)) {
+        suggestions.push_back(
+            best.Row < 0
+                ? TSuggestion{}
+                : TSuggestion{accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
     }
     return suggestions;
 }

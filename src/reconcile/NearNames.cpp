@@ -565,3 +565,33 @@ std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFound
     SortCandidates(candidates);
     return candidates;
 }
+
+std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
+                                              const std::vector<TNotFoundRow>& persons) {
+    struct TProposal {
+        int Score;
+        std::size_t Person;
+        int Row;
+    };
+    const TNearNameRanking ranking(accounts);
+    std::vector<TProposal> proposals;
+    for (std::size_t person = 0; person < persons.size(); ++person) {
+        for (const TNearCandidate& candidate : ranking.Candidates(persons[person])) {
+            proposals.push_back({candidate.Score, person, candidate.Row});
+        }
+    }
+    // Stable: equal scores stay person by person, each person's in display order.
+    std::stable_sort(proposals.begin(), proposals.end(),
+                     [](const TProposal& a, const TProposal& b) { return a.Score > b.Score; });
+    std::vector<TNearCandidate> best(persons.size(), TNearCandidate{-1, 0});
+    std::vector<bool> taken(accounts.size(), false);
+    for (const TProposal& proposal : proposals) {
+        TNearCandidate& chosen = best[proposal.Person];
+        const auto row = static_cast<std::size_t>(proposal.Row);
+        if (chosen.Row < 0 && !taken[row]) {
+            chosen = {proposal.Row, proposal.Score};
+            taken[row] = true;
+        }
+    }
+    return best;
+}

@@ -146,3 +146,10 @@ private:
     double Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
                       const TNameTokens& personName) const;
 };
+
+// For each person, the account suggested to it ({-1, 0} when none): every
+// person's candidates among the free rows taken best score first (then person
+// by person, then in display order), so that a person gets its best account
+// that no better-scored person took, and an account goes to one person at most.
+std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
+                                              const std::vector<TNotFoundRow>& persons);

@@ -1,9 +1,9 @@
-#include "gui/FListModels.h"
+#include "qt/ListModels.h"
 
 #include <QColor>
 
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
 #include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 

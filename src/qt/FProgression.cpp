@@ -1,9 +1,9 @@
-#include "gui/FProgression.h"
+#include "qt/FProgression.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 #include "reconcile/ProgressText.h"
 
 namespace {
