@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchNames.h"
-#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 

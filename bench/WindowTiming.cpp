@@ -13,8 +13,8 @@
 #include "accounts/AccountDirectory.h"
 #include "qt/FConcordix.h"
 #include "qt/ListView.h"
-#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace {
 

@@ -51,6 +51,24 @@ TEST(FChoixEncodageTest, AbandonAndCloseBoxLeaveItNotAccepted) {
     EXPECT_FALSE(closed.Accepted);
 }
 
+// As on Windows, Enter presses the button that has the focus.
+TEST(FChoixEncodageTest, EnterOnAFocusedButtonPressesThatButton) {
+    TFormChoixEncodage abandoned;
+    ExecWith(abandoned, [&] {
+        abandoned.ButtonAbandon->setFocus();
+        QTest::keyClick(abandoned.ButtonAbandon, Qt::Key_Return);
+    });
+    EXPECT_FALSE(abandoned.Accepted);
+
+    TFormChoixEncodage accepted;
+    ExecWith(accepted, [&] {
+        accepted.ButtonAbandon->setFocus();
+        accepted.ButtonOk->setFocus();
+        QTest::keyClick(accepted.ButtonOk, Qt::Key_Return);
+    });
+    EXPECT_TRUE(accepted.Accepted);
+}
+
 TEST(FChoixEncodageTest, EscapeIsBoundToNoButton) {
     TFormChoixEncodage dialog;
     ExecWith(dialog, [&] {

@@ -5,8 +5,8 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 

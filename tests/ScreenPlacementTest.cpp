@@ -27,4 +27,18 @@ TEST(ScreenPlacementTest, ScalesCutsAndCentres) {
     }
 }
 
+// Under Qt's scaling by 1.25, a logical 862 is 1077.5 device pixels, which Qt
+// rounds to 1078: the truncated 120-dpi product.
+TEST(ScreenPlacementTest, LogicalSizeForTheDeviceSize) {
+    const struct {
+        int device;
+        double ratio;
+        int logical;
+    } cases[] = {{863, 1.0, 863},  {1078, 1.25, 862}, {621, 1.25, 497},
+                 {1294, 1.5, 862}, {745, 1.5, 496},   {0, 1.25, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(LogicalPixels(c.device, c.ratio), c.logical) << c.device << " at " << c.ratio;
+    }
+}
+
 } // namespace

@@ -36,20 +36,20 @@ public:
     // failure (the failing status, reported through OnError).
     bool Next(TInfoUser& info, int& status);
     // The number of accounts the database announced (0 when it did not say).
-    std::uint32_t TotalEntries() const { return totalEntries_; }
+    std::uint32_t TotalEntries() const { return AnnouncedTotal; }
 
     TErrorCallback OnError;
 
 private:
     int Fetch();
 
-    TAccountDatabase& database_;
-    std::size_t position_ = 0;
-    std::uint32_t resumeHandle_ = 0;
-    std::unique_ptr<TUserBatch> batch_;
-    std::uint32_t entriesRead_ = 0;
-    std::uint32_t totalEntries_ = 0;
-    int lastStatus_ = 0;
+    TAccountDatabase& Database;
+    std::size_t Position = 0;
+    std::uint32_t ResumeHandle = 0;
+    std::unique_ptr<TUserBatch> Batch;
+    std::uint32_t EntriesRead = 0;
+    std::uint32_t AnnouncedTotal = 0;
+    int LastStatus = 0;
 };
 
 // The message of a failed enumeration (Windows-1252).

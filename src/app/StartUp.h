@@ -24,14 +24,14 @@ enum class TOpenOutcome {
     Opened,
     Declined, // no password was given (a cancelled dialog, no terminal)
     BadPasswordFile,
-    Failed,         // the database could not be opened
+    Failed, // the database could not be opened
 };
 
 // The directory of a command line, as the start-up opened it for a front end.
 struct TOpenedDirectory {
     TOpenOutcome Outcome = TOpenOutcome::Failed;
     std::unique_ptr<TAccountDatabase> Database; // null unless Opened
-    int Status = 0;      // the Windows status of a failure
+    int Status = 0;                             // the Windows status of a failure
     std::string Detail;  // what the status alone does not say (the line of an LDIF
                          // file that is wrong, a password file without one)
     std::string Message; // what to tell the user of the failure (French, Windows-1252)

@@ -34,11 +34,11 @@ const TFieldSearch BirthDateSearch{
 
 // The column of `name`, asking the user through the field-name help when the
 // header does not have it.
-int FindOrAskColumn(TImportQuestions& questions, const std::string& fileName, std::string_view header,
-                    TDelimitedFormat format, TextEncoding encoding, const TFieldSearch& search,
-                    const std::string& name) {
+int FindOrAskColumn(TImportQuestions& questions, const std::string& fileName,
+                    std::string_view header, TDelimitedFormat format, TextEncoding encoding,
+                    const TFieldSearch& search, const std::string& name) {
     const std::string chosen = questions.ChooseFieldName(fileName, Win1252(search.Title),
-                                                  Win1252(search.HelpText), name, encoding);
+                                                         Win1252(search.HelpText), name, encoding);
     return FindColumn(header, chosen, format);
 }
 
@@ -164,10 +164,9 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     while (reader.Next(text)) {
         const std::string line = ConvertToWindows1252(text, encoding);
         TPerson& person = file.Persons.emplace_back();
-        person.GivenNames =
-            JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
-                           CleanName(ColumnValue(line, secondColumn, format), true),
-                           CleanName(ColumnValue(line, thirdColumn, format), true));
+        person.GivenNames = JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
+                                           CleanName(ColumnValue(line, secondColumn, format), true),
+                                           CleanName(ColumnValue(line, thirdColumn, format), true));
         person.BirthDate = ColumnValue(line, birthDateColumn, format);
         person.Surname =
             NameToUpperAscii(ColumnValue(line, surnameColumn, format), ImportSurnameOptions);

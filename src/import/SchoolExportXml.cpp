@@ -1,7 +1,7 @@
 #include "import/SchoolExportXml.h"
 
-#include "text/SystemError.h"
 #include "text/NameText.h"
+#include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextEncoding.h"
 #include "text/Windows1252.h"

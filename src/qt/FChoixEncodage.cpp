@@ -30,7 +30,8 @@ TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     ButtonOk->setDefault(true);
     ButtonOk->setAutoDefault(true);
     ButtonAbandon->setGeometry(144, 64, 75, 25);
-    ButtonAbandon->setAutoDefault(false);
+    // Enter presses the focused button, as on Windows; elsewhere, "Ok".
+    ButtonAbandon->setAutoDefault(true);
 
     connect(ButtonOk, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonOkClick);
     connect(ButtonAbandon, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonAbandonClick);

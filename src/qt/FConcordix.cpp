@@ -27,6 +27,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
+#include "import/ImportDriver.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
 #include "qt/FFileDialog.h"
@@ -36,7 +37,6 @@
 #include "qt/QtText.h"
 #include "qt/QtUserInterface.h"
 #include "qt/ScreenPlacement.h"
-#include "import/ImportDriver.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
@@ -75,7 +75,8 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TImportUserInterface* answers, QWidget* parent, std::string openDetail)
+                               TImportUserInterface* answers, QWidget* parent,
+                               std::string openDetail)
     : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
       OpenDetail(std::move(openDetail)) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
@@ -230,8 +231,11 @@ void TFormConcordix::CreateControls() {
     Button3->setGeometry(12, 20, 337, 25);
     Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
     Button6->setGeometry(12, 48, 337, 25);
-    ButtonNomsProches = new QPushButton(Fr("Rapprocher les noms proches"), GroupBox3);
-    ButtonNomsProches->setGeometry(12, 76, 337, 25);
+    // The third command sits beside the other two, in the room the group
+    // leaves on their right, so that the upper panel keeps its height.
+    ButtonNomsProches = new QPushButton(Fr("Rapprocher les\nnoms proches"), GroupBox3);
+    ButtonNomsProches->setAccessibleName(Fr("Rapprocher les noms proches"));
+    ButtonNomsProches->setGeometry(355, 20, 94, 53);
     GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +252,7 @@ void TFormConcordix::CreateControls() {
     LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
     // The buttons are placed by hand: the group never gets smaller than what
     // shows them whole above the work summary.
-    GroupBox3->setMinimumSize(Button3->geometry().right() + 1 + 12,
+    GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
                               ButtonNomsProches->geometry().bottom() + 1 + 4 +
                                   GroupBoxResume->height());
     GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
@@ -271,8 +275,7 @@ void TFormConcordix::CreateControls() {
     // The splitter gives the not-found list more when the user wants it.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    // The upper panel is 168 pixels high, and 28 more for the third pairing button.
-    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3 - StatusBarHeight});
+    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -284,10 +287,13 @@ void TFormConcordix::CreateControls() {
     Button2->setGeometry(380, 8, 150, 21);
     Button4 = new QPushButton(Fr("Aide"), Panel3);
     Button4->setGeometry(540, 8, 150, 21);
+    // The window gets no narrower than what shows the three commands whole.
+    Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
     layout->addWidget(Panel3);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setFixedHeight(StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(240);
     StatusPanel1 = new QLabel(StatusBar1);
@@ -324,6 +330,9 @@ void TFormConcordix::SetTabOrder() {
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    if (HintsFrozen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
     // Only a move of the focus between controls writes or clears the hint:
     // leaving the window and coming back keeps a move or sort text.
     if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) &&
@@ -374,22 +383,7 @@ void TFormConcordix::ButtonExitEffaceStatusbar() {
 }
 
 void TFormConcordix::FitFormToScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const int dpi = static_cast<int>(screen->logicalDotsPerInch());
-    const QRect frame = frameGeometry();
-    const TFormGeometry form{
-        width(),      height(),   frame.width() - width(), frame.height() - height(),
-        frame.left(), frame.top()};
-    const TFormPlacement placement =
-        ::FitFormToScreen(form, dpi, screen->geometry().width(), screen->geometry().height());
-    resize(placement.ClientWidth, placement.ClientHeight);
-    if (placement.Centre || !isVisible()) {
-        const QRect available = screen->geometry();
-        move(available.center() - QPoint(placement.OuterWidth / 2, placement.OuterHeight / 2));
-    }
+    FitWidgetToScreen(*this, true); // placed in the centre when first shown
 }
 
 void TFormConcordix::ShowSystemError(const std::string& message, int code) {
@@ -498,25 +492,28 @@ void TFormConcordix::OpenFile(const QString& path) {
 }
 
 void TFormConcordix::Button3Click() {
-    // Disabled until the final message has been closed.
-    Button3->setEnabled(false);
-    Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
-    Button3->setEnabled(true);
-    Button3->setFocus(); // disabling it had moved the focus on
+    RunPairingCommand(Button3, [this] { return WorkState->PairBySurnameAndFirstGivenName(); });
 }
 
 void TFormConcordix::Button6Click() {
-    Button6->setEnabled(false);
-    Perform([this] { return WorkState->PairByBirthDate(); });
-    Button6->setEnabled(true);
-    Button6->setFocus();
+    RunPairingCommand(Button6, [this] { return WorkState->PairByBirthDate(); });
 }
 
 void TFormConcordix::ButtonNomsProchesClick() {
-    ButtonNomsProches->setEnabled(false);
-    Perform([this] { return WorkState->PairByNearNames(); });
-    ButtonNomsProches->setEnabled(true);
-    ButtonNomsProches->setFocus();
+    RunPairingCommand(ButtonNomsProches, [this] { return WorkState->PairByNearNames(); });
+}
+
+void TFormConcordix::RunPairingCommand(QPushButton* button,
+                                       const std::function<TChangeReport()>& command) {
+    // Disabled until the final message has been closed. Disabling it moves
+    // the focus on, but the status bar keeps its hint meanwhile, as the
+    // questions are about this command.
+    HintsFrozen = true;
+    button->setEnabled(false);
+    Perform(command);
+    button->setEnabled(true);
+    button->setFocus();
+    HintsFrozen = false;
 }
 
 void TFormConcordix::Button1Click() {
@@ -622,10 +619,10 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     TOpenedDirectory opened =
         OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
             bool ok = false;
-            QString typed = QInputDialog::getText(
-                nullptr, Fr("Connexion à l'annuaire"),
-                Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()), QLineEdit::Password,
-                QString(), &ok);
+            QString typed =
+                QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                                      Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+                                      QLineEdit::Password, QString(), &ok);
             QByteArray bytes = typed.toUtf8();
             // Within the room already made, so that no copy is left behind.
             password.assign(bytes.constData(),

@@ -124,6 +124,8 @@ private:
     // status bar.
     void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
     void SetTabOrder();
+    // A pairing command behind its button.
+    void RunPairingCommand(QPushButton* button, const std::function<TChangeReport()>& command);
     // Which list a drag came from.
     TWorkState::TList ListOf(const QObject* source) const;
     void FitFormToScreen();
@@ -150,6 +152,9 @@ private:
     TViewMemory Remembered;
     // The control that had the focus last, to know a return to the window.
     QObject* FocusedControl = nullptr;
+    // While a pairing command asks its questions, the focus moves leave the
+    // status bar as it is.
+    bool HintsFrozen = false;
     std::string JournalPath;
     std::string DirectoryName;
 };

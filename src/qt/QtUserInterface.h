@@ -8,12 +8,17 @@
 class TFormProgression;
 
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 // The user interface of the window: message boxes, the two import dialogs,
 // the status bar's second panel and the hourglass. With `answers`, questions
 // and messages go there instead of to dialogs (the widget tests script them);
 // status texts and the cursor are shown either way.
+// Lets a message box grow to its longest line rather than wrap it, so that
+// a line of the program's messages stays one line.
+void KeepLinesWhole(QMessageBox& box);
+
 class TQtUserInterface : public TImportUserInterface {
 public:
     TQtUserInterface(QWidget* window, QLabel* statusPanel, TImportUserInterface* answers = nullptr);

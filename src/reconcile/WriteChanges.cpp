@@ -15,32 +15,32 @@ namespace {
 class TRunListener final : public TWriteListener {
 public:
     TRunListener(TUserInterface& ui, TWriteListener* journal, std::size_t total)
-        : ui_(ui), journal_(journal), total_(total) {}
+        : Ui(ui), Journal(journal), Total(total) {}
 
     bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
-        return journal_ == nullptr || journal_->AboutToSend(writes);
+        return Journal == nullptr || Journal->AboutToSend(writes);
     }
     void Finished(const TAccountWrite& write) override {
-        if (journal_ != nullptr) {
-            journal_->Finished(write);
+        if (Journal != nullptr) {
+            Journal->Finished(write);
         }
-        ++done_;
+        ++Done;
         Show(Utf8ToWindows1252Exact(write.Login));
     }
-    bool KeepSending() override { return !cancelled_; }
+    bool KeepSending() override { return !Cancelled; }
 
     void Show(const std::string& login) {
-        if (!ui_.ShowProgress({TProgress::TKind::Writes, done_, total_, login})) {
-            cancelled_ = true;
+        if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login})) {
+            Cancelled = true;
         }
     }
 
 private:
-    TUserInterface& ui_;
-    TWriteListener* journal_;
-    std::size_t total_;
-    std::size_t done_ = 0;
-    bool cancelled_ = false;
+    TUserInterface& Ui;
+    TWriteListener* Journal;
+    std::size_t Total;
+    std::size_t Done = 0;
+    bool Cancelled = false;
 };
 
 struct TPendingWrite {
@@ -149,8 +149,7 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     return outcome;
 }
 
-TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui,
-                                const TWriteTarget& target) {
+TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
     if (state.HasPendingChanges() &&
         ui.AskConfirmation(Win1252("Les modifications vont être effecuées dans Active Directory "
                                    "de votre serveur KOVA")) != Answer::Yes) {

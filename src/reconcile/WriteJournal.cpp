@@ -79,36 +79,37 @@ std::string DefaultJournalPath() {
 }
 
 TWriteJournal::TWriteJournal(std::string path, std::string directory, std::string base)
-    : path_(std::move(path)), directory_(std::move(directory)), base_(std::move(base)),
-      runId_(NewRunId()) {}
+    : Path(std::move(path)), Directory(std::move(directory)), Base(std::move(base)),
+      Id(NewRunId()) {}
 
 TWriteJournal::~TWriteJournal() {
-    if (fd_ >= 0) {
-        if (unsynced_) {
-            ::fdatasync(fd_);
+    if (Fd >= 0) {
+        if (Unsynced) {
+            ::fdatasync(Fd);
         }
-        ::close(fd_);
+        ::close(Fd);
     }
 }
 
 void TWriteJournal::Fail(int posixError) {
-    failure_ = Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(path_) +
-               Win1252(" ne peut pas être écrit.\n") +
-               SystemErrorText(WindowsErrorOf(posixError, path_)) + "\n" +
-               Win1252(started_ ? "Les comptes qui restaient à modifier ne l'ont pas été."
-                                : "Rien n'a été modifié dans l'annuaire.");
+    FailureText =
+        Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(Path) +
+        Win1252(" ne peut pas être écrit.\n") + SystemErrorText(WindowsErrorOf(posixError, Path)) +
+        "\n" +
+        Win1252(AnyRecordWritten ? "Les comptes qui restaient à modifier ne l'ont pas été."
+                                 : "Rien n'a été modifié dans l'annuaire.");
 }
 
 bool TWriteJournal::Open() {
-    if (path_ == DefaultJournalPath()) {
-        const std::string folder = path_.substr(0, path_.rfind('/'));
+    if (Path == DefaultJournalPath()) {
+        const std::string folder = Path.substr(0, Path.rfind('/'));
         if (!MakeFolders(folder)) {
             Fail(errno);
             return false;
         }
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
+    Fd = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (Fd < 0) {
         Fail(errno);
         return false;
     }
@@ -118,7 +119,7 @@ bool TWriteJournal::Open() {
 bool TWriteJournal::Append(const std::string& lines, bool sync) {
     std::size_t done = 0;
     while (done < lines.size()) {
-        const ssize_t wrote = ::write(fd_, lines.data() + done, lines.size() - done);
+        const ssize_t wrote = ::write(Fd, lines.data() + done, lines.size() - done);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -128,28 +129,28 @@ bool TWriteJournal::Append(const std::string& lines, bool sync) {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    if (sync && ::fdatasync(fd_) != 0) {
+    if (sync && ::fdatasync(Fd) != 0) {
         Fail(errno);
         return false;
     }
-    unsynced_ = !sync;
+    Unsynced = !sync;
     return true;
 }
 
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
-    if (!failure_.empty() || (fd_ < 0 && !Open())) {
+    if (!FailureText.empty() || (Fd < 0 && !Open())) {
         return false;
     }
     std::string lines;
     for (const TAccountWrite* write : writes) {
         nlohmann::json record = {
             {"version", JournalVersion},
-            {"run", runId_},
+            {"run", Id},
             {"time", UtcNow()},
-            {"kind", undoes_.empty() ? "write" : "undo"},
+            {"kind", UndoneRun.empty() ? "write" : "undo"},
             {"event", "send"},
-            {"directory", TextValue(directory_)},
-            {"base", TextValue(base_)},
+            {"directory", TextValue(Directory)},
+            {"base", TextValue(Base)},
             {"dn", TextValue(write->Info.Read.Key)},
             {"login", TextValue(write->Login)},
             {"old_full_name", TextValue(write->Info.Read.FullName)},
@@ -157,8 +158,8 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
             {"old_comment", TextValue(write->Info.Read.UsrComment)},
             {"new_comment", TextValue(write->Info.UsrComment)},
         };
-        if (!undoes_.empty()) {
-            record["undoes"] = undoes_;
+        if (!UndoneRun.empty()) {
+            record["undoes"] = UndoneRun;
         }
         lines += record.dump();
         lines += '\n';
@@ -168,12 +169,12 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
     if (!Append(lines, true)) {
         return false;
     }
-    started_ = true;
+    AnyRecordWritten = true;
     return true;
 }
 
 void TWriteJournal::Finished(const TAccountWrite& write) {
-    if (fd_ < 0 || !failure_.empty()) {
+    if (Fd < 0 || !FailureText.empty()) {
         return;
     }
     const char* outcome = !write.Answered                ? "unknown"
@@ -181,11 +182,11 @@ void TWriteJournal::Finished(const TAccountWrite& write) {
                                                          : "failed";
     const nlohmann::json record = {
         {"version", JournalVersion},
-        {"run", runId_},
+        {"run", Id},
         {"time", UtcNow()},
         {"event", "outcome"},
-        {"directory", TextValue(directory_)},
-        {"base", TextValue(base_)},
+        {"directory", TextValue(Directory)},
+        {"base", TextValue(Base)},
         {"dn", TextValue(write.Info.Read.Key)},
         {"login", TextValue(write.Login)},
         {"outcome", outcome},
