@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 const std::string Fixtures = std::string(CONCORDIX_FIXTURES) + "/batch";
 const std::string Header = "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-                           "new_birth_date,mark";
+                           "new_birth_date,mark,birth_dates_differ";
 const std::string Summary4 = "0 suppression effectuée\n4 changements de nom effectués\n";
 const std::string Summary0 = "0 suppression effectuée\n0 changement de nom effectué\n";
 
@@ -205,14 +205,14 @@ protected:
 // The report of the CSV fixture, before any write.
 const std::vector<std::string> CsvReport = {
     Header,
-    "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
-    "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
-    "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
-    "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,12/05/2010,3",
-    "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
-    "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-    "not-found,,,,,MOREAU,Anne Sophie,05/05/2012,",
-    R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+    "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1,0",
+    "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2,0",
+    "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3,0",
+    "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,12/05/2010,3,0",
+    "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
+    "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+    "not-found,,,,,MOREAU,Anne Sophie,05/05/2012,,",
+    R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",,)",
 };
 
 TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
@@ -234,8 +234,8 @@ TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     const auto has = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),")) << run.Out;
-    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),,")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,,")) << run.Out;
     EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
 }
 
@@ -329,6 +329,55 @@ TEST_F(BatchModeTest, SuggestAddsTheBestNearNameToNotFoundRows) {
     EXPECT_EQ(ReadLdif(ReadFile(ldif)).at("amoreau"), ReadLdif(original).at("amoreau"));
 }
 
+TEST_F(BatchModeTest, EachAccountIsSuggestedToOnePersonAtMost) {
+    // Both are near the free MOREAU Anne: the better one (one given name
+    // more, same date: 91) gets it, the other (a letter and a digit away: 79) nothing.
+    const std::string persons = folder.Write(
+        "proches.csv",
+        "NOM;PRENOM;NE(E) LE\nMOREAU;Anna;05/05/2013\nMOREAU;Anne Sophie;05/05/2012\n");
+    const TRun run = Batch({ldif, "--import", persons, "--report", "-", "--suggest"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    const std::vector<std::string> lines = CsvLines(run.Out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("not-found,,,,,MOREAU,Anne Sophie,05/05/2012,,,amoreau,91")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,MOREAU,Anna,05/05/2013,,,,")) << run.Out;
+}
+
+TEST_F(BatchModeTest, PairFirstGivenNameLeavesOtherBirthDatesUnlessIgnored) {
+    const std::string persons =
+        folder.Write("dates.csv", "NOM;PRENOM;NE(E) LE\nMOREAU;Anne Sophie;05/05/2013\n"
+                                  "MARTIN;Jean Pierre;09/09/2009\n");
+    // MOREAU: one digit away, paired; MARTIN: another date, left and counted.
+    const TRun safe =
+        Batch({ldif, "--import", persons, "--pair-first-given-name", "--report", "-"});
+    EXPECT_EQ(safe.Exit, BatchSuccess) << safe.Err;
+    EXPECT_NE(safe.Err.find("déplacés : 1\nDont avec une date de naissance différente de celle "
+                            "du compte : 1\n"),
+              std::string::npos)
+        << safe.Err;
+    EXPECT_NE(safe.Err.find("ne concordant pas avec celle du compte : 1"), std::string::npos)
+        << safe.Err;
+    std::vector<std::string> lines = CsvLines(safe.Out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2013,3,1"))
+        << safe.Out;
+    EXPECT_TRUE(has("account,jmartin,MARTIN,Jean,01/02/2010,,,,0,0")) << safe.Out;
+    EXPECT_TRUE(has("not-found,,,,,MARTIN,Jean Pierre,09/09/2009,,")) << safe.Out;
+
+    // As the window pairs them: whatever the dates.
+    const TRun window = Batch({ldif, "--import", persons, "--pair-first-given-name",
+                               "--ignore-birth-dates", "--report", "-"});
+    EXPECT_EQ(window.Exit, BatchSuccess) << window.Err;
+    EXPECT_EQ(window.Err.find("ne concordant pas"), std::string::npos) << window.Err;
+    lines = CsvLines(window.Out);
+    EXPECT_TRUE(has("account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean Pierre,09/09/2009,3,1"))
+        << window.Out;
+}
+
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     const std::string report = folder / "plan.csv";
     const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
@@ -336,12 +385,14 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     EXPECT_EQ(first.Exit, BatchSuccess);
     EXPECT_EQ(first.Out, "");
     EXPECT_EQ(first.Err, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : "
-                         "1\nPrenez le temps de vérifier dans la liste des utilisateurs KOVA les "
-                         "lignes avec un point rouge.\n\n" +
+                         "1\nDont avec une date de naissance différente de celle du compte : 0\n"
+                         "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les "
+                         "lignes avec un point rouge.\nLaissés dans la liste des non trouvés, "
+                         "leur date de naissance ne concordant pas avec celle du compte : 0\n\n" +
                              Summary4);
     // The report is the plan, written before the changes.
     std::vector<std::string> expected = CsvReport;
-    expected[5] = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2012,3";
+    expected[5] = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2012,3,0";
     expected.erase(expected.begin() + 7);
     EXPECT_EQ(CsvLines(ReadFile(report)), expected);
     // No temporary file left beside it.
@@ -380,13 +431,13 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     EXPECT_EQ(CsvLines(second.Out),
               (std::vector<std::string>{
                   Header,
-                  "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
-                  "account,pdupont,DUPONT,Paul,03/04/2011,DUPONT,Paul,03/04/2011,1",
-                  "account,joeillet,OEILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,1",
-                  "account,hlefevre,LEFEVRE,Hélène,12/05/2010,LEFEVRE,Hélène,12/05/2010,1",
-                  "account,amoreau,MOREAU,Anne Sophie,05/05/2012,MOREAU,Anne Sophie,05/05/2012,1",
-                  "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-                  R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+                  "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1,0",
+                  "account,pdupont,DUPONT,Paul,03/04/2011,DUPONT,Paul,03/04/2011,1,0",
+                  "account,joeillet,OEILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,1,0",
+                  "account,hlefevre,LEFEVRE,Hélène,12/05/2010,LEFEVRE,Hélène,12/05/2010,1,0",
+                  "account,amoreau,MOREAU,Anne Sophie,05/05/2012,MOREAU,Anne Sophie,05/05/2012,1,0",
+                  "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+                  R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",,)",
               }));
     EXPECT_EQ(ReadFile(ldif), written);
 }
@@ -632,13 +683,13 @@ TEST_F(BatchModeTest, TheJournalIsNeitherAnInputNorALinkNorAPipe) {
 TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
     const std::vector<std::string> expected = {
         Header,
-        "account,jmartin,MARTIN,Jean,01/02/2010,,,,0",
-        "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
-        "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
-        "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0",
-        "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
-        "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,",
+        "account,jmartin,MARTIN,Jean,01/02/2010,,,,0,0",
+        "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2,0",
+        "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3,0",
+        "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0,0",
+        "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
+        "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,,",
     };
     // --encoding is for text files only; the XML declaration decides.
     const TRun run = Batch({ldif, "--import", xml, "--encoding", "UTF-8", "--report", "-"});
@@ -1001,10 +1052,10 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
     EXPECT_EQ(plan.Err, "");
     const std::vector<std::string> expected = {
-        "account,batchdupont,BATCHDUPONT,paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,2",
-        "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
-        "account,batchoeillet,ŒILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/2011,3",
-        "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+        "account,batchdupont,BATCHDUPONT,paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,2,0",
+        "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0,0",
+        "account,batchoeillet,ŒILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/2011,3,0",
+        "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,,",
     };
     EXPECT_EQ(OwnLines(plan.Out), expected);
     const TRun refused = Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", readerDn,
@@ -1033,11 +1084,11 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     EXPECT_EQ(
         OwnLines(second.Out),
         (std::vector<std::string>{
-            "account,batchdupont,BATCHDUPONT,Paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,1",
-            "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
+            "account,batchdupont,BATCHDUPONT,Paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,1,0",
+            "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0,0",
             "account,batchoeillet,OEILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/"
-            "2011,1",
-            "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+            "2011,1,0",
+            "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,,",
         }));
     EXPECT_EQ(ReadBack(), after);
 

@@ -132,6 +132,9 @@ TEST(CommandLineTest, BadCommandLines) {
          "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import "
          "ou "
          "--undo"},
+        {"birth dates ignored without pairing by first given name",
+         {"--import", "f.csv", "--ignore-birth-dates"},
+         "--ignore-birth-dates va avec --pair-first-given-name"},
         {"suggestions without a report",
          {"--import", "f.csv", "--suggest"},
          "--suggest ajoute deux colonnes au rapport : il va avec --report"},

@@ -138,6 +138,29 @@ protected:
     }
 };
 
+TEST(AccountsModelTest, DifferentBirthDatesStandOutWithTheirTooltip) {
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    state.AddAccount("same", "DUPONT", "Jean", "01/02/2004");
+    state.AddAccount("other", "MARTIN", "Paul", "01/02/2004");
+    state.AddAccount("free", "PETIT", "Lou", "01/02/2004");
+    state.PairImportedPerson("DUPONT", "Jean", "01/02/2004");
+    state.PairImportedPerson("Martin", "Paul", "05/06/2007"); // case pass: dates not looked at
+    TAccountsModel model(state);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int column = 0; column < 7; ++column) {
+        const bool dateColumn = column == 3 || column == 6;
+        EXPECT_EQ(model.data(model.index(1, column), Qt::BackgroundRole).isValid(), dateColumn)
+            << column;
+        EXPECT_FALSE(model.data(model.index(0, column), Qt::BackgroundRole).isValid()) << column;
+        EXPECT_FALSE(model.data(model.index(2, column), Qt::BackgroundRole).isValid()) << column;
+        EXPECT_EQ(model.data(model.index(1, column), Qt::ToolTipRole).toString(),
+                  QString::fromUtf8("Dates de naissance différentes : 01/02/2004 pour le compte, "
+                                    "05/06/2007 dans le fichier"));
+        EXPECT_FALSE(model.data(model.index(0, column), Qt::ToolTipRole).isValid()) << column;
+    }
+}
+
 TEST_F(FConcordixTest, StartUpShowsTheAccountsAndTheCounters) {
     EXPECT_EQ(form->windowTitle(),
               QString::fromUtf8("Correction des noms et prénoms des utilisateurs KOVA"));

@@ -65,8 +65,8 @@ std::string OptionErrorOf(const std::string& name, const std::string& given) {
         std::string match;
         for (const char* known :
              {"help", "version", "uri", "base", "bind-dn", "mechanism", "ca-file", "password-file",
-              "password", "open", "import", "encoding", "pair-first-given-name", "report",
-              "suggest", "apply", "journal", "undo"}) {
+              "password", "open", "import", "encoding", "pair-first-given-name",
+              "ignore-birth-dates", "report", "suggest", "apply", "journal", "undo"}) {
             if (std::string_view(known) == stem) {
                 matches = 1;
                 match = known;
@@ -104,6 +104,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         OptionImport,
         OptionEncoding,
         OptionPairFirstGivenName,
+        OptionIgnoreBirthDates,
         OptionReport,
         OptionSuggest,
         OptionApply,
@@ -126,6 +127,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         {"import", required_argument, nullptr, OptionImport},
         {"encoding", required_argument, nullptr, OptionEncoding},
         {"pair-first-given-name", no_argument, nullptr, OptionPairFirstGivenName},
+        {"ignore-birth-dates", no_argument, nullptr, OptionIgnoreBirthDates},
         {"report", required_argument, nullptr, OptionReport},
         {"suggest", no_argument, nullptr, OptionSuggest},
         {"apply", no_argument, nullptr, OptionApply},
@@ -226,6 +228,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         case OptionPairFirstGivenName:
             commandLine.PairFirstGivenName = true;
             break;
+        case OptionIgnoreBirthDates:
+            commandLine.IgnoreBirthDates = true;
+            break;
         case OptionReport:
             ok = fileName(commandLine.ReportFile);
             break;
@@ -282,6 +287,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
                                          commandLine.PairFirstGivenName || commandLine.Suggest)) {
         error = "--undo défait une série de modifications du journal : il ne va ni avec --import, "
                 "ni avec --encoding, --pair-first-given-name ou --suggest";
+        return false;
+    }
+    if (commandLine.IgnoreBirthDates && !commandLine.PairFirstGivenName) {
+        error = "--ignore-birth-dates va avec --pair-first-given-name";
         return false;
     }
     if (commandLine.Suggest && commandLine.ReportFile.empty()) {
@@ -346,15 +355,26 @@ Mode lot (aucune fenêtre)
   --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
                          cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
   --pair-first-given-name
-                         rapproche ensuite ceux qui ont le même nom et le même premier prénom
+                         rapproche ensuite ceux qui ont le même nom et le même premier prénom,
+                         si leurs dates de naissance concordent : égales, l'une vide, un chiffre
+                         de différence, ou jour et mois inversés ; les autres restent non
+                         trouvés et sont comptés sur la sortie d'erreur
+  --ignore-birth-dates   avec --pair-first-given-name : rapproche quelles que soient les dates,
+                         comme la fenêtre (à réserver à qui vérifie ensuite les lignes rouges)
   --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
+                         Colonnes : list (account ou not-found), login, surname, given_names,
+                         birth_date (le compte), new_surname, new_given_names, new_birth_date
+                         (la personne), mark (0 à 3), birth_dates_differ (1 si les deux dates
+                         de naissance sont connues et différentes).
                          Une cellule qui commence par =, +, -, @, une tabulation ou un retour
                          chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
                          comme une formule. Un nouveau rapport n'est lisible que par son
                          propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
   --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
-                         aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
-                         une suggestion n'est jamais appliquée
+                         aux noms les plus proches (suggested_login, suggestion_score sur 100),
+                         chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est
+                         jamais appliquée. Score ≥ 80 : presque toujours juste ; 65–79 : à
+                         vérifier
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Journal et retour en arrière (fenêtre et mode lot)

@@ -20,6 +20,9 @@ struct TCommandLine {
     std::string ImportFile;
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
+    // Pairs by first given name whatever the birth dates, as the window does
+    // (where the user checks the red rows).
+    bool IgnoreBirthDates = false;
     std::string ReportFile; // "-": standard output
     bool Suggest = false;   // the report's near-name suggestion columns
     bool Apply = false;

@@ -201,7 +201,9 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (commandLine.PairFirstGivenName) {
-        state.PairBySurnameAndFirstGivenName();
+        // Nobody checks the red rows here: by default only agreeing dates pair.
+        state.PairBySurnameAndFirstGivenName(
+            commandLine.IgnoreBirthDates ? TBirthDateRule::Ignored : TBirthDateRule::MustAgree);
     }
 
     if (!commandLine.ReportFile.empty()) {

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "reconcile/BirthDates.h"
 #include "reconcile/NearNames.h"
 #include "text/ReplacedFile.h"
 #include "text/Windows1252.h"
@@ -56,17 +57,13 @@ std::string CsvField(std::string text) {
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound) {
-    const TNearNameRanking ranking(accounts);
     std::vector<TSuggestion> suggestions;
     suggestions.reserve(notFound.size());
-    for (const TNotFoundRow& person : notFound) {
-        const std::vector<TNearCandidate> candidates = ranking.Candidates(person);
-        if (candidates.empty()) {
-            suggestions.emplace_back();
-        } else {
-            const TNearCandidate& best = candidates.front();
-            suggestions.push_back({accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
-        }
+    for (const TNearCandidate& best : BestCandidateEach(accounts, notFound)) {
+        suggestions.push_back(
+            best.Row < 0
+                ? TSuggestion{}
+                : TSuggestion{accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
     }
     return suggestions;
 }
@@ -75,7 +72,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions) {
     out << "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-           "new_birth_date,mark";
+           "new_birth_date,mark,birth_dates_differ";
     if (suggestions != nullptr) {
         out << ",suggested_login,suggestion_score";
     }
@@ -87,9 +84,10 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
     const std::string* accountMore = suggestions != nullptr ? &noSuggestion : nullptr;
     for (const TAccountRow& row : accounts) {
         const std::string mark = std::to_string(static_cast<int>(row.Mark));
+        const std::string datesDiffer = BirthDatesDiffer(row) ? "1" : "0";
         WriteRecord(out,
                     {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
-                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark},
+                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark, &datesDiffer},
                     accountMore);
     }
     for (std::size_t i = 0; i < notFound.size(); ++i) {
@@ -107,7 +105,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
         }
         WriteRecord(out,
                     {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname, &row.GivenNames,
-                     &row.BirthDate, &empty},
+                     &row.BirthDate, &empty, &empty},
                     suggestions != nullptr ? &more : nullptr);
     }
 }
