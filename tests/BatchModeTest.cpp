@@ -2,6 +2,7 @@
 // import, pairing, report, writes and exit statuses. Tests whose name holds
 // "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.
 #include "batch/BatchMode.h"
+#include "batch/BatchModeReport.h"
 
 #include <gtest/gtest.h>
 
@@ -490,7 +491,7 @@ TEST_F(BatchModeTest, ApplyIsJournaledAndUndoRestoresTheFileByteForByte) {
     EXPECT_EQ(lines[0], "login,dn,restore_full_name,restore_comment,current_full_name,"
                         "current_comment,action");
     EXPECT_TRUE(lines[1].starts_with("amoreau,")) << "last written, first undone";
-    EXPECT_TRUE(lines[1].ends_with(",MOREAU Anne Sophie,KOVA;a;b;c;d;e;6;f;05/05/2012,a_restaurer"))
+    EXPECT_TRUE(lines[1].ends_with(",MOREAU Anne Sophie,KOVA;a;b;c;d;e;6;f;05/05/2012,to_restore"))
         << lines[1];
     EXPECT_EQ(ReadFile(ldif), written);
 
@@ -526,7 +527,7 @@ TEST_F(BatchModeTest, UndoLeavesAnAccountChangedSinceAndSaysSo) {
     EXPECT_EQ(undo.Err, "Le compte pdupont a changé depuis la série " + apply.Journal +
                             " : il est laissé tel quel.\n");
     EXPECT_NE(
-        undo.Out.find(",DUPONT Paul-Henri,KOVA;a;b;c;d;e;6;f;03/04/2011,change_depuis_laisse"),
+        undo.Out.find(",DUPONT Paul-Henri,KOVA;a;b;c;d;e;6;f;03/04/2011,changed_since_left_alone"),
         std::string::npos)
         << undo.Out;
     const TEntries after = ReadLdif(ReadFile(ldif));
@@ -573,6 +574,19 @@ TEST_F(BatchModeTest, UndoWorksFromAJournalCutBeforeTheAnswers) {
     EXPECT_EQ(ReadFile(ldif), original);
     EXPECT_EQ(Batch({ldif, "--undo", "20990101T000000Z-000000", "--journal", journal}).Exit,
               BatchImportFailed);
+}
+
+// The spreadsheet form of the report: semicolons, a byte order mark, the
+// fields that hold a semicolon or were quoted quoted again.
+TEST_F(BatchModeTest, ReportForASpreadsheet) {
+    EXPECT_EQ(SpreadsheetCsv("a,\"b,c\",\"d\"\"e\",f;g\r\n,\r\n"),
+              "\xEF\xBB\xBF"
+              "a;\"b,c\";\"d\"\"e\";\"f;g\"\r\n;\r\n");
+    const TRun run = Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--report", "-",
+                            "--report-format", "tableur"});
+    ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("\xEF\xBB\xBFlist;login;surname;")) << run.Out;
+    EXPECT_NE(run.Out.find("account;joeillet;ŒILLET;Jean-Luc;"), std::string::npos) << run.Out;
 }
 
 // A damaged record of the run is never read as "absent": the undo writes

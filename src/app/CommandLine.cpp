@@ -63,10 +63,26 @@ std::string OptionErrorOf(const std::string& name, const std::string& given) {
         const std::string stem = name.substr(2);
         int matches = 0;
         std::string match;
-        for (const char* known :
-             {"help", "version", "uri", "base", "bind-dn", "mechanism", "ca-file", "password-file",
-              "password", "open", "import", "encoding", "pair-first-given-name",
-              "ignore-birth-dates", "report", "suggest", "apply", "journal", "undo"}) {
+        for (const char* known : {"help",
+                                  "version",
+                                  "uri",
+                                  "base",
+                                  "bind-dn",
+                                  "mechanism",
+                                  "ca-file",
+                                  "password-file",
+                                  "password",
+                                  "open",
+                                  "import",
+                                  "encoding",
+                                  "pair-first-given-name",
+                                  "ignore-birth-dates",
+                                  "report",
+                                  "report-format",
+                                  "suggest",
+                                  "apply",
+                                  "journal",
+                                  "undo"}) {
             if (std::string_view(known) == stem) {
                 matches = 1;
                 match = known;
@@ -106,6 +122,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         OptionPairFirstGivenName,
         OptionIgnoreBirthDates,
         OptionReport,
+        OptionReportFormat,
         OptionSuggest,
         OptionApply,
         OptionJournal,
@@ -129,6 +146,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         {"pair-first-given-name", no_argument, nullptr, OptionPairFirstGivenName},
         {"ignore-birth-dates", no_argument, nullptr, OptionIgnoreBirthDates},
         {"report", required_argument, nullptr, OptionReport},
+        {"report-format", required_argument, nullptr, OptionReportFormat},
         {"suggest", no_argument, nullptr, OptionSuggest},
         {"apply", no_argument, nullptr, OptionApply},
         {"journal", required_argument, nullptr, OptionJournal},
@@ -233,6 +251,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             break;
         case OptionReport:
             ok = fileName(commandLine.ReportFile);
+            break;
+        case OptionReportFormat:
+            if (value == "tableur" || value == "csv") {
+                commandLine.SpreadsheetReport = value == "tableur";
+            } else {
+                error = "format de rapport inconnu : " + value + " (csv ou tableur)";
+                ok = false;
+            }
             break;
         case OptionSuggest:
             commandLine.Suggest = true;
@@ -370,6 +396,9 @@ Mode lot (aucune fenêtre)
                          chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
                          comme une formule. Un nouveau rapport n'est lisible que par son
                          propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
+  --report-format F      csv (par défaut : virgules, UTF-8, pour les programmes) ou tableur
+                         (points-virgules, UTF-8 avec BOM, CR LF : s'ouvre tel quel dans un
+                         tableur réglé en français)
   --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
                          aux noms les plus proches (suggested_login, suggestion_score sur 100),
                          chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est

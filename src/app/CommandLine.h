@@ -23,8 +23,9 @@ struct TCommandLine {
     // Pairs by first given name whatever the birth dates, as the window does
     // (where the user checks the red rows).
     bool IgnoreBirthDates = false;
-    std::string ReportFile; // "-": standard output
-    bool Suggest = false;   // the report's near-name suggestion columns
+    std::string ReportFile;         // "-": standard output
+    bool SpreadsheetReport = false; // --report-format tableur
+    bool Suggest = false;           // the report's near-name suggestion columns
     bool Apply = false;
 
     // The journal of directory writes (window and batch mode); empty: the

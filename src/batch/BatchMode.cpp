@@ -52,8 +52,9 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
 }
 
 // Writes `csv` where --report says, or to `out` when `toOutput`. An exit status.
-int WriteCsv(const TCommandLine& commandLine, const std::string& csv, bool toOutput,
+int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool toOutput,
              std::ostream& out, TUserInterface& ui) {
+    const std::string csv = commandLine.SpreadsheetReport ? SpreadsheetCsv(rfcCsv) : rfcCsv;
     if (commandLine.ReportFile == "-" || (commandLine.ReportFile.empty() && toOutput)) {
         out << csv;
         out.flush();

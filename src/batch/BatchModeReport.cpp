@@ -38,6 +38,59 @@ void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fi
 
 } // namespace
 
+std::string SpreadsheetCsv(const std::string& csv) {
+    std::string sheet = "\xEF\xBB\xBF";
+    sheet.reserve(csv.size() + csv.size() / 8 + 3);
+    std::string field;
+    bool quoted = false;   // the field was quoted in the CSV
+    bool inQuotes = false; // within its quotes
+    const auto endField = [&] {
+        const bool quote = quoted || field.find(';') != std::string::npos;
+        if (quote) {
+            sheet += '"';
+            for (const char c : field) {
+                sheet += c;
+                if (c == '"') {
+                    sheet += '"';
+                }
+            }
+            sheet += '"';
+        } else {
+            sheet += field;
+        }
+        field.clear();
+        quoted = false;
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (inQuotes) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            inQuotes = quoted = true;
+        } else if (c == ',') {
+            endField();
+            sheet += ';';
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            endField();
+            sheet += "\r\n";
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || quoted) {
+        endField();
+    }
+    return sheet;
+}
+
 std::string CsvField(std::string text) {
     if (LooksLikeFormula(text)) {
         text.insert(0, 1, '\''); // shown as text, as spreadsheets do for a leading apostrophe

@@ -35,6 +35,11 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions = nullptr);
 
+// The same report for a French spreadsheet: the fields separated by
+// semicolons (quoted when they hold one), a UTF-8 byte order mark first, so
+// that the accents and the columns come out right when the file is opened.
+std::string SpreadsheetCsv(const std::string& csv);
+
 // One CSV field of UTF-8 text, with the report's conventions above.
 std::string CsvField(std::string text);
 

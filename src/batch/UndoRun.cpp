@@ -22,19 +22,19 @@ std::string Text(const TDirectoryText& text) {
 const char* ActionName(TUndoAction action) {
     switch (action) {
     case TUndoAction::Restore:
-        return "a_restaurer";
+        return "to_restore";
     case TUndoAction::AlreadyThere:
-        return "deja_restaure";
+        return "already_restored";
     case TUndoAction::ChangedSince:
-        return "change_depuis_laisse";
+        return "changed_since_left_alone";
     case TUndoAction::NotFound:
-        return "introuvable_laisse";
+        return "not_found_left_alone";
     case TUndoAction::NeverApplied:
-        return "jamais_ecrit";
+        return "never_written";
     case TUndoAction::Restored:
-        return "restaure";
+        return "restored";
     case TUndoAction::RestoreFailed:
-        return "echec";
+        return "failed";
     }
     return "";
 }
