@@ -1,9 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <ostream>
 #include <string>
 
+#include "reconcile/ProgressPace.h"
 #include "reconcile/UserInterface.h"
 
 // The user interface of the batch mode: no window, no one to ask. Each
@@ -17,7 +17,9 @@
 // it is answered Cancel, so that nothing is written on its account.
 class TBatchUserInterface : public TUserInterface {
 public:
-    TBatchUserInterface(std::ostream& err, TextEncoding encoding);
+    // `clock` paces the progress line (the tests move their own).
+    TBatchUserInterface(std::ostream& err, TextEncoding encoding,
+                        TProgressPace::TClock clock = std::chrono::steady_clock::now);
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -44,8 +46,6 @@ private:
     int Messages = 0;
     std::string FieldAsked; // the last column looked for under its default name
     std::string FieldFile;
-    std::chrono::steady_clock::time_point ProgressStarted;
-    std::chrono::steady_clock::time_point ProgressDrawn;
-    bool ProgressRunning = false;
-    bool ProgressShown = false;
+    // Half a second before the first line, then a few redraws a second.
+    TProgressPace Pace;
 };

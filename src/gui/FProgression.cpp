@@ -1,34 +1,23 @@
 #include "gui/FProgression.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 
 #include "gui/FQtText.h"
 #include "reconcile/ProgressText.h"
 
-namespace {
-
-// Shown only for a run that lasts: a short one never flashes a dialog.
-constexpr qint64 ShowAfterMilliseconds = 500;
-// The texts change at most this often; events are taken at each piece.
-constexpr qint64 RefreshMilliseconds = 100;
-
-} // namespace
-
-TFormProgression::TFormProgression(QWidget* owner) : owner_(owner) {}
+TFormProgression::TFormProgression(QWidget* owner, TProgressPace::TClock clock)
+    : owner_(owner), pace_(std::chrono::milliseconds(100), std::move(clock)) {}
 
 TFormProgression::~TFormProgression() {
     End();
 }
 
 bool TFormProgression::Show(const TProgress& progress) {
-    if (!running_) {
-        running_ = true;
-        cancelled_ = false;
-        started_.start();
-        refreshed_.invalidate();
-    }
-    if (dialog_ == nullptr && started_.elapsed() >= ShowAfterMilliseconds) {
+    const bool draw = pace_.DrawNow();
+    if (draw && dialog_ == nullptr) {
         dialog_ = new QProgressDialog(owner_);
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setCancelButtonText(Fr("Annuler"));
@@ -38,11 +27,8 @@ bool TFormProgression::Show(const TProgress& progress) {
         dialog_->setMinimumWidth(360);
         dialog_->show();
     }
-    if (dialog_ != nullptr &&
-        (!refreshed_.isValid() || refreshed_.elapsed() >= RefreshMilliseconds)) {
-        refreshed_.start();
-        const TProgressText text =
-            DescribeProgress(progress, static_cast<double>(started_.elapsed()) / 1000.0);
+    if (draw) {
+        const TProgressText text = DescribeProgress(progress, pace_.ElapsedSeconds());
         dialog_->setWindowTitle(ToQString(text.Title));
         QString label = ToQString(text.Count);
         for (const std::string* line : {&text.Current, &text.TimeLeft}) {
@@ -67,7 +53,8 @@ bool TFormProgression::Show(const TProgress& progress) {
 }
 
 void TFormProgression::End() {
-    running_ = false;
+    pace_.End();
+    cancelled_ = false;
     if (dialog_ != nullptr) {
         dialog_->hide();
         dialog_->deleteLater();
