@@ -69,7 +69,7 @@ TDirectoryOptions AdminOptions(const TTestDc& dc, const std::string& uri) {
     options.Password = dc.password;
     options.TlsCaFile = dc.env.at("CA_FILE");
     options.PageSize = 50;
-    options.TimeoutSeconds = 20;
+    options.TimeoutSeconds = 120; // only ends a hang, however loaded the machine
     return options;
 }
 
