@@ -1,5 +1,6 @@
 // Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
-// CONCORDIX_TEST_DC names its folder.
+// CONCORDIX_TEST_DC names its folder. scripts/test-all.sh runs the suites
+// whose name ends in DirectoryTest beside the DC, in its network namespace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
