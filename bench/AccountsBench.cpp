@@ -18,7 +18,7 @@
 #include "accounts/LdapAccountDatabase.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"

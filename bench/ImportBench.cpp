@@ -12,7 +12,7 @@
 
 #include "BenchNames.h"
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "text/NameText.h"
 #include "xml/XMLParser.h"

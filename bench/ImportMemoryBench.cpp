@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 
 namespace {

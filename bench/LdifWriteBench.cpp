@@ -17,7 +17,7 @@
 #include "accounts/LdifFile.h"
 #include "accounts/UComment.h"
 #include "reconcile/AccountRecords.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "text/ReplacedFile.h"

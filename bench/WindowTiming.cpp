@@ -11,9 +11,9 @@
 #include <string>
 
 #include "accounts/AccountDirectory.h"
-#include "gui/FConcordix.h"
-#include "gui/FListView.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "qt/FConcordix.h"
+#include "qt/ListView.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "accounts/UEnumUsers.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "text/SystemError.h"

@@ -1,4 +1,4 @@
-#include "gui/FChercheChamp.h"
+#include "qt/FChercheChamp.h"
 
 #include <QListWidget>
 #include <QPushButton>

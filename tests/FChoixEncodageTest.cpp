@@ -1,4 +1,4 @@
-#include "gui/FChoixEncodage.h"
+#include "qt/FChoixEncodage.h"
 
 #include <QComboBox>
 #include <QPushButton>

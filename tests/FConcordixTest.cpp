@@ -1,4 +1,4 @@
-#include "gui/FConcordix.h"
+#include "qt/FConcordix.h"
 
 #include <QAbstractItemModelTester>
 #include <QDragMoveEvent>
@@ -24,12 +24,12 @@
 #include <sstream>
 
 #include "accounts/AccountDirectory.h"
-#include "gui/FListModels.h"
-#include "gui/FListView.h"
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
-#include "gui/FUserInterface.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "qt/ListModels.h"
+#include "qt/ListView.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
+#include "qt/QtUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
 

@@ -1,10 +1,10 @@
-#include "gui/FProgression.h"
+#include "qt/FProgression.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 #include "support/FakeClock.h"
 
 namespace {

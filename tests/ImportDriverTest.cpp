@@ -5,7 +5,7 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "gui/ScreenPlacement.h"
+#include "qt/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 

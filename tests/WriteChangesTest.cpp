@@ -11,7 +11,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "accounts/LdifAccountDatabase.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"

@@ -39,7 +39,7 @@ public:
     // How many modifies a run of writes keeps in flight (at least 1).
     void SetWritesInFlight(std::size_t count) { writesInFlight_ = count == 0 ? 1 : count; }
 
-    const std::string& BaseDn() const { return baseDn_; }
+    std::string BaseDn() const override { return baseDn_; }
 
 private:
     TLdapAccountDatabase() = default;

@@ -3,48 +3,14 @@
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
-namespace {
-
-void CopyText(const TDirectoryText& from, bool& absent, std::string& to) {
-    absent = !from.has_value();
-    to = from ? Utf8ToWindows1252Exact(*from) : std::string();
-}
-
-} // namespace
-
 TInfoUser ToInfoUser(const TUserInfo3& info) {
     TInfoUser user;
-    CopyText(info.Name, user.UserNameAbsent, user.UserName);
-    CopyText(info.Password, user.PasswordAbsent, user.Password);
-    user.PasswordAge = info.PasswordAge;
-    user.Priv = info.Priv;
-    CopyText(info.HomeDir, user.HomeDirAbsent, user.HomeDir);
-    CopyText(info.Comment, user.CommentAbsent, user.Comment);
-    user.Flags = info.Flags;
-    CopyText(info.ScriptPath, user.ScriptPathAbsent, user.ScriptPath);
-    user.AuthFlags = info.AuthFlags;
-    CopyText(info.FullName, user.FullNameAbsent, user.FullName);
-    CopyText(info.UsrComment, user.UserCommentAbsent, user.UserComment);
-    CopyText(info.Parms, user.ParmsAbsent, user.Parms);
-    CopyText(info.Workstations, user.WorkstationsAbsent, user.Workstations);
-    user.LastLogon = info.LastLogon;
-    user.LastLogoff = info.LastLogoff;
-    user.AcctExpires = info.AcctExpires;
-    user.MaxStorage = info.MaxStorage;
-    user.UnitsPerWeek = info.UnitsPerWeek;
-    if (info.LogonHours) {
-        user.LogonHours = *info.LogonHours;
+    user.UserName = info.Name ? Utf8ToWindows1252Exact(*info.Name) : std::string();
+    user.FullName = info.FullName ? Utf8ToWindows1252Exact(*info.FullName) : std::string();
+    user.UserCommentAbsent = !info.UsrComment.has_value();
+    if (info.UsrComment) {
+        user.UserComment = Utf8ToWindows1252Exact(*info.UsrComment);
     }
-    user.BadPwCount = info.BadPwCount;
-    user.NumLogons = info.NumLogons;
-    CopyText(info.LogonServer, user.LogonServerAbsent, user.LogonServer);
-    user.CountryCode = info.CountryCode;
-    user.CodePage = info.CodePage;
-    user.UserId = info.UserId;
-    user.PrimaryGroupId = info.PrimaryGroupId;
-    CopyText(info.Profile, user.ProfileAbsent, user.Profile);
-    CopyText(info.HomeDirDrive, user.HomeDirDriveAbsent, user.HomeDirDrive);
-    user.PasswordExpired = info.PasswordExpired;
     return user;
 }
 

@@ -62,7 +62,8 @@ std::vector<TPendingWrite> RowsToWrite(const TWorkState& state) {
 
 } // namespace
 
-TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+    TOutcome outcome;
     TChangeReport report;
     ui.SetBusy(true);
     const std::vector<TPendingWrite> pending = RowsToWrite(state);
@@ -114,15 +115,20 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
             report.Merge(state.RecordWrite(pending[i].row));
         } else if (status != WriteNotSent && failure.empty()) {
             failure = WriteFailureMessage(status, login);
+            outcome.Status = status;
         }
     }
     if (readable < pending.size() && written == static_cast<long long>(readable)) {
         const std::string& login =
             state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
         failure = ReadFailureMessage(readStatuses[readable], login);
+        outcome.Status = readStatuses[readable];
     }
     if (failure.empty() && target.Journal != nullptr) {
         failure = target.Journal->WhyStopped();
+        if (!failure.empty()) {
+            outcome.Status = ErrorWriteFault; // the journal could not keep the run
+        }
     }
     if (!failure.empty()) {
         // The rows written before the failure are green on screen by then.
@@ -132,20 +138,19 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
         ui.ShowMessage(failure);
         ui.SetBusy(true);
     }
-    state.ShowPersonCount();
-    state.UpdateWorkSummary();
-    report.CountsRefreshed = true;
+    state.RefreshCounts(report);
     report.Normalize();
     ui.SetBusy(false);
     // The written rows are green on screen before the summary is read.
     ui.ShowChanges(report);
-    report = TChangeReport();
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
                    PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
-    return report;
+    outcome.Count = written;
+    return outcome;
 }
 
-TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui,
+                                const TWriteTarget& target) {
     if (state.HasPendingChanges() &&
         ui.AskConfirmation(Win1252("Les modifications vont être effecuées dans Active Directory "
                                    "de votre serveur KOVA")) != Answer::Yes) {
@@ -154,8 +159,8 @@ TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTa
     return ApplyChanges(state, ui, target);
 }
 
-bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
-                    TChangeReport& report) {
+bool ConfirmClose(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
+                  TChangeReport& report) {
     while (state.HasPendingChanges()) {
         switch (ui.AskConfirmation(Win1252("Des modifications ont été faites, voulez-vous "
                                            "effectuer ces modifications dans votre serveur "

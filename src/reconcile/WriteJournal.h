@@ -40,7 +40,6 @@ public:
     void Finished(const TAccountWrite& write) override;
 
     const std::string& RunId() const { return runId_; }
-    const std::string& Path() const { return path_; }
     // Whether a record of this run reached the file.
     bool Started() const { return started_; }
     // Why the journal stopped the run (French, Windows-1252); empty otherwise.

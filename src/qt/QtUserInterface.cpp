@@ -1,16 +1,16 @@
-#include "gui/FUserInterface.h"
+#include "qt/QtUserInterface.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "gui/FChercheChamp.h"
-#include "gui/FChoixEncodage.h"
-#include "gui/FProgression.h"
-#include "gui/FQtText.h"
+#include "qt/FChercheChamp.h"
+#include "qt/FChoixEncodage.h"
+#include "qt/FProgression.h"
+#include "qt/QtText.h"
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TImportUserInterface* answers)
     : Window(window), StatusPanel(statusPanel), Answers(answers),
       Progress(std::make_unique<TFormProgression>(window)) {}
 

@@ -1,4 +1,4 @@
-#include "gui/ScreenPlacement.h"
+#include "qt/ScreenPlacement.h"
 
 TFormPlacement FitFormToScreen(const TFormGeometry& form, int pixelsPerInch, int screenWidth,
                                int screenHeight) {

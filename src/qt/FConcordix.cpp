@@ -1,4 +1,4 @@
-#include "gui/FConcordix.h"
+#include "qt/FConcordix.h"
 
 #include <malloc.h>
 
@@ -25,18 +25,17 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-#include "accounts/AccountDirectory.h"
-#include "accounts/LdapAccountDatabase.h"
-#include "accounts/SecretMemory.h"
-#include "batch/CommandLine.h"
-#include "gui/FAidehtml.h"
-#include "gui/FFileDialog.h"
-#include "gui/FListModels.h"
-#include "gui/FListView.h"
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
-#include "gui/FUserInterface.h"
-#include "gui/ScreenPlacement.h"
+#include "accounts/AccountDatabase.h"
+#include "app/StartUp.h"
+#include "qt/ApplicationIcon.h"
+#include "qt/FAidehtml.h"
+#include "qt/FFileDialog.h"
+#include "qt/ListModels.h"
+#include "qt/ListView.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
+#include "qt/QtUserInterface.h"
+#include "qt/ScreenPlacement.h"
 #include "import/ImportDriver.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
@@ -76,7 +75,7 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TUserInterface* answers, QWidget* parent, std::string openDetail)
+                               TImportUserInterface* answers, QWidget* parent, std::string openDetail)
     : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
       OpenDetail(std::move(openDetail)) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
@@ -108,21 +107,13 @@ TFormConcordix::~TFormConcordix() {
 void TFormConcordix::FormCreate() {
     FitFormToScreen();
     LoadAccounts();
-    WorkState->UpdateWorkSummary();
     ShowCounts();
     StatusPanel0->setText(QString());
 }
 
 void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
-        const std::string message =
-            Win1252("Erreur lors de la lecture des utilisateurs du domaine.");
-        if (OpenDetail.empty()) {
-            ShowSystemError(message, OpenStatus);
-        } else {
-            // What the status alone does not say: the line of the file, what is wrong there.
-            Ui->ShowMessage(message + "\n" + SystemErrorText(OpenStatus) + "\n" + OpenDetail);
-        }
+        Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
         {
             const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
@@ -149,9 +140,11 @@ void TFormConcordix::CreateLists() {
         ListViewRebus->setColumnWidth(static_cast<int>(i), TNotFoundModel::ColumnWidths[i]);
     }
     ListViewUsers->DragOver = [this](QObject* source) {
-        return source == ListViewUsers || source == ListViewRebus;
+        return TWorkState::AcceptsDropOnAccounts(ListOf(source));
     };
-    ListViewRebus->DragOver = [this](QObject* source) { return source == ListViewUsers; };
+    ListViewRebus->DragOver = [this](QObject* source) {
+        return TWorkState::AcceptsDropOnNotFound(ListOf(source));
+    };
     connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
     connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
     connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
@@ -528,23 +521,19 @@ void TFormConcordix::ButtonNomsProchesClick() {
 
 void TFormConcordix::Button1Click() {
     WithJournal([this](const TWriteTarget& target) {
-        Perform([&] { return ::Button1Click(*WorkState, *Ui, target); });
+        Perform([&] { return ConfirmAndApplyChanges(*WorkState, *Ui, target); });
     });
 }
 
-namespace {
-
-TWorkState::TList ListOf(QObject* source, const TListView* users, const TListView* rebus) {
-    if (source == users) {
+TWorkState::TList TFormConcordix::ListOf(const QObject* source) const {
+    if (source == ListViewUsers) {
         return TWorkState::TList::Accounts;
     }
-    return source == rebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+    return source == ListViewRebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
 }
 
-} // namespace
-
 void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const TWorkState::TList list = ListOf(source);
     const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
                          : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
                                                                : -1;
@@ -553,7 +542,7 @@ void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point)
 }
 
 void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const TWorkState::TList list = ListOf(source);
     const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
     const int target = ListViewRebus->RowAtDropPoint(point);
     Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
@@ -561,15 +550,15 @@ void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point)
 
 void TFormConcordix::ListViewUsersKeyDown() {
     const int selected = ListViewUsers->SelectedRow();
-    Perform([&] { return WorkState->DeleteKeyOnAccounts(selected); });
+    Perform([&] { return WorkState->FreeAccountRow(selected); });
 }
 
 void TFormConcordix::ListViewUsersColumnClick(int column) {
-    Perform([&] { return WorkState->AccountsColumnClick(column); });
+    Perform([&] { return WorkState->SortAccountsByColumn(column); });
 }
 
 void TFormConcordix::ListViewRebusColumnClick(int column) {
-    Perform([&] { return WorkState->NotFoundColumnClick(column); });
+    Perform([&] { return WorkState->SortNotFoundByColumn(column); });
 }
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
@@ -577,7 +566,7 @@ void TFormConcordix::closeEvent(QCloseEvent* event) {
     WithJournal([&](const TWriteTarget& target) {
         Perform([&] {
             TChangeReport report;
-            canClose = FormCloseQuery(*WorkState, *Ui, target, report);
+            canClose = ConfirmClose(*WorkState, *Ui, target, report);
             return report;
         });
     });
@@ -598,9 +587,8 @@ void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>&
         writes(Write);
         return;
     }
-    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(Database.get());
     TWriteJournal journal(JournalPath, DirectoryName,
-                          ldap != nullptr ? ldap->BaseDn() : std::string());
+                          Database != nullptr ? Database->BaseDn() : std::string());
     TWriteTarget target = Write;
     target.Journal = &journal;
     writes(target);
@@ -619,7 +607,10 @@ void TFormConcordix::Button4Click() {
     formAideHtm.exec();
 }
 
-int RunWindow(const TCommandLine& commandLine) {
+int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(DesktopFileName());
     // The whole window speaks French, the file dialog's sizes and file types
     // included, whatever the session's locale.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -628,30 +619,27 @@ int RunWindow(const TCommandLine& commandLine) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
     }
-    TDirectoryOptions options = commandLine.Directory;
-    if (commandLine.PasswordNeeded) {
-        ProtectProcessSecrets();
-        bool ok = false;
-        QString password = QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
-                                                 Fr("Mot de passe de ") +
-                                                     QString::fromUtf8(options.BindDn.c_str()),
-                                                 QLineEdit::Password, QString(), &ok);
-        if (!ok) {
-            return 0;
-        }
-        QByteArray bytes = password.toUtf8();
-        options.Password.reserve(bytes.size() + 64); // on the heap: the moves below copy nothing
-        options.Password.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        bytes.fill('\0');
-        password.fill(QChar(0));
+    TOpenedDirectory opened =
+        OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
+            bool ok = false;
+            QString typed = QInputDialog::getText(
+                nullptr, Fr("Connexion à l'annuaire"),
+                Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()), QLineEdit::Password,
+                QString(), &ok);
+            QByteArray bytes = typed.toUtf8();
+            // Within the room already made, so that no copy is left behind.
+            password.assign(bytes.constData(),
+                            std::min(static_cast<std::size_t>(bytes.size()), password.capacity()));
+            bytes.fill('\0');
+            typed.fill(QChar(0));
+            return ok;
+        });
+    if (opened.Outcome == TOpenOutcome::Declined) {
+        return 0;
     }
-    std::unique_ptr<TAccountDatabase> database;
-    std::string detail;
-    const int status = OpenAccountDatabase(std::move(options), database, detail);
-    TFormConcordix formConcordix(std::move(database), status, nullptr, nullptr, detail);
-    formConcordix.SetJournal(commandLine.JournalFile.empty() ? DefaultJournalPath()
-                                                             : commandLine.JournalFile,
-                             commandLine.Directory.Directory);
+    TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, nullptr,
+                                 opened.Detail);
+    formConcordix.SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());

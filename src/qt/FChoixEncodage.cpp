@@ -1,4 +1,4 @@
-#include "gui/FChoixEncodage.h"
+#include "qt/FChoixEncodage.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     : QDialog(parent), ComboBoxTypeEncodage(new QComboBox(this)),

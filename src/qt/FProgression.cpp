@@ -1,11 +1,11 @@
-#include "gui/FProgression.h"
+#include "qt/FProgression.h"
 
 #include <utility>
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 #include "reconcile/ProgressText.h"
 
 TFormProgression::TFormProgression(QWidget* owner, TProgressPace::TClock clock)

@@ -1,4 +1,4 @@
-#include "gui/FChercheChamp.h"
+#include "qt/FChercheChamp.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/FQtText.h"
-#include "gui/ScreenPlacement.h"
+#include "qt/QtText.h"
+#include "qt/ScreenPlacement.h"
 
 TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     : QDialog(parent), LabelMess(new QLabel(this)),
