@@ -896,6 +896,7 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
 #endif
 
 // --- Against the Samba AD DC that scripts/samba-dc.sh starts ---
+// (the suite's name ends in DirectoryTest: scripts/test-all.sh runs it beside the DC)
 
 // The DC's dc.env, or nullptr when CONCORDIX_TEST_DC is not set.
 const std::map<std::string, std::string>* TestDc() {

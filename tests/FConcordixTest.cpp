@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,12 @@
 namespace {
 
 const std::string Demo = std::string(CONCORDIX_FIXTURES) + "/../../demo/";
+
+// One tick of a running timer, as the event loop would hand it over.
+void Tick(QTimer& timer) {
+    QTimerEvent tick(timer.timerId());
+    QApplication::sendEvent(&timer, &tick);
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -529,16 +536,21 @@ TEST_F(FConcordixTest, ADragNearTheEdgeOfAListScrollsIt) {
     };
     hover(list->viewport()->height() - 2);
     EXPECT_EQ(bar->value(), 1);
-    // It goes on while the drag stays there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 2; }, 10000));
+    // It goes on, a row at each tick of its timer, while the drag stays there.
+    auto* timer = list->findChild<QTimer*>(QStringLiteral("DragScrollTimer"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    Tick(*timer);
+    Tick(*timer);
+    EXPECT_EQ(bar->value(), 3);
     hover(list->viewport()->height() / 2);
-    const int stopped = bar->value();
-    QTest::qWait(120);
-    EXPECT_EQ(bar->value(), stopped);
+    EXPECT_FALSE(timer->isActive()) << "away from the edges it stops";
+    EXPECT_EQ(bar->value(), 3);
     hover(1);
-    EXPECT_EQ(bar->value(), stopped - 1);
+    EXPECT_EQ(bar->value(), 2);
     QDragLeaveEvent leave;
     QApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(FConcordixTest, MessagesShowTagLikeTextsAsTheyAre) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -10,8 +12,16 @@
 // a temporary file behind only in the instant between naming it and renaming
 // it over the file, and the next writer to take the lock removes it.
 
+// Asked between two tries for a file that another writer keeps locked:
+// pauses, and says whether to try again.
+using TLockRetry = std::function<bool()>;
+
+// Tries again until `wait` has passed on the steady clock, counted from this
+// call, a few milliseconds apart.
+TLockRetry RetryFor(std::chrono::milliseconds wait);
+
 // How long a writer waits for another to release the file by default.
-constexpr int DefaultLockWaitMilliseconds = 60000;
+constexpr std::chrono::milliseconds DefaultLockWait{60000};
 
 // An exclusive lock on a file, held on the file's current content: each
 // replacement made through it moves the lock onto the new content before
@@ -37,18 +47,19 @@ public:
     void Release();
 
 private:
-    friend int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds);
+    friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
+                                 const TLockRetry& retry);
     int fd_ = -1;
     std::string path_;
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
-// links), waiting at most `waitMilliseconds` for other writers: 0 and the held
-// lock, ErrorSharingViolation when another writer kept it all that time, or
-// the Windows status of opening the file. A file with several hard links is
+// links), trying again while another writer keeps it and `retry` says so: 0
+// and the held lock, ErrorSharingViolation when `retry` gave up, or the
+// Windows status of opening the file. A file with several hard links is
 // refused (ErrorTooManyLinks): replacing it would split its names.
 int LockDirectoryFile(const std::string& path, TLockedFile& lock,
-                      int waitMilliseconds = DefaultLockWaitMilliseconds);
+                      const TLockRetry& retry = RetryFor(DefaultLockWait));
 
 // Writes a file whole or not at all, through symbolic links, without a lock:
 // an existing file keeps its owner, group and mode, a new one gets `newMode`.

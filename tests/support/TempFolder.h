@@ -1,18 +1,19 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
-// A folder of its own for one test, removed with everything in it.
+// A folder of its own for one test, removed with everything in it. Its name
+// is drawn by mkdtemp: a process number would not do, as test runs on one
+// machine may sit in PID namespaces of their own.
 class TTempFolder {
 public:
-    TTempFolder()
-        : path(std::filesystem::temp_directory_path() /
-               ("concordix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++))) {
-        std::filesystem::create_directories(path);
-    }
+    TTempFolder() : path(Make()) {}
     ~TTempFolder() { std::filesystem::remove_all(path); }
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
@@ -27,5 +28,13 @@ public:
     std::filesystem::path path;
 
 private:
-    static inline int counter = 0;
+    static std::filesystem::path Make() {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "concordix-test-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "mkdtemp", name, std::error_code(errno, std::generic_category()));
+        }
+        return name;
+    }
 };
