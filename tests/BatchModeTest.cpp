@@ -994,6 +994,8 @@ protected:
                 "unicodePwd:: " +
                 Base64Encode(quotedUtf16) + "\n\n";
         readerPassword = folder.Write("lecteur", password + "\n");
+        fs::permissions(readerPassword, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
         const std::string file = folder.Write("comptes.ldif", ldif);
         ownDns = dns;
         Shell("ldapdelete -c " + Bind() + dns + " >/dev/null 2>&1");
@@ -1149,6 +1151,8 @@ TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
 
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
+    fs::permissions(wrong, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
     const TRun run =
         Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
                "--password-file", wrong, "--import", Fixtures + "/persons.csv", "--apply"});
