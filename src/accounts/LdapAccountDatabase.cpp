@@ -176,6 +176,19 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
     return code == LDAP_SUCCESS;
 }
 
+// A libldap timeout option in whole seconds (at least 1), 0 where none is set.
+int SecondsOf(LDAP* ld, int option) {
+    timeval* value = nullptr;
+    int seconds = 0;
+    if (ldap_get_option(ld, option, &value) == LDAP_OPT_SUCCESS && value != nullptr) {
+        if (value->tv_sec > 0 || value->tv_usec > 0) {
+            seconds = static_cast<int>(std::max<long>(1, value->tv_sec));
+        }
+        ldap_memfree(value);
+    }
+    return seconds;
+}
+
 TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
     berval** values = ldap_get_values_len(ld, entry, attribute);
     if (values == nullptr) {
@@ -247,7 +260,6 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
     self->PageSize = options.PageSize == 0 || options.PageSize > 100000
                          ? 1000
                          : static_cast<int>(options.PageSize);
-    self->TimeoutSeconds = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
     const int status = self->Connect(options);
     WipeSecret(options.Password);
     if (status != ErrorSuccess) {
@@ -271,9 +283,18 @@ int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
     const int version = LDAP_VERSION3;
     ldap_set_option(Ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(Ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    timeval timeout{TimeoutSeconds, 0};
-    ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
-    ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
+    // A timeout given wins; otherwise ldap.conf's, which libldap has read.
+    const int network = SecondsOf(Ld, LDAP_OPT_NETWORK_TIMEOUT);
+    const int operation = SecondsOf(Ld, LDAP_OPT_TIMEOUT);
+    const bool given = options.TimeoutSeconds > 0;
+    TimeoutSeconds = given ? options.TimeoutSeconds : operation > 0 ? operation : 30;
+    const timeval timeout{TimeoutSeconds, 0};
+    if (given || network == 0) {
+        ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    }
+    if (given || operation == 0) {
+        ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
+    }
     // The server's certificate is always checked: ldap.conf, an ldaprc in the
     // current folder or LDAPTLS_REQCERT may add authorities to trust, never
     // turn the check off. The handle gets a TLS context of its own for it.
