@@ -101,6 +101,20 @@ TEST(CommandLineTest, GoodCommandLines) {
     }
 }
 
+// Without --timeout the directory keeps ldap.conf's timeouts (0 here).
+TEST(CommandLineTest, TimeoutSetsTheDirectoryWait) {
+    const struct {
+        std::vector<std::string> Arguments;
+        int Seconds;
+    } cases[] = {{{}, 0}, {{"--timeout", "5"}, 5}, {{"--timeout=86400"}, 86400}};
+    for (const auto& test : cases) {
+        TCommandLine commandLine;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(test.Arguments, commandLine, error)) << error;
+        EXPECT_EQ(commandLine.Directory.TimeoutSeconds, test.Seconds);
+    }
+}
+
 TEST(CommandLineTest, BadCommandLines) {
     const struct {
         const char* Name;
@@ -152,6 +166,15 @@ TEST(CommandLineTest, BadCommandLines) {
          {"--mechanism", "ntlm"},
          "mécanisme inconnu : ntlm (simple, external, gssapi ou anonymous)"},
         {"two directories", {"a.ldif", "b.ldif"}, "un seul annuaire peut être donné : b.ldif"},
+        {"a timeout of zero seconds",
+         {"--timeout", "0"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : 0"},
+        {"a timeout that is not a number",
+         {"--timeout=-5"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : -5"},
+        {"a timeout beyond a day",
+         {"--timeout", "99999"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : 99999"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);

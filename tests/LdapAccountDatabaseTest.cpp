@@ -198,3 +198,24 @@ TEST(LdapAccountDatabaseTest, ALoopbackLookingNameIsNotLoopback) {
 }
 
 } // namespace
+
+// A server that takes the connection but never answers the TLS handshake:
+// the open ends with an error once the timeout is over (libldap alone would
+// spin on the socket and never give up).
+TEST(LdapAccountDatabaseTest, StalledTlsHandshakeEndsAtTheTimeout) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0); // connections are never accepted
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    TDirectoryOptions options =
+        SimpleBind("ldaps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    options.TimeoutSeconds = 1;
+    std::unique_ptr<TAccountDatabase> database;
+    EXPECT_EQ(OpenAccountDatabase(options, database), ErrorBadNetPath);
+    EXPECT_EQ(database, nullptr);
+    close(listener);
+}

@@ -13,6 +13,16 @@
 
 namespace {
 
+// Whole seconds from 1 to a day, digits only; 0 for anything else.
+int SecondsOf(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    const int seconds = std::stoi(text);
+    return seconds <= 86400 ? seconds : 0;
+}
+
 bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
     if (name == "simple") {
         mechanism = TBindMechanism::Simple;
@@ -129,6 +139,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         OptionUndo,
         OptionPassword,
         OptionVersion,
+        OptionTimeout,
     };
     static const option Options[] = {
         {"help", no_argument, nullptr, 'h'},
@@ -138,6 +149,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         {"bind-dn", required_argument, nullptr, 'D'},
         {"mechanism", required_argument, nullptr, OptionMechanism},
         {"ca-file", required_argument, nullptr, OptionCaFile},
+        {"timeout", required_argument, nullptr, OptionTimeout},
         {"password-file", required_argument, nullptr, 'y'},
         {"password", required_argument, nullptr, OptionPassword},
         {"open", required_argument, nullptr, OptionOpen},
@@ -224,6 +236,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             break;
         case OptionCaFile:
             commandLine.Directory.TlsCaFile = value;
+            break;
+        case OptionTimeout:
+            commandLine.Directory.TimeoutSeconds = SecondsOf(value);
+            if (commandLine.Directory.TimeoutSeconds == 0) {
+                error = "l'option " + name +
+                        " attend un nombre de secondes entre 1 et 86400 : " + value;
+                ok = false;
+            }
             break;
         case 'y':
             commandLine.PasswordFile = value;
@@ -367,6 +387,8 @@ Options de connexion
                          ou anonymous ; par défaut : simple avec --bind-dn, sinon external
                          sur ldapi:// et gssapi ailleurs
   --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS)
+  --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
+                         NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)
   -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
                          demandé : sans écho sur un terminal, dans une boîte dans la fenêtre) ;
                          un fichier que d'autres peuvent lire est signalé
