@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -268,6 +269,28 @@ TEST_F(LdifAccountDatabaseTest, OneRewritePerRunWithEachEntryGuarded) {
     EXPECT_EQ(writes[1].Status, WriteNotSent);
     EXPECT_TRUE(refusing.finished.empty());
     EXPECT_EQ(ReadBack(path), Entry("a", "A2") + Entry("b", "AUTRE") + Entry("c", "C1"));
+}
+
+// A program that ignores the lock changes the file in place while a run
+// holds it: the run's copy is not what it checked, so nothing is written.
+TEST_F(LdifAccountDatabaseTest, AChangeUnderTheLockAbandonsTheRewrite) {
+    const std::string path = Write(Entry("a", "A") + Entry("b", "B"));
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+    std::vector<TAccountWrite> writes = ReadForWrites(*database, {"b"}, {"B1"});
+    const std::string changed = Entry("a", "Z") + Entry("b", "B");
+    class TChangingListener : public TCountingListener {
+    public:
+        explicit TChangingListener(std::function<void()> change) : Change(std::move(change)) {}
+        bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
+            Change();
+            return TCountingListener::AboutToSend(writes);
+        }
+        std::function<void()> Change;
+    } listener([&] { std::ofstream(path, std::ios::binary | std::ios::in) << changed; });
+    database->UserSetInfos(writes, listener);
+    EXPECT_EQ(writes[0].Status, ErrorRevisionMismatch);
+    EXPECT_EQ(ReadBack(path), changed);
 }
 
 // Logins that differ only by case: the directory sees one name for two

@@ -49,6 +49,79 @@ TEST(LdifFileTest, FaultsSayWhatAndWhere) {
     }
 }
 
+// Every entry with its places as one parse gives them, or the fault.
+struct TParsed {
+    int Status = 0;
+    std::vector<TLdifEntry> Entries;
+    std::size_t FaultLine = 0;
+};
+
+TParsed ParseInPiecesOf(std::string_view text, std::size_t size) {
+    TParsed parsed;
+    TLdifStreamParser parser([&parsed](const TLdifEntryView& view) {
+        TLdifEntry entry{std::string(view.Dn), {}, view.End, view.IsChange};
+        for (const TLdifLineView& line : view.Attributes) {
+            entry.Attributes.push_back({line.Begin, line.End, line.BreakEnd, std::string(line.Type),
+                                        std::string(line.Value)});
+        }
+        parsed.Entries.push_back(std::move(entry));
+    });
+    TLdifFault fault;
+    for (std::size_t at = 0; at < text.size() && parsed.Status == 0; at += size) {
+        parsed.Status = parser.Feed(text.substr(at, size), fault);
+    }
+    if (parsed.Status == 0) {
+        parsed.Status = parser.Finish(fault);
+    }
+    parsed.FaultLine = fault.Line;
+    return parsed;
+}
+
+// A text read in pieces of any size parses as the whole text does: the same
+// entries at the same places, the same fault on the same line, the
+// "version:" line only at the start.
+TEST(LdifFileTest, PiecesParseAsTheWholeText) {
+    const std::string texts[] = {
+        "version: 1\r\n\r\n# c\r\ndn: CN=a,DC=t\r\nsAMAccountName: a\r\n"
+        "displayName:: w6lsw6h2ZQ==\r\ndescription: long\r\n  folded\r\n\r\n\r\n"
+        "dn: CN=b\r\nchangetype: modify\r\n\r\ndn: CN=c\ncomment: last",
+        "# only a comment\n\nversion: 1\n\ndn: CN=a\ncomment: x\n\nversion: 2\n",
+        "dn: CN=a\ncomment: x\n\n\ndn: CN=b\ncomment:: !!!!\n",
+        "dn: CN=a\n\n \n",
+        "dn: CN=a\n\ndn: CN=b\rcomment: x\r\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const TParsed whole = ParseInPiecesOf(text, text.size());
+        std::vector<TLdifEntry> entries;
+        TLdifFault fault;
+        ASSERT_EQ(whole.Status, ParseLdif(text, entries, fault));
+        ASSERT_EQ(whole.FaultLine, fault.Line);
+        for (const std::size_t size : {1, 2, 3, 5, 17}) {
+            SCOPED_TRACE(size);
+            const TParsed pieces = ParseInPiecesOf(text, size);
+            EXPECT_EQ(pieces.Status, whole.Status);
+            EXPECT_EQ(pieces.FaultLine, whole.FaultLine);
+            ASSERT_EQ(pieces.Entries.size(), whole.Entries.size());
+            for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
+                const TLdifEntry& a = pieces.Entries[i];
+                const TLdifEntry& b = whole.Entries[i];
+                EXPECT_EQ(a.Dn, b.Dn);
+                EXPECT_EQ(a.End, b.End);
+                EXPECT_EQ(a.IsChange, b.IsChange);
+                ASSERT_EQ(a.Attributes.size(), b.Attributes.size());
+                for (std::size_t j = 0; j < a.Attributes.size(); ++j) {
+                    EXPECT_EQ(a.Attributes[j].Begin, b.Attributes[j].Begin);
+                    EXPECT_EQ(a.Attributes[j].End, b.Attributes[j].End);
+                    EXPECT_EQ(a.Attributes[j].BreakEnd, b.Attributes[j].BreakEnd);
+                    EXPECT_EQ(a.Attributes[j].Type, b.Attributes[j].Type);
+                    EXPECT_EQ(a.Attributes[j].Value, b.Attributes[j].Value);
+                }
+            }
+        }
+    }
+}
+
 TEST(LdifFileTest, ReadsValuesAsLibldapDoes) {
     const std::string text = "version: 1\r\n\r\n# comment\r\ndn: CN=a,DC=t\r\n"
                              "sAMAccountName:   a \r\n"

@@ -116,6 +116,46 @@ TEST(ReplacedFileTest, RefusesAPipe) {
 
 // A writer tries again while it may, then fails; the lock holds on the new
 // content after each replacement.
+// A content streamed in pieces is read back in pieces whole; a writer that
+// gives up leaves the file and the lock as they were.
+TEST(ReplacedFileTest, StreamedContentIsWholeOrNothing) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "v0\n");
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        expected += "line " + std::to_string(i) + "\n";
+    }
+    ASSERT_EQ(lock.Replace([&](const TByteSink& sink) {
+        for (std::size_t at = 0; at < expected.size(); at += 7) {
+            EXPECT_TRUE(sink(std::string_view(expected).substr(at, 7)));
+        }
+        return 0;
+    }),
+              ErrorSuccess);
+    std::string read;
+    std::size_t pieces = 0;
+    ASSERT_EQ(lock.ReadPieces([&](std::string_view piece) {
+        read += piece;
+        ++pieces;
+        return true;
+    }),
+              ErrorSuccess);
+    EXPECT_EQ(read, expected);
+    EXPECT_GT(pieces, 1u);
+
+    EXPECT_EQ(lock.Replace([](const TByteSink& sink) {
+        sink("half of it");
+        return static_cast<int>(ErrorRevisionMismatch);
+    }),
+              ErrorRevisionMismatch);
+    EXPECT_EQ(Content(path), expected);
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    TLockedFile other;
+    EXPECT_EQ(LockDirectoryFile(path, other, NoWait), ErrorSharingViolation);
+}
+
 TEST(ReplacedFileTest, LockIsExclusiveBoundedAndFollowsTheReplacement) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "v0\n");

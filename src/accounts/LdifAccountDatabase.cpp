@@ -2,58 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "accounts/LdifFile.h"
+#include "text/ContentHash.h"
 #include "text/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
-
-namespace {
-
-using TEntry = TLdifIndex::TEntry;
-
-// One pending change of a member: its current line (if any) and new value.
-struct TEdit {
-    std::size_t begin, end;
-    std::string replacement;
-};
-
-void PlanMember(const TLdifIndex& index, const TEntry& entry, const TLdifIndex::TLineAt& line,
-                std::string_view type, const TDirectoryText& newValue, std::vector<TEdit>& edits) {
-    if (line.Type.From != TLdifIndex::TTextAt::TFrom::Absent) {
-        if (newValue) {
-            edits.push_back(
-                {line.Begin, line.End, LdifAttributeLine(*index.Text(line.Type), *newValue)});
-        } else {
-            edits.push_back({line.Begin, line.BreakEnd, {}});
-        }
-        return;
-    }
-    if (!newValue) {
-        return;
-    }
-    // A new line at the end of the entry, with the entry's own line breaks.
-    const std::string& text = index.Bytes();
-    const std::size_t firstEnd = text.find('\n');
-    const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
-    const std::string lineBreak = crlf ? "\r\n" : "\n";
-    std::size_t at = entry.End;
-    std::string insertion = LdifAttributeLine(type, *newValue) + lineBreak;
-    // The entry's end includes its last line break; skip back over the blank
-    // line that may follow it.
-    if (at == text.size() && (at == 0 || text[at - 1] != '\n')) {
-        insertion = lineBreak + LdifAttributeLine(type, *newValue);
-    }
-    edits.push_back({at, at, insertion});
-}
-
-} // namespace
 
 TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSize)
     : Path(std::move(path)), PageSize(pageSize == 0 ? 1 : pageSize) {}
@@ -132,115 +90,157 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
 
 namespace {
 
-constexpr std::size_t Ambiguous = static_cast<std::size_t>(-1);
-
-constexpr std::size_t NotFound = static_cast<std::size_t>(-2);
-
-// The entry of each wanted key, in one walk over the index: NotFound, or
-// Ambiguous when several entries hold it. `keyOf` writes an entry's key and
-// says whether it has one.
-template <class KeyOf>
-std::unordered_map<std::string, std::size_t>
-FindEntries(const TLdifIndex& index, std::vector<std::string> wanted, const KeyOf& keyOf) {
-    std::unordered_map<std::string, std::size_t> found;
-    found.reserve(wanted.size());
-    for (std::string& key : wanted) {
-        found.emplace(std::move(key), NotFound);
-    }
-    std::string key;
-    for (std::size_t i = 0; i < index.Entries().size(); ++i) {
-        if (!keyOf(index.Entries()[i], key)) {
-            continue;
+// Parses a file as it is read, piece by piece: 0, or the status of reading
+// it, or ErrorInvalidData with `fault` set. `onPiece` sees each piece first.
+template <class ReadPieces>
+int ParseInPieces(const ReadPieces& readPieces, const TLdifEntryHandler& onEntry, TLdifFault& fault,
+                  const TByteSink& onPiece = {}) {
+    TLdifStreamParser parser(onEntry);
+    int parsed = ErrorSuccess;
+    const int status = readPieces([&](std::string_view piece) {
+        if (onPiece) {
+            onPiece(piece);
         }
-        const auto at = found.find(key);
-        if (at != found.end()) {
-            at->second = at->second == NotFound ? i : Ambiguous;
-        }
-    }
-    return found;
-}
-
-// Entries by login, case ignored as the directory does.
-std::unordered_map<std::string, std::size_t> FindByLogin(const TLdifIndex& index,
-                                                         std::span<const std::string> logins) {
-    std::vector<std::string> keys;
-    keys.reserve(logins.size());
-    for (const std::string& login : logins) {
-        keys.push_back(UpperAscii(login));
-    }
-    return FindEntries(index, std::move(keys), [&index](const TEntry& entry, std::string& key) {
-        const auto login = index.Text(entry.Login);
-        if (!login) {
-            return false;
-        }
-        key = UpperAscii(*login);
-        return true;
+        parsed = parser.Feed(piece, fault);
+        return parsed == ErrorSuccess;
     });
-}
-
-// Entries by DN, exactly as written.
-std::unordered_map<std::string, std::size_t> FindByDn(const TLdifIndex& index,
-                                                      std::span<const TAccountWrite> writes) {
-    std::vector<std::string> dns;
-    dns.reserve(writes.size());
-    for (const TAccountWrite& write : writes) {
-        dns.push_back(write.Info.Read.Key);
+    if (status != ErrorSuccess) {
+        return status;
     }
-    return FindEntries(index, std::move(dns), [&index](const TEntry& entry, std::string& key) {
-        key.assign(*index.Text(entry.Dn));
-        return true;
-    });
+    return parsed != ErrorSuccess ? parsed : parser.Finish(fault);
 }
 
-bool SameText(const std::optional<std::string_view>& now, const TDirectoryText& read) {
-    return now.has_value() == read.has_value() && (!now || *now == *read);
+// What a run of writes needs of the entry of a DN, read under the lock.
+struct TTarget {
+    std::size_t Count = 0; // entries with this DN: one, or the DN is ambiguous
+    TDirectoryText Login, FullName, UsrComment;
+    TLdifLine FullNameLine, UsrCommentLine; // Type empty when the entry has no such line
+    std::size_t End = 0;
+    bool Touched = false; // already changed in this run
+};
+
+// What an edit needs to know of the whole file.
+struct TFileShape {
+    std::uint64_t Size = 0;
+    bool FirstLineFound = false;
+    bool CrLf = false; // the first line ends with CR LF
+    char Last = '\0';  // the last byte read
+
+    void Observe(std::string_view piece) {
+        if (piece.empty()) {
+            return;
+        }
+        if (!FirstLineFound) {
+            const std::size_t lineFeed = piece.find('\n');
+            if (lineFeed != std::string_view::npos) {
+                FirstLineFound = true;
+                const char before = lineFeed > 0 ? piece[lineFeed - 1] : Last;
+                CrLf = (Size > 0 || lineFeed > 0) && before == '\r';
+            }
+        }
+        Size += piece.size();
+        Last = piece.back();
+    }
+};
+
+// One pending change of a member: its current line (if any) and new value.
+struct TEdit {
+    std::size_t begin, end;
+    std::string replacement;
+};
+
+void PlanMember(const TFileShape& shape, const TTarget& target, const TLdifLine& line,
+                std::string_view type, const TDirectoryText& newValue, std::vector<TEdit>& edits) {
+    if (!line.Type.empty()) {
+        if (newValue) {
+            edits.push_back({line.Begin, line.End, LdifAttributeLine(line.Type, *newValue)});
+        } else {
+            edits.push_back({line.Begin, line.BreakEnd, {}});
+        }
+        return;
+    }
+    if (!newValue) {
+        return;
+    }
+    // A new line at the end of the entry, with the file's own line breaks.
+    const std::string lineBreak = shape.CrLf ? "\r\n" : "\n";
+    const std::size_t at = target.End;
+    std::string insertion = LdifAttributeLine(type, *newValue) + lineBreak;
+    // The entry's end includes its last line break, unless the file ends
+    // without one.
+    if (at == shape.Size && (at == 0 || shape.Last != '\n')) {
+        insertion = lineBreak + LdifAttributeLine(type, *newValue);
+    }
+    edits.push_back({at, at, insertion});
 }
 
 // The guard of one write: the entry read must still be there, holding the
 // login and the values that were read. 0, or why the write is refused.
-int CheckStillAsRead(const std::unordered_map<std::string, std::size_t>& byDn,
-                     const TLdifIndex& index, std::string_view login, const TUserInfo3& info,
-                     std::size_t& target) {
+int CheckStillAsRead(const std::unordered_map<std::string, TTarget>& byDn, std::string_view login,
+                     const TUserInfo3& info) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
     const auto found = byDn.find(info.Read.Key);
-    if (found == byDn.end() || found->second == NotFound) {
+    if (found == byDn.end() || found->second.Count == 0) {
         return NerrUserNotFound;
     }
-    if (found->second == Ambiguous) {
+    const TTarget& target = found->second;
+    if (target.Count > 1) {
         return ErrorDsNameErrorNotUnique;
     }
-    target = found->second;
-    const TEntry& entry = index.Entries()[target];
-    if (index.Text(entry.Login) != std::optional<std::string_view>(info.Read.Name) ||
-        !SameText(index.Text(entry.FullName), info.Read.FullName) ||
-        !SameText(index.Text(entry.UsrComment), info.Read.UsrComment)) {
+    if (target.Login != TDirectoryText(info.Read.Name) || target.FullName != info.Read.FullName ||
+        target.UsrComment != info.Read.UsrComment) {
         return ErrorRevisionMismatch;
     }
     return ErrorSuccess;
 }
 
-// The file's bytes with the edits made, each edit at its place.
-std::string ApplyEdits(const std::string& text, std::vector<TEdit>& edits) {
-    // Two insertions at one place keep their order.
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
-    std::size_t growth = 0;
-    for (const TEdit& edit : edits) {
-        growth += edit.replacement.size();
+// Streams the file's pieces into `sink` with the edits made, each at its
+// place (the edits sorted, none overlapping another).
+class TEditedCopy {
+public:
+    TEditedCopy(const std::vector<TEdit>& edits, const TByteSink& sink)
+        : Next(edits.begin()), Last(edits.end()), Sink(sink) {}
+
+    bool Piece(std::string_view piece) {
+        const std::size_t start = Offset;
+        Offset += piece.size();
+        for (;;) {
+            while (Next != Last && Next->begin <= Cursor) {
+                if (!Sink(Next->replacement)) {
+                    return false;
+                }
+                Cursor = std::max(Cursor, Next->end);
+                ++Next;
+            }
+            if (Cursor >= Offset) {
+                return true;
+            }
+            const std::size_t stop = Next != Last ? std::min(Offset, Next->begin) : Offset;
+            if (!Sink(piece.substr(Cursor - start, stop - Cursor))) {
+                return false;
+            }
+            Cursor = stop;
+        }
     }
-    std::string result;
-    result.reserve(text.size() + growth);
-    std::size_t copied = 0;
-    for (const TEdit& edit : edits) {
-        result.append(text, copied, edit.begin - copied);
-        result += edit.replacement;
-        copied = edit.end;
+
+    // After the last piece: the insertions at the very end.
+    bool Finish() {
+        for (; Next != Last; ++Next) {
+            if (!Sink(Next->replacement)) {
+                return false;
+            }
+        }
+        return true;
     }
-    result.append(text, copied, std::string::npos);
-    return result;
-}
+
+private:
+    std::vector<TEdit>::const_iterator Next, Last;
+    const TByteSink& Sink;
+    std::size_t Offset = 0; // after the last piece
+    std::size_t Cursor = 0; // what comes before is written or left out
+};
 
 } // namespace
 
@@ -259,24 +259,51 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
                                         std::vector<TUserInfo3>& infos,
                                         std::vector<int>& statuses) {
     infos.assign(logins.size(), TUserInfo3{});
-    const int status = ReadFile();
+    // The file is parsed as it is read; only the records asked for are kept.
+    // Logins are compared with case ignored, as the directory does.
+    struct TFound {
+        std::size_t Count = 0; // entries with this login
+        std::size_t Asked = 0; // logins of the call with this key
+        TUserInfo3 Info;
+    };
+    std::unordered_map<std::string, TFound> byLogin;
+    byLogin.reserve(logins.size());
+    for (const std::string& login : logins) {
+        ++byLogin[UpperAscii(login)].Asked;
+    }
+    std::string key;
+    TLdifFault fault;
+    const auto readPieces = [this](const TByteSink& onPiece) {
+        return ReadFilePieces(Path, onPiece);
+    };
+    const int status = ParseInPieces(
+        readPieces,
+        [&](const TLdifEntryView& view) {
+            const TLdifLineView* login = view.IsChange ? nullptr : view.Find("sAMAccountName");
+            if (login == nullptr) {
+                return;
+            }
+            key = UpperAscii(login->Value);
+            const auto found = byLogin.find(key);
+            if (found != byLogin.end() && ++found->second.Count == 1) {
+                found->second.Info = LdifRecord(view);
+            }
+        },
+        fault);
     if (status != ErrorSuccess) {
         statuses.assign(logins.size(), status);
         return;
     }
     statuses.assign(logins.size(), NerrUserNotFound);
-    const auto byLogin = FindByLogin(Index, logins);
     for (std::size_t i = 0; i < logins.size(); ++i) {
-        const auto found = byLogin.find(UpperAscii(logins[i]));
-        if (found == byLogin.end() || found->second == NotFound) {
-            continue;
-        }
-        if (found->second == Ambiguous) {
+        TFound& found = byLogin.at(UpperAscii(logins[i]));
+        if (found.Count > 1) {
             statuses[i] = ErrorDsNameErrorNotUnique;
-            continue;
+        } else if (found.Count == 1) {
+            // Moved out for the last login that asks for it.
+            infos[i] = --found.Asked == 0 ? std::move(found.Info) : found.Info;
+            statuses[i] = ErrorSuccess;
         }
-        infos[i] = Index.Record(Index.Entries()[found->second]);
-        statuses[i] = ErrorSuccess;
     }
 }
 
@@ -289,36 +316,77 @@ int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
 void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
     // The lock is held for the whole run: another writer's corrections would
     // be lost otherwise, and the run is never written without it. The file
-    // is read as it is under the lock; what was read before is used again
-    // when the bytes have not changed since.
-    std::string bytes;
+    // is read twice under it, piece by piece: once to check and plan the
+    // corrections, once to copy it with them made; a fingerprint of the
+    // first reading makes sure the second one copies the same bytes.
+    std::unordered_map<std::string, TTarget> byDn;
+    for (const TAccountWrite& write : writes) {
+        byDn.try_emplace(write.Info.Read.Key);
+    }
     TLockedFile lock;
     int status = LockDirectoryFile(Path, lock);
+    TFileShape shape;
+    TContentHash read;
     if (status == ErrorSuccess) {
-        status = lock.Read(bytes);
-    }
-    if (status == ErrorSuccess && bytes != Index.Bytes()) {
+        std::string dn;
         TLdifFault fault;
-        status = Index.Read(std::move(bytes), fault);
+        const auto readPieces = [&lock](const TByteSink& onPiece) {
+            return lock.ReadPieces(onPiece);
+        };
+        status = ParseInPieces(
+            readPieces,
+            [&](const TLdifEntryView& view) {
+                if (view.IsChange) {
+                    return;
+                }
+                dn.assign(view.Dn);
+                const auto found = byDn.find(dn);
+                if (found == byDn.end() || ++found->second.Count > 1) {
+                    return;
+                }
+                const TLdifAccountLines lines = AccountLines(view);
+                const auto text = [](const TLdifLineView* line) {
+                    return line == nullptr ? TDirectoryText()
+                                           : TDirectoryText(std::string(line->Value));
+                };
+                const auto place = [](const TLdifLineView* line) {
+                    return line == nullptr ? TLdifLine{}
+                                           : TLdifLine{line->Begin,
+                                                       line->End,
+                                                       line->BreakEnd,
+                                                       std::string(line->Type),
+                                                       {}};
+                };
+                TTarget& target = found->second;
+                target.Login = text(lines.Login);
+                target.FullName = text(lines.FullName);
+                target.UsrComment = text(lines.UsrComment);
+                target.FullNameLine = place(lines.FullName);
+                target.UsrCommentLine = place(lines.UsrComment);
+                target.End = view.End;
+            },
+            fault,
+            [&](std::string_view piece) {
+                read.Add(piece);
+                shape.Observe(piece);
+                return true;
+            });
     }
-    const TLdifIndex& index = Index;
 
     // Each correction is checked against the file and planned; the first
     // refusal ends the run, the ones before it are written.
     std::vector<TAccountWrite*> planned;
     std::vector<TEdit> edits;
-    std::vector<bool> touched(index.Entries().size(), false);
-    const auto byDn = FindByDn(index, writes);
     for (TAccountWrite& write : writes) {
         if (!listener.KeepSending()) {
             break;
         }
-        std::size_t target = 0;
         if (status == ErrorSuccess) {
-            status = CheckStillAsRead(byDn, index, write.Login, write.Info, target);
+            status = CheckStillAsRead(byDn, write.Login, write.Info);
         }
+        TTarget* target = status == ErrorSuccess ? &byDn.at(write.Info.Read.Key) : nullptr;
         // An entry already changed in this run no longer holds what was read.
-        if (status == ErrorSuccess && touched[target]) {
+        if (target != nullptr && target->Touched) {
             status = ErrorRevisionMismatch;
         }
         if (status != ErrorSuccess) {
@@ -327,13 +395,14 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
             listener.Finished(write);
             break;
         }
-        touched[target] = true;
-        const TEntry& entry = index.Entries()[target];
+        target->Touched = true;
         if (write.Info.FullName != write.Info.Read.FullName) {
-            PlanMember(index, entry, entry.FullNameLine, "displayName", write.Info.FullName, edits);
+            PlanMember(shape, *target, target->FullNameLine, "displayName", write.Info.FullName,
+                       edits);
         }
         if (write.Info.UsrComment != write.Info.Read.UsrComment) {
-            PlanMember(index, entry, entry.UsrCommentLine, "comment", write.Info.UsrComment, edits);
+            PlanMember(shape, *target, target->UsrCommentLine, "comment", write.Info.UsrComment,
+                       edits);
         }
         planned.push_back(&write);
     }
@@ -342,7 +411,24 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     }
     int written = ErrorSuccess;
     if (!edits.empty()) {
-        written = lock.Replace(ApplyEdits(index.Bytes(), edits));
+        // Two insertions at one place keep their order.
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
+        written = lock.Replace([&](const TByteSink& sink) -> int {
+            TEditedCopy copy(edits, sink);
+            TContentHash copied;
+            bool sent = true;
+            const int readStatus = lock.ReadPieces([&](std::string_view piece) {
+                copied.Add(piece);
+                sent = copy.Piece(piece);
+                return sent;
+            });
+            if (readStatus != ErrorSuccess || !sent || !copy.Finish()) {
+                return readStatus != ErrorSuccess ? readStatus : ErrorWriteFault;
+            }
+            // Changed under the lock by a writer that does not take it.
+            return copied.Value() == read.Value() ? ErrorSuccess : ErrorRevisionMismatch;
+        });
         // The file is no longer what was read; whether or not the write
         // went through, the next read takes it as it is.
         Index.Clear();

@@ -142,8 +142,8 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
 // not a few per line.
 class TRecordReader {
 public:
-    TRecordReader(std::string_view text, const TLdifEntryHandler& onEntry)
-        : Text(text), OnEntry(onEntry) {}
+    TRecordReader(std::string_view text, const TLdifEntryHandler& onEntry, TLdifPlace& place)
+        : Text(text), OnEntry(onEntry), Place(place) {}
 
     bool Empty() const { return Lines.empty(); }
 
@@ -207,9 +207,9 @@ private:
             parsed.decodedSize = DecodedOne.size();
             DecodedValues += DecodedOne;
         }
-        parsed.view.Begin = logical.begin;
-        parsed.view.End = logical.end;
-        parsed.view.BreakEnd = logical.breakEnd;
+        parsed.view.Begin = Place.Offset + logical.begin;
+        parsed.view.End = Place.Offset + logical.end;
+        parsed.view.BreakEnd = Place.Offset + logical.breakEnd;
         return true;
     }
 
@@ -224,7 +224,8 @@ private:
         while (index < Lines.size() && Lines[index].comment) {
             ++index;
         }
-        if (FirstRecord && index < Lines.size() && TextOf(Lines[index]).starts_with("version:")) {
+        if (Place.FirstRecord && index < Lines.size() &&
+            TextOf(Lines[index]).starts_with("version:")) {
             ++index;
             while (index < Lines.size() && Lines[index].comment) {
                 ++index;
@@ -233,7 +234,7 @@ private:
         if (index == Lines.size()) {
             return true;
         }
-        FirstRecord = false;
+        Place.FirstRecord = false;
         TParsed dn;
         if (!ParseLine(Lines[index], dn, problem)) {
             line = Lines[index].number;
@@ -266,7 +267,7 @@ private:
         TLdifEntryView entry;
         entry.Dn = Decoded(dn);
         entry.Attributes = Views;
-        entry.End = Lines.back().breakEnd;
+        entry.End = Place.Offset + Lines.back().breakEnd;
         entry.IsChange = isChange;
         OnEntry(entry);
         return true;
@@ -274,7 +275,7 @@ private:
 
     std::string_view Text;
     const TLdifEntryHandler& OnEntry;
-    bool FirstRecord = true;
+    TLdifPlace& Place;
     std::vector<TLogicalLine> Lines;
     std::string Unfolded;      // the folded lines of the record, unfolded
     std::string DecodedValues; // the base64 values of the record, decoded
@@ -301,14 +302,20 @@ int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFaul
 }
 
 int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault) {
+    TLdifPlace place;
+    return ParseLdif(text, onEntry, fault, place);
+}
+
+int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault,
+              TLdifPlace& place) {
     fault = TLdifFault{};
     std::string problem; // UTF-8
     const auto faultAt = [&](std::size_t number, std::string what) {
-        fault.Line = number;
+        fault.Line = place.Line + number;
         fault.What = Win1252(what);
         return ErrorInvalidData;
     };
-    TRecordReader record(text, onEntry);
+    TRecordReader record(text, onEntry, place);
     std::size_t pos = 0;
     std::size_t number = 0;
     while (pos < text.size()) {
@@ -350,7 +357,43 @@ int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFaul
     if (!record.Close(line, problem)) {
         return faultAt(line, problem);
     }
+    place.Offset += text.size();
+    place.Line += number;
     return ErrorSuccess;
+}
+
+std::size_t TLdifStreamParser::CompleteRecordsEnd() const {
+    // A blank line is LF or CR LF right after a line break.
+    for (std::size_t i = Pending.size(); i-- > Scanned;) {
+        if (Pending[i] != '\n' || i == 0) {
+            continue;
+        }
+        if (Pending[i - 1] == '\n' ||
+            (i >= 2 && Pending[i - 1] == '\r' && Pending[i - 2] == '\n')) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+int TLdifStreamParser::Feed(std::string_view piece, TLdifFault& fault) {
+    Pending += piece;
+    const std::size_t end = CompleteRecordsEnd();
+    Scanned = Pending.size();
+    if (end == 0) {
+        return ErrorSuccess;
+    }
+    const int status = ParseLdif(std::string_view(Pending).substr(0, end), OnEntry, fault, Place);
+    Pending.erase(0, end);
+    Scanned = Pending.size();
+    return status;
+}
+
+int TLdifStreamParser::Finish(TLdifFault& fault) {
+    const int status = ParseLdif(Pending, OnEntry, fault, Place);
+    Pending.clear();
+    Scanned = 0;
+    return status;
 }
 
 std::string LdifAttributeLine(std::string_view type, std::string_view value) {

@@ -61,5 +61,41 @@ int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFaul
 // The same, keeping every entry.
 int ParseLdif(std::string_view text, std::vector<TLdifEntry>& entries, TLdifFault& fault);
 
+// Where a piece of a larger LDIF text starts: its offset and the number of
+// lines before it, and whether a record has come yet (the "version:" line
+// may open only the first).
+struct TLdifPlace {
+    std::size_t Offset = 0;
+    std::size_t Line = 0;
+    bool FirstRecord = true;
+};
+// Parses such a piece, which ends where a record ends, with the places of
+// the whole text; `place` then tells where the next piece starts.
+int ParseLdif(std::string_view text, const TLdifEntryHandler& onEntry, TLdifFault& fault,
+              TLdifPlace& place);
+
+// Parses LDIF text that comes in pieces of any size (a file read piece by
+// piece), as ParseLdif parses it whole: each entry is handed out once its
+// record is complete, with its places in the whole text; its views last
+// until the handler returns. Only the record being read is held.
+class TLdifStreamParser {
+public:
+    explicit TLdifStreamParser(TLdifEntryHandler onEntry) : OnEntry(std::move(onEntry)) {}
+
+    // 0, or ErrorInvalidData with `fault` set: nothing more may be fed then.
+    int Feed(std::string_view piece, TLdifFault& fault);
+    // After the last piece: parses what is left.
+    int Finish(TLdifFault& fault);
+
+private:
+    // After the last blank line of Pending, or 0.
+    std::size_t CompleteRecordsEnd() const;
+
+    TLdifEntryHandler OnEntry;
+    std::string Pending;     // the text from the first record not yet parsed
+    std::size_t Scanned = 0; // how much of Pending holds no blank line
+    TLdifPlace Place;
+};
+
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);

@@ -39,10 +39,47 @@ TLdifIndex::TTextAt TLdifIndex::Keep(std::string_view text) {
     return at;
 }
 
+TLdifAccountLines AccountLines(const TLdifEntryView& view) {
+    TLdifAccountLines lines;
+    lines.Login = view.Find("sAMAccountName");
+    lines.FullName = view.Find("displayName");
+    lines.UsrComment = view.Find("comment");
+    lines.Comment = view.Find("description");
+    if (const TLdifLineView* flags = view.Find("userAccountControl");
+        lines.Login != nullptr && flags != nullptr) {
+        const std::string_view text = flags->Value;
+        const char* const end = text.data() + text.size();
+        long long value = 0;
+        const std::size_t sign = text.starts_with('+') ? 1 : 0;
+        const auto [stop, error] = std::from_chars(text.data() + sign, end, value);
+        if (!text.empty() && error == std::errc{} && stop == end && (value & UfNormalAccount)) {
+            lines.Flags = static_cast<std::uint32_t>(value);
+            lines.NormalAccount = true;
+        }
+    }
+    return lines;
+}
+
+TUserInfo3 LdifRecord(const TLdifEntryView& view) {
+    const TLdifAccountLines lines = AccountLines(view);
+    const auto text = [](const TLdifLineView* line) {
+        return line == nullptr ? TDirectoryText() : TDirectoryText(std::string(line->Value));
+    };
+    TUserInfo3 info;
+    info.Name = lines.Login == nullptr ? std::string() : std::string(lines.Login->Value);
+    info.Flags = lines.NormalAccount ? lines.Flags : 0;
+    info.FullName = text(lines.FullName);
+    info.UsrComment = text(lines.UsrComment);
+    info.Comment = text(lines.Comment);
+    info.Read = {std::string(view.Dn), *info.Name, info.FullName, info.UsrComment};
+    return info;
+}
+
 void TLdifIndex::Add(const TLdifEntryView& view) {
     if (view.IsChange) {
         return;
     }
+    const TLdifAccountLines lines = AccountLines(view);
     TEntry entry;
     entry.Dn = Keep(view.Dn);
     entry.End = view.End;
@@ -53,29 +90,14 @@ void TLdifIndex::Add(const TLdifEntryView& view) {
         return line == nullptr ? TLineAt{}
                                : TLineAt{line->Begin, line->End, line->BreakEnd, Keep(line->Type)};
     };
-    const TLdifLineView* login = view.Find("sAMAccountName");
-    const TLdifLineView* fullName = view.Find("displayName");
-    const TLdifLineView* userComment = view.Find("comment");
-    entry.Login = keep(login);
-    entry.FullName = keep(fullName);
-    entry.UsrComment = keep(userComment);
-    entry.Comment = keep(view.Find("description"));
-    entry.FullNameLine = lineAt(fullName);
-    entry.UsrCommentLine = lineAt(userComment);
-    // A normal account: a login and the normal-account bit in its flags, a
-    // whole decimal number as the directory writes it.
-    if (const TLdifLineView* flags = view.Find("userAccountControl");
-        login != nullptr && flags != nullptr) {
-        const std::string_view text = flags->Value;
-        const char* const end = text.data() + text.size();
-        long long value = 0;
-        const std::size_t sign = text.starts_with('+') ? 1 : 0;
-        const auto [stop, error] = std::from_chars(text.data() + sign, end, value);
-        if (!text.empty() && error == std::errc{} && stop == end && (value & UfNormalAccount)) {
-            entry.Flags = static_cast<std::uint32_t>(value);
-            entry.NormalAccount = true;
-        }
-    }
+    entry.Login = keep(lines.Login);
+    entry.FullName = keep(lines.FullName);
+    entry.UsrComment = keep(lines.UsrComment);
+    entry.Comment = keep(lines.Comment);
+    entry.FullNameLine = lineAt(lines.FullName);
+    entry.UsrCommentLine = lineAt(lines.UsrComment);
+    entry.Flags = lines.Flags;
+    entry.NormalAccount = lines.NormalAccount;
     if (entry.NormalAccount) {
         AccountEntries.push_back(static_cast<std::uint32_t>(AllEntries.size()));
     }

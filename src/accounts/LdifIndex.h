@@ -10,6 +10,24 @@
 #include "accounts/AccountDatabase.h"
 #include "accounts/LdifFile.h"
 
+// What the account database takes of an entry: its lines of the login, the
+// full name, the user comment and the comment (null when absent), and
+// whether it is a normal account: a login and the normal-account bit in
+// its flags, a whole decimal number as the directory writes it.
+struct TLdifAccountLines {
+    const TLdifLineView* Login = nullptr;
+    const TLdifLineView* FullName = nullptr;
+    const TLdifLineView* UsrComment = nullptr;
+    const TLdifLineView* Comment = nullptr;
+    std::uint32_t Flags = 0;
+    bool NormalAccount = false;
+};
+TLdifAccountLines AccountLines(const TLdifEntryView& view);
+
+// The record of an entry, as a get returns it: a normal account with its
+// flags, anything else with flags 0.
+TUserInfo3 LdifRecord(const TLdifEntryView& view);
+
 // An LDIF file read once: its bytes, and for each entry what the account
 // database needs of it (its DN, login, flags, names and comments, and where
 // the two lines a correction rewrites lie), as places in those bytes rather

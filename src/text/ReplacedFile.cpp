@@ -48,7 +48,7 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -62,6 +62,51 @@ bool WriteAll(int fd, const std::string& bytes) {
     }
     return true;
 }
+
+// Gathers small writes into large ones; the first failure's errno is kept
+// and every write after it is refused.
+class TBufferedWriter {
+public:
+    explicit TBufferedWriter(int fd) : fd_(fd) { buffer_.reserve(Capacity); }
+
+    bool Write(std::string_view bytes) {
+        if (error_ != 0) {
+            return false;
+        }
+        if (buffer_.size() + bytes.size() > Capacity) {
+            if (!Flush()) {
+                return false;
+            }
+            if (bytes.size() >= Capacity) {
+                return Keep(WriteAll(fd_, bytes));
+            }
+        }
+        buffer_.append(bytes);
+        return true;
+    }
+
+    bool Flush() {
+        const bool written = Keep(WriteAll(fd_, buffer_));
+        buffer_.clear();
+        return written;
+    }
+
+    int Error() const { return error_; }
+
+private:
+    static constexpr std::size_t Capacity = 1 << 18;
+
+    bool Keep(bool written) {
+        if (!written && error_ == 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+        return written;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
 
 std::string TemporaryPrefix(const std::string& path) {
     return "." + path.substr(path.rfind('/') + 1) + ".concordix-";
@@ -126,14 +171,15 @@ bool LinkUnnamed(int fd, const std::string& name) {
     return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Writes `bytes` into a new file in the folder of `path` and puts it in the
-// place of `path`. The content is an unnamed file until it is complete and
+// Writes what `write` streams into a new file in the folder of `path` and
+// puts it in the place of `path`. The content is an unnamed file until it is complete and
 // on disk, then named and renamed over `path` at once: a crash leaves no
 // temporary file behind. `beforeRename` runs on the new file's descriptor
 // just before it takes the name. Returns 0 and the new file's descriptor.
 template <typename TBeforeRename>
-int WriteAndRename(const std::string& path, const std::string& bytes, const struct stat* original,
-                   mode_t newMode, TBeforeRename beforeRename, int& newFd) {
+int WriteAndRename(const std::string& path, const TContentWriter& write,
+                   const struct stat* original, mode_t newMode, TBeforeRename beforeRename,
+                   int& newFd) {
     newFd = -1;
     const std::string folder = FolderOf(path);
     std::string temporary = TemporaryName(path);
@@ -152,8 +198,17 @@ int WriteAndRename(const std::string& path, const std::string& bytes, const stru
     }
     TDescriptor file(fd);
     int status = SetOwnerAndMode(file.Get(), original, newMode, path);
-    if (status == ErrorSuccess && (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0)) {
-        status = WindowsWriteErrorOf(errno, path);
+    if (status == ErrorSuccess) {
+        TBufferedWriter writer(file.Get());
+        status = write([&writer](std::string_view bytes) { return writer.Write(bytes); });
+        if (status == ErrorSuccess) {
+            writer.Flush();
+        }
+        if (writer.Error() != 0) {
+            status = WindowsWriteErrorOf(writer.Error(), path);
+        } else if (status == ErrorSuccess && ::fsync(file.Get()) != 0) {
+            status = WindowsWriteErrorOf(errno, path);
+        }
     }
     if (status == ErrorSuccess) {
         status = beforeRename(file.Get());
@@ -185,37 +240,58 @@ int WriteAndRename(const std::string& path, const std::string& bytes, const stru
     return ErrorSuccess;
 }
 
+int ReadPiecesFrom(int fd, const TByteSink& onPiece, const std::string& path) {
+    std::string buffer(1 << 18, '\0');
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return WindowsErrorOf(errno, path);
+        }
+        if (got == 0 ||
+            !onPiece(std::string_view(buffer).substr(0, static_cast<std::size_t>(got)))) {
+            return ErrorSuccess;
+        }
+        offset += got;
+    }
+}
+
 int ReadFrom(int fd, std::string& bytes, const std::string& path) {
     bytes.clear();
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            bytes.clear();
-            return WindowsErrorOf(errno, path);
-        }
-        if (got == 0) {
-            return ErrorSuccess;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        offset += got;
+    const int status = ReadPiecesFrom(
+        fd,
+        [&bytes](std::string_view piece) {
+            bytes += piece;
+            return true;
+        },
+        path);
+    if (status != ErrorSuccess) {
+        bytes.clear();
     }
+    return status;
 }
 
-int WriteInPlace(const std::string& path, const std::string& bytes) {
+int WriteInPlace(const std::string& path, const TContentWriter& write) {
     TDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (file.Get() < 0) {
         return WindowsErrorOf(errno, path);
     }
-    if (!WriteAll(file.Get(), bytes)) {
-        return WindowsWriteErrorOf(errno, path);
+    TBufferedWriter writer(file.Get());
+    const int status = write([&writer](std::string_view bytes) { return writer.Write(bytes); });
+    if (status == ErrorSuccess) {
+        writer.Flush();
+    }
+    if (writer.Error() != 0) {
+        return WindowsWriteErrorOf(writer.Error(), path);
+    }
+    if (status != ErrorSuccess) {
+        return status;
     }
     return ::close(file.Take()) == 0 ? ErrorSuccess : WindowsWriteErrorOf(errno, path);
 }
@@ -256,7 +332,21 @@ int TLockedFile::Read(std::string& bytes) const {
     return ReadFrom(fd_, bytes, path_);
 }
 
+int TLockedFile::ReadPieces(const TByteSink& onPiece) const {
+    if (fd_ < 0) {
+        return ErrorInvalidParameter;
+    }
+    return ReadPiecesFrom(fd_, onPiece, path_);
+}
+
 int TLockedFile::Replace(const std::string& bytes) {
+    return Replace([&bytes](const TByteSink& sink) {
+        sink(bytes);
+        return ErrorSuccess;
+    });
+}
+
+int TLockedFile::Replace(const TContentWriter& write) {
     if (fd_ < 0) {
         return ErrorInvalidParameter;
     }
@@ -270,7 +360,7 @@ int TLockedFile::Replace(const std::string& bytes) {
         return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
     };
     int newFd = -1;
-    const int status = WriteAndRename(path_, bytes, &original, 0, lockNew, newFd);
+    const int status = WriteAndRename(path_, write, &original, 0, lockNew, newFd);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -337,6 +427,16 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
 }
 
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
+    return ReplaceFileAtomically(
+        path,
+        [&bytes](const TByteSink& sink) {
+            sink(bytes);
+            return ErrorSuccess;
+        },
+        newMode);
+}
+
+int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, mode_t newMode) {
     if (path.empty()) {
         return ErrorPathNotFound;
     }
@@ -348,7 +448,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mod
             return ErrorAccessDenied;
         }
         if (!S_ISREG(original.st_mode)) {
-            return WriteInPlace(path, bytes);
+            return WriteInPlace(path, write);
         }
         if (original.st_nlink > 1) {
             return ErrorTooManyLinks;
@@ -367,7 +467,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mod
     }
     int newFd = -1;
     const int status = WriteAndRename(
-        target, bytes, exists ? &original : nullptr, newMode, [](int) { return 0; }, newFd);
+        target, write, exists ? &original : nullptr, newMode, [](int) { return 0; }, newFd);
     if (newFd >= 0) {
         ::close(newFd);
     }

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
+
+#include "text/TextFile.h"
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
 // a reader sees the old content or the new one, never a mix; the file keeps
@@ -23,6 +26,10 @@ TLockRetry RetryFor(std::chrono::milliseconds wait);
 // How long a writer waits for another to release the file by default.
 constexpr std::chrono::milliseconds DefaultLockWait{60000};
 
+// Writes a whole content through the sink it is given: 0, or a Windows
+// status that abandons the content.
+using TContentWriter = std::function<int(const TByteSink& sink)>;
+
 // An exclusive lock on a file, held on the file's current content: each
 // replacement made through it moves the lock onto the new content before
 // the new content takes the file's name, so the lock never lapses while it
@@ -41,9 +48,16 @@ public:
     const std::string& Path() const { return path_; }
     // The whole content under the lock: 0 or a Windows status.
     int Read(std::string& bytes) const;
+    // The same, piece by piece from the start, without holding it whole:
+    // `onPiece` may stop the reading by returning false. 0 or a Windows
+    // status.
+    int ReadPieces(const TByteSink& onPiece) const;
     // Replaces the whole content, keeping the lock: 0 or a Windows status
     // (nothing changed then).
     int Replace(const std::string& bytes);
+    // The same, with the content that `write` streams out: the file is
+    // left as it was when `write` returns a status.
+    int Replace(const TContentWriter& write);
     void Release();
 
 private:
@@ -66,3 +80,5 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock,
 // A path naming something other than a regular file (a terminal, a pipe,
 // /dev/null) is written in place. 0 or a Windows status.
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode);
+// The same with the content that `write` streams out, never held whole.
+int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, mode_t newMode);

@@ -81,6 +81,22 @@ int WindowsWriteErrorOf(int posixError, const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
+    // Sized once, as a growing string would hold up to twice the file.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    const int status = ReadFilePieces(path, [&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    if (status != 0) {
+        bytes.clear();
+    }
+    return status;
+}
+
+int ReadFilePieces(const std::string& path, const TByteSink& onPiece) {
     if (path.empty()) {
         return ErrorPathNotFound;
     }
@@ -100,26 +116,20 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     if (!S_ISREG(info.st_mode)) {
         return ErrorNotARegularFile;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[65536];
+    std::string buffer(1 << 18, '\0');
     for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(file.fd, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int error = WindowsErrorOf(errno, path);
-            bytes.clear();
-            return error;
+            return WindowsErrorOf(errno, path);
         }
-        if (got == 0) {
-            break;
+        if (got == 0 ||
+            !onPiece(std::string_view(buffer).substr(0, static_cast<std::size_t>(got)))) {
+            return 0;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    return 0;
 }
 
 TLineReader::TLineReader(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}

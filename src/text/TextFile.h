@@ -1,14 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Takes the bytes handed to it, in order: false when it could not or wants
+// no more (the reason is kept by whoever made it).
+using TByteSink = std::function<bool(std::string_view bytes)>;
 
 // Reads a whole regular file named by its system path (bytes as the system
 // takes them): 0, or a Windows error code (2 file not found, 3 path not
 // found, 5 access denied or a folder, ErrorNotARegularFile for a device, a
 // pipe or a socket, ...) with `bytes` left empty.
 int ReadWholeFile(const std::string& path, std::string& bytes);
+// The same, piece by piece, without holding the file whole: `onPiece` may
+// stop the reading by returning false.
+int ReadFilePieces(const std::string& path, const TByteSink& onPiece);
 
 // Splits text into lines ending at CR LF, CR or LF; a final line break adds no
 // empty line, and a NUL byte ends the text.
