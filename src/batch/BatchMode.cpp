@@ -1,5 +1,6 @@
 #include "batch/BatchMode.h"
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -51,19 +52,28 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
     return BatchDirectoryUnreadable;
 }
 
-// Writes `csv` where --report says, or to `out` when `toOutput`. An exit status.
-int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool toOutput,
-             std::ostream& out, TUserInterface& ui) {
-    const std::string csv = commandLine.SpreadsheetReport ? SpreadsheetCsv(rfcCsv) : rfcCsv;
+// Writes the CSV that `writeCsv` streams where --report says, or to `out`
+// when `toOutput`, never holding it whole (but for a spreadsheet, made from
+// the whole CSV). An exit status.
+int WriteCsv(const TCommandLine& commandLine, const std::function<void(std::ostream&)>& writeCsv,
+             bool toOutput, std::ostream& out, TUserInterface& ui) {
+    std::function<void(std::ostream&)> write = writeCsv;
+    std::string sheet;
+    if (commandLine.SpreadsheetReport) {
+        std::ostringstream csv;
+        writeCsv(csv);
+        sheet = SpreadsheetCsv(csv.str());
+        write = [&sheet](std::ostream& to) { to << sheet; };
+    }
     if (commandLine.ReportFile == "-" || (commandLine.ReportFile.empty() && toOutput)) {
-        out << csv;
+        write(out);
         out.flush();
         if (!out) {
             ui.ShowMessage(Win1252("Erreur en écrivant le rapport sur la sortie standard"));
             return BatchWriteFailed;
         }
     } else if (!commandLine.ReportFile.empty()) {
-        if (const int status = WriteReportFile(commandLine.ReportFile, csv); status != 0) {
+        if (const int status = WriteReportFile(commandLine.ReportFile, write); status != 0) {
             ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
                            Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
                            SystemErrorText(status));
@@ -71,6 +81,12 @@ int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool to
         }
     }
     return BatchSuccess;
+}
+
+int WriteCsv(const TCommandLine& commandLine, const std::string& csv, bool toOutput,
+             std::ostream& out, TUserInterface& ui) {
+    return WriteCsv(
+        commandLine, [&csv](std::ostream& to) { to << csv; }, toOutput, out, ui);
 }
 
 int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& steps,
@@ -168,7 +184,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
 
     TWorkState state(ui);
     bool readFailed = false;
-    const std::vector<TAccountRecord> records = LoadAccountRecords(
+    std::vector<TAccountRecord> records = LoadAccountRecords(
         *database,
         [&](const std::string& message, int code) {
             ui.ShowMessage(message + "\n" + SystemErrorText(code));
@@ -183,6 +199,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
     state.ReserveAccounts(records.size());
     state.AddAccounts(records);
+    records = {}; // the rows hold them now
 
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.
@@ -208,14 +225,15 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (!commandLine.ReportFile.empty()) {
-        std::ostringstream csv;
         std::vector<TSuggestion> suggestions;
         if (commandLine.Suggest) {
             suggestions = SuggestNearNames(state.Accounts(), state.NotFound());
         }
-        WriteReportCsv(csv, state.Accounts(), state.NotFound(),
-                       commandLine.Suggest ? &suggestions : nullptr);
-        if (const int exit = WriteCsv(commandLine, csv.str(), false, out, ui);
+        const auto writeReport = [&](std::ostream& csv) {
+            WriteReportCsv(csv, state.Accounts(), state.NotFound(),
+                           commandLine.Suggest ? &suggestions : nullptr);
+        };
+        if (const int exit = WriteCsv(commandLine, writeReport, false, out, ui);
             exit != BatchSuccess) {
             return exit;
         }

@@ -1,11 +1,13 @@
 #include "batch/BatchModeReport.h"
 
 #include <sstream>
+#include <streambuf>
 #include <string_view>
 
 #include "reconcile/BirthDates.h"
 #include "reconcile/NearNames.h"
 #include "text/ReplacedFile.h"
+#include "text/SystemError.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -161,6 +163,55 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                      &row.BirthDate, &empty, &empty},
                     suggestions != nullptr ? &more : nullptr);
     }
+}
+
+namespace {
+
+// An output stream's buffer that hands what it gathers to a sink.
+class TSinkBuffer final : public std::streambuf {
+public:
+    explicit TSinkBuffer(const TByteSink& sink) : Sink(sink), Buffer(1 << 16, '\0') {
+        setp(Buffer.data(), Buffer.data() + Buffer.size());
+    }
+    ~TSinkBuffer() override = default;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override {
+        const std::string_view gathered(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(Buffer.data(), Buffer.data() + Buffer.size());
+        return gathered.empty() || Sink(gathered) ? 0 : -1;
+    }
+
+private:
+    const TByteSink& Sink;
+    std::string Buffer;
+};
+
+} // namespace
+
+int WriteReportFile(const std::string& path, const std::function<void(std::ostream&)>& write) {
+    return ReplaceFileAtomically(
+        path,
+        [&write](const TByteSink& sink) {
+            TSinkBuffer buffer(sink);
+            std::ostream out(&buffer);
+            write(out);
+            out.flush();
+            // A failed write is known to the file's writer, which reports it.
+            return ErrorSuccess;
+        },
+        0600);
 }
 
 int WriteReportFile(const std::string& path, const std::string& content) {

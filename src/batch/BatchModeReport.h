@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,3 +49,6 @@ std::string CsvField(std::string text);
 // readable by its owner alone, an existing one keeps its owner, group and
 // mode. 0 or a Windows error code.
 int WriteReportFile(const std::string& path, const std::string& content);
+// The same with the content that `write` streams into the stream it is
+// given, never held whole.
+int WriteReportFile(const std::string& path, const std::function<void(std::ostream&)>& write);

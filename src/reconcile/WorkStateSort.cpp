@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -74,16 +73,37 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
         return std::string_view(keys).substr(starts[row], starts[row + 1] - starts[row]);
     };
     // A list of millions of rows sorts as row numbers of 32 bits (rows are
-    // counted in int everywhere). Equal keys keep their order, as a stable
-    // sort would, without the buffer std::stable_sort takes. std::string_view
-    // compares bytes as unsigned values, as the key order wants.
-    std::vector<std::uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    std::sort(order.begin(), order.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
-        const int compared = keyOf(a).compare(keyOf(b));
-        return compared < 0 || (compared == 0 && a < b);
+    // counted in int everywhere), each beside the first 8 bytes of its key
+    // as one number: most comparisons end there, without reaching into the
+    // keys. Equal keys keep their order, as a stable sort would, without the
+    // buffer std::stable_sort takes. std::string_view compares bytes as
+    // unsigned values, as the key order wants.
+    struct TSorted {
+        std::uint64_t prefix; // the first bytes, the first one highest, 0 after the end
+        std::uint32_t row;
+    };
+    std::vector<TSorted> sorted(rows.size());
+    for (std::uint32_t row = 0; row < sorted.size(); ++row) {
+        const std::string_view key = keyOf(row);
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        }
+        sorted[row] = {prefix, row};
+    }
+    std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix; // the keys differ in their first 8 bytes
+        }
+        const int compared = keyOf(a.row).compare(keyOf(b.row));
+        return compared < 0 || (compared == 0 && a.row < b.row);
     });
     std::string().swap(keys); // not needed any more: the rows may have it
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        order[i] = sorted[i].row;
+    }
+    std::vector<TSorted>().swap(sorted);
     std::vector<std::size_t>().swap(starts);
     // Rows move in place, cycle by cycle: a second vector of large rows would
     // cost more in fresh memory than the sort itself.
