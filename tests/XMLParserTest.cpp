@@ -264,6 +264,35 @@ TEST(XMLParserTest, ReadsTheTreeShape) {
     EXPECT_EQ(root->ChildAt(4)->Name(), "text");
 }
 
+// Lists of every size side by side, loaded twice into one document: the
+// second load fills the memory of the first, and the arrays a list outgrew
+// serve the next lists; every child is where it was put.
+TEST(XMLParserTest, ListsOfEverySizeKeepTheirChildrenAcrossLoads) {
+    std::string bytes = "<r>";
+    for (int size = 0; size < 70; ++size) {
+        bytes += "<l n='" + std::to_string(size) + "'>";
+        for (int i = 0; i < size; ++i) {
+            bytes += "<c>" + std::to_string(size * 1000 + i) + "</c>";
+        }
+        bytes += "</l>";
+    }
+    bytes += "</r>";
+    TXMLDoc doc;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(Load(doc, bytes).result, 0);
+        const TXMLNode* root = doc.Nodes().Items(0);
+        ASSERT_EQ(root->ChildCount(), 70);
+        for (int size = 0; size < 70; ++size) {
+            const TXMLNode* list = root->ChildAt(size);
+            ASSERT_EQ(list->ChildCount(), size);
+            for (int i = 0; i < size; ++i) {
+                ASSERT_EQ(GetNodeText(list->ChildAt(i), false), std::to_string(size * 1000 + i));
+            }
+        }
+    }
+}
+
 TEST(XMLParserTest, BlankCharacterDataMakesNoNode) {
     TXMLDoc doc;
     ASSERT_EQ(Load(doc, "<a>\n  <b/>\t\r\n <c>\n</c></a>").result, 0);

@@ -1,6 +1,7 @@
 #include "xml/XMLArena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
@@ -39,15 +40,26 @@ TXMLArena::Block::~Block() {
     }
 }
 
+void TXMLArena::NextBlock(std::size_t size, std::size_t alignment) {
+    const std::size_t wanted = size + alignment;
+    std::size_t at = next == nullptr ? 0 : current + 1;
+    while (at < blocks.size() && blocks[at].size < wanted) {
+        ++at; // too small for this one: left for the next document
+    }
+    if (at == blocks.size()) {
+        blocks.emplace_back(std::max(nextBlockSize, wanted));
+        nextBlockSize = std::min(nextBlockSize * 2, LargestBlock);
+    }
+    current = at;
+    next = blocks[at].address;
+    left = blocks[at].size;
+}
+
 void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
     auto address = reinterpret_cast<std::uintptr_t>(next);
     std::size_t padding = (alignment - address % alignment) % alignment;
     if (next == nullptr || padding + size > left) {
-        const std::size_t blockSize = std::max(nextBlockSize, size + alignment);
-        blocks.emplace_back(blockSize);
-        next = blocks.back().address;
-        left = blockSize;
-        nextBlockSize = std::min(nextBlockSize * 2, LargestBlock);
+        NextBlock(size, alignment);
         address = reinterpret_cast<std::uintptr_t>(next);
         padding = (alignment - address % alignment) % alignment;
     }
@@ -55,6 +67,30 @@ void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
     next = result + size;
     left -= padding + size;
     return result;
+}
+
+namespace {
+
+std::size_t PowerOfTwoIndex(std::size_t capacity) {
+    return static_cast<std::size_t>(std::countr_zero(capacity));
+}
+
+} // namespace
+
+void** TXMLArena::AllocatePointers(std::size_t capacity) {
+    void**& free = freePointers[PowerOfTwoIndex(capacity)];
+    if (free != nullptr) {
+        void** items = free;
+        free = static_cast<void**>(items[0]);
+        return items;
+    }
+    return static_cast<void**>(Allocate(sizeof(void*) * capacity, alignof(void*)));
+}
+
+void TXMLArena::FreePointers(void** items, std::size_t capacity) {
+    void**& free = freePointers[PowerOfTwoIndex(capacity)];
+    items[0] = free;
+    free = items;
 }
 
 std::string_view TXMLArena::Store(std::string_view bytes) {
@@ -67,8 +103,14 @@ std::string_view TXMLArena::Store(std::string_view bytes) {
 }
 
 void TXMLArena::Reset() {
-    blocks.clear();
+    freePointers.fill(nullptr);
+    current = 0;
     next = nullptr;
     left = 0;
+}
+
+void TXMLArena::Release() {
+    blocks.clear();
+    Reset();
     nextBlockSize = 4096;
 }

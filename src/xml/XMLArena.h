@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -26,11 +27,21 @@ public:
         return ::new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 
+    // Room for `capacity` pointers, a power of two: an array outgrown
+    // before, handed back with FreePointers, or new room. A tree's lists
+    // grow alike, so each list's outgrown arrays serve the next one.
+    void** AllocatePointers(std::size_t capacity);
+    void FreePointers(void** items, std::size_t capacity);
+
     // A copy of the bytes that lives as long as the arena.
     std::string_view Store(std::string_view bytes);
 
-    // Frees every block.
+    // Forgets everything placed here but keeps the blocks, which the next
+    // document fills again: memory in use costs a fraction of fresh memory,
+    // whose every page is zeroed at its first touch.
     void Reset();
+    // Frees every block as well.
+    void Release();
 
 private:
     struct Block {
@@ -43,10 +54,18 @@ private:
         std::byte* address = nullptr;
         std::size_t size;
     };
+    // Takes the next kept block that holds `size` bytes so aligned, or a
+    // new one.
+    void NextBlock(std::size_t size, std::size_t alignment);
+
     std::vector<Block> blocks;
+    std::size_t current = 0; // the block being filled
     std::byte* next = nullptr;
     std::size_t left = 0;
     std::size_t nextBlockSize = 4096;
+    // The outgrown arrays of 2^i pointers, each holding the next in its
+    // first pointer.
+    std::array<void**, 32> freePointers{};
 };
 
 // An array of pointers in an arena: constant-time count and index, appends at
@@ -59,9 +78,14 @@ public:
     int Append(TXMLArena& arena, T* item) {
         if (count == capacity) {
             const int grown = capacity == 0 ? 1 : capacity * 2;
-            auto** larger = static_cast<T**>(arena.Allocate(sizeof(T*) * grown, alignof(T*)));
+            auto** larger =
+                reinterpret_cast<T**>(arena.AllocatePointers(static_cast<std::size_t>(grown)));
             for (int i = 0; i < count; ++i) {
                 larger[i] = items[i];
+            }
+            if (items != nullptr) {
+                arena.FreePointers(reinterpret_cast<void**>(items),
+                                   static_cast<std::size_t>(capacity));
             }
             items = larger;
             capacity = grown;

@@ -200,7 +200,8 @@ public:
     // The same for bytes already in memory (FileName() is left as it is).
     int LoadFromBytes(std::string bytes, std::string& errorText);
 
-    // Empties the tree and the declaration; FileName() and Line() stay.
+    // Empties the tree and the declaration; FileName() and Line() stay. The
+    // memory is kept for the next document, and freed with this one.
     void Clear();
 
     const std::string& FileName() const { return fileName; }
