@@ -1,8 +1,11 @@
-// Loading a 20 MB Sconet-like student export: our LoadFromFile plus freeing
+// Loading a 50 MB Sconet-like student export: our LoadFromFile plus freeing
 // the tree, beside pugixml's DOM parse and libxml2's xmlReadMemory of the same
 // bytes. PeakMemory reports the resident memory the load adds, as a multiple
 // of the file size; it runs first, before the other parsers have touched the
-// heap.
+// heap. The warm cases parse again into memory a parse before used (our
+// document loaded again, pugixml's heap); the fresh-process cases run one
+// parse in a new process each (this program started again), timed by its
+// CPU time, with its whole peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
@@ -19,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t FileSize = 20u << 20;
+constexpr std::size_t FileSize = 50u << 20;
 
 // ISO-8859-15 bytes: E8 è, E9 é, EB ë, E7 ç, BD œ, BC Œ, C9 É.
 const char* const Surnames[] = {"MARTIN",
@@ -191,6 +196,61 @@ void BM_LoadFromFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
 }
 
+// The same document loaded again and again: its memory is reused.
+void BM_LoadFromFileWarm(benchmark::State& state) {
+    const ExportFile& file = Export();
+    TXMLDoc doc;
+    for (auto _ : state) {
+        std::string message;
+        if (doc.LoadFromFile(file.path, message) != 0) {
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(doc.Nodes().Count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
+}
+
+// One parse in a process of its own: "ours" or "pugixml" of the file.
+int ParseOnce(const std::string& parser, const std::string& path) {
+    if (parser == "ours") {
+        LoadOnce(path);
+        return 0;
+    }
+    pugi::xml_document doc;
+    return doc.load_file(path.c_str()) ? 0 : 1;
+}
+
+std::string Self;
+
+void BM_FreshProcess(benchmark::State& state, const char* parser) {
+    const ExportFile& file = Export();
+    double peakMiB = 0;
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(Self.c_str(), Self.c_str(), "--parse-once", parser, file.path.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the parse failed");
+            return;
+        }
+        state.SetIterationTime(
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+        peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["peak_per_file_byte"] =
+        peakMiB * (1 << 20) / static_cast<double>(file.bytes.size());
+}
+
 void BM_Pugixml(benchmark::State& state) {
     const ExportFile& file = Export();
     for (auto _ : state) {
@@ -239,7 +299,25 @@ void BM_ManyAttributes(benchmark::State& state) {
 BENCHMARK(BM_ManyAttributes)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromFileWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreshProcess, ours, "ours")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreshProcess, pugixml, "pugixml")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--parse-once") {
+        return ParseOnce(argv[2], argv[3]);
+    }
+    Self = argv[0];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
