@@ -73,27 +73,32 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
         return std::string_view(keys).substr(starts[row], starts[row + 1] - starts[row]);
     };
     // A list of millions of rows sorts as row numbers of 32 bits (rows are
-    // counted in int everywhere), each beside the first 8 bytes of its key
-    // as one number: most comparisons end there, without reaching into the
+    // counted in int everywhere), each beside the first 16 bytes of its key
+    // as two numbers: most comparisons end there, without reaching into the
     // keys. Equal keys keep their order, as a stable sort would, without the
     // buffer std::stable_sort takes. std::string_view compares bytes as
     // unsigned values, as the key order wants.
+    // The bytes from `from` on, the first one highest, 0 after the end.
+    const auto bytesAt = [](std::string_view key, std::size_t from) {
+        std::uint64_t number = 0;
+        for (std::size_t i = from; i < from + 8; ++i) {
+            number = (number << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        }
+        return number;
+    };
     struct TSorted {
-        std::uint64_t prefix; // the first bytes, the first one highest, 0 after the end
+        std::uint64_t first, second; // bytes 0 to 7, 8 to 15
         std::uint32_t row;
     };
     std::vector<TSorted> sorted(rows.size());
     for (std::uint32_t row = 0; row < sorted.size(); ++row) {
         const std::string_view key = keyOf(row);
-        std::uint64_t prefix = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        }
-        sorted[row] = {prefix, row};
+        sorted[row] = {bytesAt(key, 0), bytesAt(key, 8), row};
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix; // the keys differ in their first 8 bytes
+        if (a.first != b.first || a.second != b.second) {
+            // The keys differ in their first 16 bytes.
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
         }
         const int compared = keyOf(a.row).compare(keyOf(b.row));
         return compared < 0 || (compared == 0 && a.row < b.row);
