@@ -259,17 +259,17 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
                                         std::vector<TUserInfo3>& infos,
                                         std::vector<int>& statuses) {
     infos.assign(logins.size(), TUserInfo3{});
-    // The file is parsed as it is read; only the records asked for are kept.
-    // Logins are compared with case ignored, as the directory does.
+    // The file is parsed as it is read; the record of each login asked for
+    // goes straight into its place. Logins are compared with case ignored,
+    // as the directory does.
     struct TFound {
         std::size_t Count = 0; // entries with this login
-        std::size_t Asked = 0; // logins of the call with this key
-        TUserInfo3 Info;
+        std::size_t First = 0; // the first login of the call with this key
     };
     std::unordered_map<std::string, TFound> byLogin;
     byLogin.reserve(logins.size());
-    for (const std::string& login : logins) {
-        ++byLogin[UpperAscii(login)].Asked;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        byLogin.try_emplace(UpperAscii(logins[i]), TFound{0, i});
     }
     std::string key;
     TLdifFault fault;
@@ -286,22 +286,25 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
             key = UpperAscii(login->Value);
             const auto found = byLogin.find(key);
             if (found != byLogin.end() && ++found->second.Count == 1) {
-                found->second.Info = LdifRecord(view);
+                infos[found->second.First] = LdifRecord(view);
             }
         },
         fault);
     if (status != ErrorSuccess) {
+        infos.assign(logins.size(), TUserInfo3{});
         statuses.assign(logins.size(), status);
         return;
     }
     statuses.assign(logins.size(), NerrUserNotFound);
     for (std::size_t i = 0; i < logins.size(); ++i) {
-        TFound& found = byLogin.at(UpperAscii(logins[i]));
+        const TFound& found = byLogin.at(UpperAscii(logins[i]));
         if (found.Count > 1) {
+            infos[i] = TUserInfo3{}; // none of the entries is the one asked for
             statuses[i] = ErrorDsNameErrorNotUnique;
         } else if (found.Count == 1) {
-            // Moved out for the last login that asks for it.
-            infos[i] = --found.Asked == 0 ? std::move(found.Info) : found.Info;
+            if (i != found.First) {
+                infos[i] = infos[found.First]; // the same login asked again
+            }
             statuses[i] = ErrorSuccess;
         }
     }

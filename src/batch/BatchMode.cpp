@@ -199,7 +199,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
     state.ReserveAccounts(records.size());
     state.AddAccounts(records);
-    records = {}; // the rows hold them now
+    std::vector<TAccountRecord>().swap(records); // the rows hold them now
 
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.

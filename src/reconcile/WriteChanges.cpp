@@ -95,7 +95,7 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
         writes[i].Info = std::move(infos[i]);
         CorrectAccountRecord(writes[i].Info, account.NewSurname, account.NewGivenNames);
     }
-    infos = {}; // moved into the writes
+    std::vector<TUserInfo3>().swap(infos); // moved into the writes
     TRunListener listener(ui, target.Journal, readable);
     // The journal is ready before the database is taken hold of.
     if (!writes.empty() && listener.Prepare()) {

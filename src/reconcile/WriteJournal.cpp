@@ -193,6 +193,13 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
         }
         lines += record.dump();
         lines += '\n';
+        // Written as they come, a run of many accounts holds no large text.
+        if (lines.size() >= (1 << 20)) {
+            if (!Append(lines, false)) {
+                return false;
+            }
+            lines.clear();
+        }
     }
     // Flushed to disk before anything is sent: a crash after the send still
     // leaves what the account held.
