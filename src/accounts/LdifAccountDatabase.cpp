@@ -28,15 +28,27 @@ int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
 }
 
 int TLdifAccountDatabase::ReadFile(std::string* detail) {
-    // The bytes are read each time (a size and a date could miss a change);
-    // only parsing them again is spared when they are the same. A cleared
-    // index is what an empty file parses to.
-    std::string bytes;
-    int status = ReadWholeFile(Path, bytes);
-    if (status == ErrorSuccess && bytes == Index.Bytes()) {
+    // The bytes are read each time (a size and a date could miss a change),
+    // piece by piece against what was read before: they are held and parsed
+    // again only when they differ. A cleared index is what an empty file
+    // parses to.
+    const std::string& known = Index.Bytes();
+    std::size_t compared = 0;
+    bool same = true;
+    int status = ReadFilePieces(Path, [&](std::string_view piece) {
+        same = piece.size() <= known.size() - compared &&
+               std::string_view(known).substr(compared, piece.size()) == piece;
+        compared += piece.size();
+        return same;
+    });
+    if (status == ErrorSuccess && same && compared == known.size()) {
         return ErrorSuccess;
     }
     Index.Clear();
+    std::string bytes;
+    if (status == ErrorSuccess) {
+        status = ReadWholeFile(Path, bytes);
+    }
     if (status != ErrorSuccess) {
         return status;
     }
