@@ -79,10 +79,10 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
     // buffer std::stable_sort takes. std::string_view compares bytes as
     // unsigned values, as the key order wants.
     // The bytes from `from` on, the first one highest, 0 after the end.
-    const auto bytesAt = [](std::string_view key, std::size_t from) {
+    const auto bytesAt = [](std::string_view text, std::size_t from) {
         std::uint64_t number = 0;
         for (std::size_t i = from; i < from + 8; ++i) {
-            number = (number << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+            number = (number << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
         }
         return number;
     };
@@ -92,8 +92,8 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
     };
     std::vector<TSorted> sorted(rows.size());
     for (std::uint32_t row = 0; row < sorted.size(); ++row) {
-        const std::string_view key = keyOf(row);
-        sorted[row] = {bytesAt(key, 0), bytesAt(key, 8), row};
+        const std::string_view text = keyOf(row);
+        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row};
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
         if (a.first != b.first || a.second != b.second) {
