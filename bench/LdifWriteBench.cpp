@@ -20,7 +20,7 @@
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
 

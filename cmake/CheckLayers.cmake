@@ -1,6 +1,11 @@
 # Run with cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake (the build does it).
-# Fails when a file includes a folder above its own, or a Qt header outside gui/.
-set(layers text xml accounts reconcile import batch gui)
+# Fails when a file includes a folder above its own, a Qt header outside gui/,
+# or a Windows header outside the Windows implementations (*Windows.cpp,
+# *Windows.h).
+set(layers system text xml accounts reconcile import batch gui)
+set(windows_headers windows winbase winnt winerror winldap winber aclapi accctrl sddl shlobj
+    knownfolders shellapi werapi io conio direct)
+list(JOIN windows_headers "|" windows_headers)
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 foreach(source ${sources})
@@ -13,6 +18,8 @@ foreach(source ${sources})
   foreach(line ${includes})
     if(line MATCHES "<(Q[A-Za-z0-9_]*)[/>]" AND NOT folder STREQUAL "gui")
       list(APPEND problems "${source}: Qt header <${CMAKE_MATCH_1}> outside gui/")
+    elseif(line MATCHES "<(${windows_headers})\\.h>" AND NOT source MATCHES "Windows\\.(cpp|h)$")
+      list(APPEND problems "${source}: Windows header <${CMAKE_MATCH_1}.h> outside *Windows.cpp")
     elseif(line MATCHES "\"([a-z]+)/")
       list(FIND layers "${CMAKE_MATCH_1}" used)
       if(used GREATER own)

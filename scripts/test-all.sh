@@ -39,5 +39,8 @@ fi
 
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
 
+# The Windows program, cross-built and tested under Wine against this build's.
+"$top/scripts/test-windows.sh" "$build/src/concordix"
+
 # The Debian package: built, checked, installed into a temporary root and run from there.
 "$top/scripts/check-package.sh"

@@ -6,7 +6,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -168,20 +170,24 @@ TEST(CommandLineTest, PasswordFileGivesItsFirstLine) {
 TEST(CommandLineTest, PasswordFileReadingIsBounded) {
     TTempFolder folder;
     std::string password = "left over";
+#ifndef _WIN32
     EXPECT_EQ(ReadPasswordFile("/dev/zero", password), ErrorInvalidData);
     EXPECT_EQ(password, "");
+#endif
     const std::string longest(MaxPasswordLength, 'x');
     EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "\n"), password), 0);
     EXPECT_EQ(password, longest);
     EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "x"), password), ErrorInvalidData);
     EXPECT_EQ(password, "");
 
+#ifndef _WIN32
     const std::string fifo = folder / "tube";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(fifo) << "Secret1!\nrest\n"; });
     EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
     writer.join();
     EXPECT_EQ(password, "Secret1!");
+#endif
 }
 
 // The manual page documents every option that --help lists (roff writes a

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
@@ -31,6 +33,7 @@ protected:
     }
 };
 
+#ifndef _WIN32 // Linux's own devices and pipes
 // A device or a pipe is refused at once: no endless read, no hang.
 TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
     const std::string fifo = folder / "tube.csv";
@@ -51,6 +54,7 @@ TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
             << ui.Messages[0];
     }
 }
+#endif
 
 // Running out of memory ends the import with a message, never the program.
 TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {

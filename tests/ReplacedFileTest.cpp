@@ -1,4 +1,4 @@
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 
 #include <gtest/gtest.h>
 

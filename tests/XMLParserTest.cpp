@@ -437,10 +437,12 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
     EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorAccessDenied);
     EXPECT_EQ(message.rfind("Impossible d'ouvrir le fichier \"", 0), 0u) << "a folder never opens";
 
+#ifndef _WIN32
     // Opened, then the reading failed: the system's text alone.
     const int readError = doc.LoadFromFile("/proc/self/mem", message);
     EXPECT_NE(readError, 0);
     EXPECT_EQ(message, SystemErrorText(readError));
+#endif
 
     EXPECT_EQ(doc.LoadFromFile("", message), 0);
     EXPECT_EQ(message, "");

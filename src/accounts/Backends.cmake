@@ -1,4 +1,4 @@
-# The account-database backends use OpenLDAP's client library (LDAP and LDIF).
+# The LDAP backend uses OpenLDAP's client library.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(CONCORDIX_LDAP QUIET IMPORTED_TARGET ldap lber)

@@ -55,3 +55,7 @@ private:
     std::string cookie_;
     std::size_t writesInFlight_ = 8;
 };
+
+// Makes the LDAP library's own buffers, the bind request among them, be
+// overwritten when freed. Calling it again does nothing more.
+void ProtectDirectoryLibraryMemory();

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "accounts/LdifFile.h"
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"

@@ -1,14 +1,8 @@
 #include "batch/BatchMode.h"
 
-#include <cerrno>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <string.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "accounts/AccountDirectory.h"
 #include "accounts/LdapAccountDatabase.h"
@@ -23,6 +17,8 @@
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
+#include "system/Console.h"
+#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -31,58 +27,6 @@ namespace {
 
 bool IsLdifName(const std::string& name) {
     return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
-}
-
-// The terminal's settings while the password is typed without echo, put back
-// by the signals that end the program meanwhile (Ctrl-C, a closed terminal).
-termios SavedTerminal{};
-
-void RestoreTerminalAndDie(int signalNumber) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-// Reads one line from the terminal on standard input without echoing it; the
-// prompt goes to `err`. False when standard input is not a terminal.
-bool PromptPassword(const std::string& prompt, std::ostream& err, std::string& password) {
-    password.clear();
-    password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) {
-        return false;
-    }
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction restore {};
-    restore.sa_handler = RestoreTerminalAndDie;
-    sigemptyset(&restore.sa_mask);
-    struct sigaction previous[4]{};
-    for (int i = 0; i < 4; ++i) {
-        sigaction(signals[i], &restore, &previous[i]);
-    }
-    termios silent = SavedTerminal;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    silent.c_lflag |= ECHONL;
-    err << prompt;
-    err.flush();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-    for (;;) {
-        char c = 0;
-        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0 || c == '\n' || c == '\r') {
-            break;
-        }
-        if (password.size() < MaxPasswordLength) {
-            password.push_back(c);
-        }
-    }
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
-    for (int i = 0; i < 4; ++i) {
-        sigaction(signals[i], &previous[i], nullptr);
-    }
-    return true;
 }
 
 // Connects to the directory of the command line. A simple bind takes its
@@ -108,8 +52,8 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
                                SystemErrorText(status));
                 return BatchDirectoryUnreadable;
             }
-        } else if (!PromptPassword("Mot de passe de " + options.BindDn + " : ", err,
-                                   options.Password)) {
+        } else if (!PromptWithoutEcho("Mot de passe de " + options.BindDn + " : ", err,
+                                      MaxPasswordLength, options.Password)) {
             ui.ShowMessage(Win1252("Une connexion simple demande un mot de passe : donnez "
                                    "--password-file FICHIER, ou lancez le programme depuis un "
                                    "terminal."));
@@ -131,16 +75,15 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
 // The input that the report file would replace (the same file, whatever its
 // name), or null.
 const std::string* InputNamedByReport(const TCommandLine& commandLine) {
-    struct stat report {};
+    TFileIdentity report;
     if (commandLine.ReportFile.empty() || commandLine.ReportFile == "-" ||
-        ::stat(commandLine.ReportFile.c_str(), &report) != 0) {
+        !FileIdentityOf(commandLine.ReportFile, report)) {
         return nullptr;
     }
     for (const std::string* input : {&commandLine.Directory.Directory, &commandLine.ImportFile,
                                      &commandLine.PasswordFile, &commandLine.JournalFile}) {
-        struct stat info {};
-        if (!input->empty() && ::stat(input->c_str(), &info) == 0 && info.st_dev == report.st_dev &&
-            info.st_ino == report.st_ino) {
+        TFileIdentity info;
+        if (FileIdentityOf(*input, info) && info == report) {
             return input;
         }
     }
@@ -190,7 +133,7 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
     std::vector<TJournalEntry> entries;
     if (const int status = ReadJournalRun(journalPath, commandLine.UndoRun, entries); status != 0) {
         ui.ShowMessage(
-            status == ErrorFileNotFound && ::access(journalPath.c_str(), F_OK) == 0
+            status == ErrorFileNotFound && PathExists(journalPath)
                 ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
                       Win1252(" n'est pas dans le journal ") + Utf8ToWindows1252Exact(journalPath)
                 : Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(journalPath) +
@@ -243,7 +186,7 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
     TBatchUserInterface ui(err, commandLine.Encoding);
     // Progress only for someone watching: on the terminal, never in a log.
-    ui.ProgressOnTerminal = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
+    ui.ProgressOnTerminal = &err == &std::cerr && StandardErrorIsTerminal();
     if (const std::string* input = InputNamedByReport(commandLine)) {
         ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
                        Utf8ToWindows1252Exact(commandLine.ReportFile) +

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "reconcile/NearNames.h"
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 #include "text/Windows1252.h"
 
 namespace {

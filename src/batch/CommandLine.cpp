@@ -1,13 +1,8 @@
 #include "batch/CommandLine.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <string.h>
-#include <unistd.h>
-
-#include "text/SystemError.h"
+#include "system/ProcessSecrets.h"
+#include "system/WholeFile.h"
 #include "text/TextCompare.h"
-#include "text/TextFile.h"
 
 namespace {
 
@@ -242,40 +237,11 @@ quels.
 }
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
-    password.clear();
     password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
-    // The path is the command line's own (UTF-8): opened as it stands. A
-    // pipe such as <(pass show ...) is read like a file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    // Read byte by byte up to the end of the first line: nothing after it,
-    // no buffer of the secret to clean up, and no endless read of a file
-    // without line breaks (/dev/zero).
-    int status = 0;
-    for (;;) {
-        char c = 0;
-        const ssize_t got = ::read(fd, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            status = WindowsErrorOf(errno, path);
-            break;
-        }
-        if (got == 0 || c == '\n' || c == '\r') {
-            break;
-        }
-        if (password.size() == MaxPasswordLength || c == '\0') {
-            status = ErrorInvalidData;
-            break;
-        }
-        password.push_back(c);
-    }
-    ::close(fd);
+    // The path is the command line's own (UTF-8): opened as it stands.
+    const int status = ReadFirstLine(path, MaxPasswordLength, password);
     if (status != 0) {
-        explicit_bzero(password.data(), password.size());
+        WipeBytes(password.data(), password.size());
         password.clear();
     }
     return status;

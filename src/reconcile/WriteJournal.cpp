@@ -1,17 +1,13 @@
 #include "reconcile/WriteJournal.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <ctime>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "system/StateFolder.h"
 #include "text/Base64.h"
 #include "text/SystemError.h"
-#include "text/TextFile.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -20,9 +16,18 @@ constexpr int JournalVersion = 1;
 
 // The time now in UTC, as `format` writes it with strftime.
 std::string UtcNow(const char* format) {
-    const std::time_t now = std::time(nullptr);
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
     std::tm utc{};
-    gmtime_r(&now, &utc);
+    utc.tm_year = static_cast<int>(date.year()) - 1900;
+    utc.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    utc.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    utc.tm_hour = static_cast<int>(time.hours().count());
+    utc.tm_min = static_cast<int>(time.minutes().count());
+    utc.tm_sec = static_cast<int>(time.seconds().count());
     char text[32];
     std::strftime(text, sizeof text, format, &utc);
     return text;
@@ -51,93 +56,53 @@ nlohmann::json TextValue(const TDirectoryText& text) {
     return nlohmann::json{{"base64", EncodeBase64(*text)}};
 }
 
-// Makes each missing folder of `folder`, readable by its owner alone.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
-}
-
 } // namespace
 
 std::string DefaultJournalPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string folder;
-    if (state != nullptr && state[0] == '/') {
-        folder = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home != nullptr ? home : "") + "/.local/state";
-    }
-    return folder + "/concordix/journal.jsonl";
+    return UserStateFile("journal.jsonl");
 }
 
 TWriteJournal::TWriteJournal(std::string path, std::string directory, std::string base)
     : path_(std::move(path)), directory_(std::move(directory)), base_(std::move(base)),
       runId_(NewRunId()) {}
 
-TWriteJournal::~TWriteJournal() {
-    if (fd_ >= 0) {
-        if (unsynced_) {
-            ::fdatasync(fd_);
-        }
-        ::close(fd_);
-    }
-}
+TWriteJournal::~TWriteJournal() = default;
 
-void TWriteJournal::Fail(int posixError) {
+void TWriteJournal::Fail(int status) {
     failure_ = Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(path_) +
-               Win1252(" ne peut pas être écrit.\n") +
-               SystemErrorText(WindowsErrorOf(posixError, path_)) + "\n" +
+               Win1252(" ne peut pas être écrit.\n") + SystemErrorText(status) + "\n" +
                Win1252(started_ ? "Les comptes qui restaient à modifier ne l'ont pas été."
                                 : "Rien n'a été modifié dans l'annuaire.");
 }
 
 bool TWriteJournal::Open() {
     if (path_ == DefaultJournalPath()) {
-        const std::string folder = path_.substr(0, path_.rfind('/'));
-        if (!MakeFolders(folder)) {
-            Fail(errno);
+        if (const int status = MakeUserStateFolder(); status != ErrorSuccess) {
+            Fail(status);
             return false;
         }
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        Fail(errno);
+    if (const int status = file_.Open(path_); status != ErrorSuccess) {
+        Fail(status);
         return false;
     }
     return true;
 }
 
 bool TWriteJournal::Append(const std::string& lines, bool sync) {
-    std::size_t done = 0;
-    while (done < lines.size()) {
-        const ssize_t wrote = ::write(fd_, lines.data() + done, lines.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            Fail(wrote < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
+    int status = file_.Append(lines);
+    if (status == ErrorSuccess && sync) {
+        status = file_.Flush();
     }
-    if (sync && ::fdatasync(fd_) != 0) {
-        Fail(errno);
+    if (status != ErrorSuccess) {
+        Fail(status);
         return false;
     }
-    unsynced_ = !sync;
     return true;
 }
 
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
-    if (!failure_.empty() || (fd_ < 0 && !Open())) {
+    if (!failure_.empty() || (!file_.IsOpen() && !Open())) {
         return false;
     }
     std::string lines;
@@ -173,7 +138,7 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
 }
 
 void TWriteJournal::Finished(const TAccountWrite& write) {
-    if (fd_ < 0 || !failure_.empty()) {
+    if (!file_.IsOpen() || !failure_.empty()) {
         return;
     }
     const char* outcome = !write.Answered                ? "unknown"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accounts/AccountDatabase.h"
+#include "system/DurableFile.h"
 
 // The journal of directory writes: before an account's change is sent, a
 // record of what it held and what it is given, flushed to disk; after the
@@ -20,7 +21,8 @@
 // object {"base64": …} when they are not, null when the attribute is absent.
 // An undo run also names the run it undoes ("undoes").
 
-// $XDG_STATE_HOME/concordix/journal.jsonl, or ~/.local/state/concordix/...
+// journal.jsonl in the per-user state folder ($XDG_STATE_HOME/concordix,
+// ~/.local/state/concordix, %LOCALAPPDATA%\Concordix).
 std::string DefaultJournalPath();
 
 class TWriteJournal final : public TWriteListener {
@@ -50,7 +52,7 @@ public:
 private:
     bool Open();
     bool Append(const std::string& lines, bool sync);
-    void Fail(int posixError);
+    void Fail(int status);
 
     std::string path_;
     std::string directory_;
@@ -58,7 +60,6 @@ private:
     std::string runId_;
     std::string undoes_;
     std::string failure_;
-    int fd_ = -1;
+    TAppendedFile file_;
     bool started_ = false;
-    bool unsynced_ = false;
 };

@@ -29,6 +29,9 @@ constexpr Entry Table[] = {
     {53, "Le chemin réseau n’a pas été trouvé.\r\n"},
     {87, "Paramètre incorrect.\r\n"},
     {112, "Espace insuffisant sur le disque.\r\n"},
+    // Our own wording: the Windows build has no LDAP backend yet.
+    {120, "La version Windows de Concordix ne lit pas encore d’annuaire LDAP : donnez un fichier "
+          ".ldif.\r\n"},
     {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
     // Our own wording: only regular files are read.
     {222, "Ce n’est pas un fichier ordinaire (c’est un périphérique, un tube ou une socket) : il "

@@ -1,4 +1,4 @@
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,32 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "text/SystemError.h"
-#include "text/TextFile.h"
+#include "system/DescriptorPosix.h"
+#include "system/ErrnoPosix.h"
+#include "system/ErrorCodes.h"
 
 namespace {
-
-// Closes a descriptor unless it is handed on.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    ~TDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    int Take() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -222,46 +201,27 @@ int WriteInPlace(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
-TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
-    if (this != &other) {
-        Release();
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-TLockedFile::~TLockedFile() {
-    Release();
-}
-
 void TLockedFile::Release() {
-    if (fd_ >= 0) {
-        ::close(fd_); // closing the last descriptor releases the lock
-        fd_ = -1;
+    if (lock_ >= 0) {
+        ::close(static_cast<int>(lock_)); // closing the last descriptor releases the lock
+        lock_ = -1;
     }
     path_.clear();
 }
 
 int TLockedFile::Read(std::string& bytes) const {
-    if (fd_ < 0) {
+    if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    return ReadFrom(fd_, bytes, path_);
+    return ReadFrom(static_cast<int>(lock_), bytes, path_);
 }
 
 int TLockedFile::Replace(const std::string& bytes) {
-    if (fd_ < 0) {
+    if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
     struct stat original {};
-    if (::fstat(fd_, &original) != 0) {
+    if (::fstat(static_cast<int>(lock_), &original) != 0) {
         return WindowsErrorOf(errno, path_);
     }
     // The new content is locked before it takes the name, so a writer that
@@ -274,8 +234,8 @@ int TLockedFile::Replace(const std::string& bytes) {
     if (status != ErrorSuccess) {
         return status;
     }
-    ::close(fd_);
-    fd_ = newFd;
+    ::close(static_cast<int>(lock_));
+    lock_ = newFd;
     return ErrorSuccess;
 }
 
@@ -309,7 +269,7 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
             }
             if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
                 current.st_dev == locked.st_dev) {
-                lock.fd_ = file.Take();
+                lock.lock_ = file.Take();
                 lock.path_ = target;
                 RemoveStaleTemporaries(target);
                 return ErrorSuccess;
@@ -325,7 +285,7 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
     }
 }
 
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode) {
     if (path.empty()) {
         return ErrorPathNotFound;
     }
@@ -356,7 +316,8 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mod
     }
     int newFd = -1;
     const int status = WriteAndRename(
-        target, bytes, exists ? &original : nullptr, newMode, [](int) { return 0; }, newFd);
+        target, bytes, exists ? &original : nullptr, static_cast<mode_t>(newMode),
+        [](int) { return 0; }, newFd);
     if (newFd >= 0) {
         ::close(newFd);
     }

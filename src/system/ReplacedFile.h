@@ -1,22 +1,26 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
 // a reader sees the old content or the new one, never a mix; the file keeps
-// its owner, group and mode; a symbolic link is written through to its
-// target. The new content has no name until it is complete; a crash leaves
-// a temporary file behind only in the instant between naming it and renaming
-// it over the file, and the next writer to take the lock removes it.
+// its owner, group and mode (on Windows its owner and access list); a
+// symbolic link is written through to its target. On Linux the new content
+// has no name until it is complete; a crash leaves a temporary file behind
+// only in the instant between naming it and renaming it over the file (on
+// Windows, from its creation to the rename), and the next writer to take the
+// lock removes it.
 
 // How long a writer waits for another to release the file by default.
 constexpr int DefaultLockWaitMilliseconds = 60000;
 
-// An exclusive lock on a file, held on the file's current content: each
-// replacement made through it moves the lock onto the new content before
-// the new content takes the file's name, so the lock never lapses while it
-// is held. Released by Release() or when destroyed.
+// An exclusive lock on a file that never lapses while it is held, across
+// every replacement made through it. On Linux it is held on the file's
+// current content, and each replacement moves it onto the new content before
+// that takes the file's name; on Windows, which renames over no open file, it
+// is a lock file of its own beside the file. Released by Release() or when
+// destroyed.
 class TLockedFile {
 public:
     TLockedFile() = default;
@@ -26,7 +30,7 @@ public:
     TLockedFile& operator=(const TLockedFile&) = delete;
     ~TLockedFile();
 
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return lock_ != -1; }
     // The file locked, symbolic links resolved.
     const std::string& Path() const { return path_; }
     // The whole content under the lock: 0 or a Windows status.
@@ -38,7 +42,7 @@ public:
 
 private:
     friend int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds);
-    int fd_ = -1;
+    std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
     std::string path_;
 };
 
@@ -51,7 +55,8 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                       int waitMilliseconds = DefaultLockWaitMilliseconds);
 
 // Writes a file whole or not at all, through symbolic links, without a lock:
-// an existing file keeps its owner, group and mode, a new one gets `newMode`.
+// an existing file keeps its owner, group and mode, a new one gets `newMode`
+// (on Windows, the permissions its folder gives).
 // A path naming something other than a regular file (a terminal, a pipe,
-// /dev/null) is written in place. 0 or a Windows status.
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode);
+// /dev/null, NUL) is written in place. 0 or a Windows status.
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode);

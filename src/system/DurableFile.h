@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A file that only grows, such as a journal: each append goes at the end
+// whoever else appends, and Flush() returns once the data is on the disk.
+class TAppendedFile {
+public:
+    TAppendedFile() = default;
+    TAppendedFile(const TAppendedFile&) = delete;
+    TAppendedFile& operator=(const TAppendedFile&) = delete;
+    ~TAppendedFile(); // flushes what was appended since the last Flush()
+
+    // Opens or creates the file, readable by its owner alone when created: 0
+    // or a Windows error code.
+    int Open(const std::string& path);
+    bool IsOpen() const { return handle_ != -1; }
+    // 0 or a Windows error code (ErrorDiskFull, ErrorWriteFault, ...).
+    int Append(const std::string& bytes);
+    int Flush();
+
+private:
+    std::intptr_t handle_ = -1; // a descriptor, or a Windows handle
+    std::string path_;
+    bool unflushed_ = false;
+};

@@ -1,0 +1,52 @@
+#include "system/DurableFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "system/ErrnoPosix.h"
+#include "system/ErrorCodes.h"
+
+TAppendedFile::~TAppendedFile() {
+    if (handle_ >= 0) {
+        if (unflushed_) {
+            ::fdatasync(static_cast<int>(handle_));
+        }
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+int TAppendedFile::Open(const std::string& path) {
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    handle_ = fd;
+    return ErrorSuccess;
+}
+
+int TAppendedFile::Append(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote =
+            ::write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return WindowsWriteErrorOf(wrote < 0 ? errno : ENOSPC, path_);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    unflushed_ = true;
+    return ErrorSuccess;
+}
+
+int TAppendedFile::Flush() {
+    if (::fdatasync(static_cast<int>(handle_)) != 0) {
+        return WindowsWriteErrorOf(errno, path_);
+    }
+    unflushed_ = false;
+    return ErrorSuccess;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a file is, whatever name it goes by: the same file under two names
+// (links, "." and "..", case on Windows) has the same identity.
+struct TFileIdentity {
+    std::uint64_t Volume = 0;
+    std::uint64_t File = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+// False when the file cannot be reached.
+bool FileIdentityOf(const std::string& path, TFileIdentity& identity);
+
+// Whether something has this name (a file, a folder, a device).
+bool PathExists(const std::string& path);

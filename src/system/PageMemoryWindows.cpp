@@ -1,0 +1,11 @@
+#include "system/PageMemory.h"
+
+#include <windows.h>
+
+void* MapPages(std::size_t size) {
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void UnmapPages(void* address, std::size_t) {
+    VirtualFree(address, 0, MEM_RELEASE);
+}

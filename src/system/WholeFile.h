@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Reading files. Every path is UTF-8, as the system's own paths are on Linux;
+// on Windows it is converted to the system's wide characters at the call.
+
+// Reads a whole regular file: 0, or a Windows error code (2 file not found,
+// 3 path not found, 5 access denied or a folder, ErrorNotARegularFile for a
+// device, a pipe or a socket, ...) with `bytes` left empty. A file being
+// replaced meanwhile is read whole, old or new.
+int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Whether the file opens for reading, as a file and not a folder: tells a
+// failed opening from a failed reading.
+bool OpensForReading(const std::string& path);
+
+// Reads the first line of a file, or of a pipe, byte by byte up to its line
+// break: nothing after it is read, no buffer holds a copy of it, and a file
+// without line breaks (/dev/zero) is not read endlessly. 0, ErrorInvalidData
+// for a line longer than `maxLength` or holding a NUL byte, or the Windows
+// error code of opening or reading; on a fault `line` holds what was read
+// before it, for the caller to wipe.
+int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& line);

@@ -1,0 +1,69 @@
+#include "system/WholeFile.h"
+
+#include <windows.h>
+
+#include "system/ErrorCodes.h"
+#include "system/HandleWindows.h"
+#include "system/WideTextWindows.h"
+
+int ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    const THandle file(OpenForReading(WideText(path)));
+    if (!file.Valid()) {
+        return LastWindowsError(); // a folder is access denied
+    }
+    // A device or a pipe may never end or never start.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        return ErrorNotARegularFile;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+            const int error = LastWindowsError();
+            bytes.clear();
+            return error;
+        }
+        if (got == 0) {
+            return ErrorSuccess;
+        }
+        bytes.append(buffer, got);
+    }
+}
+
+bool OpensForReading(const std::string& path) {
+    const THandle file(OpenForReading(WideText(path)));
+    return file.Valid(); // a folder does not open without backup semantics
+}
+
+int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& line) {
+    line.clear();
+    const THandle file(OpenForReading(WideText(path)));
+    if (!file.Valid()) {
+        return LastWindowsError();
+    }
+    for (;;) {
+        char c = 0;
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), &c, 1, &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE) {
+                return ErrorSuccess; // the writer's end: the end of the text
+            }
+            return LastWindowsError();
+        }
+        if (got == 0 || c == '\n' || c == '\r') {
+            return ErrorSuccess;
+        }
+        if (line.size() == maxLength || c == '\0') {
+            return ErrorInvalidData;
+        }
+        line.push_back(c);
+    }
+}
