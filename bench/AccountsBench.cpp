@@ -20,10 +20,10 @@
 #include "accounts/LdapAccountDatabase.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "BenchNames.h"
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/NameText.h"
 #include "xml/XMLParser.h"
 

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace {
 

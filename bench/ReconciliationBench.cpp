@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchNames.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 
@@ -111,7 +111,7 @@ void BM_ImportPairing(benchmark::State& bench) {
         copy.reset(); // freeing the copy is no part of the import
         copy.emplace(loaded);
         TWorkState& state = *copy;
-        state.AccountsColumnClick(1); // a sorted list: the search index is rebuilt inside
+        state.SortAccountsByColumn(1); // a sorted list: the search index is rebuilt inside
         bench.ResumeTiming();
         state.ClearNotFound();
         for (const TPersonData& p : Data().Persons) {
@@ -154,7 +154,7 @@ int LinearFind(const std::vector<TAccountRow>& rows, const TPersonData& p) {
 // Per person; multiply by 50 000 for the whole import.
 void BM_ImportPairingLinearPerPerson(benchmark::State& bench) {
     TWorkState state = LoadedState();
-    state.AccountsColumnClick(1);
+    state.SortAccountsByColumn(1);
     const auto& persons = Data().Persons;
     std::size_t next = 0;
     for (auto _ : bench) {
@@ -232,10 +232,10 @@ void BM_SortAccounts(benchmark::State& bench) {
         copy.emplace(imported);
         TWorkState& state = *copy;
         if (column == 7) {
-            state.AccountsColumnClick(0);
+            state.SortAccountsByColumn(0);
         }
         bench.ResumeTiming();
-        state.AccountsColumnClick(column == 7 ? 0 : column);
+        state.SortAccountsByColumn(column == 7 ? 0 : column);
         benchmark::DoNotOptimize(state.Accounts().data());
     }
 }
@@ -260,7 +260,7 @@ void BM_SortNotFound(benchmark::State& bench) {
         copy.reset();
         copy.emplace(state);
         bench.ResumeTiming();
-        copy->NotFoundColumnClick(column);
+        copy->SortNotFoundByColumn(column);
         benchmark::DoNotOptimize(copy->NotFound().data());
     }
 }

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "accounts/AccountDirectory.h"
-#include "gui/FConcordix.h"
-#include "gui/FListView.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "qt/FConcordix.h"
+#include "qt/ListView.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace {
 

@@ -15,9 +15,13 @@ cmake --build "$build" -j2 --target concordix
 demo_source="$top/demo/annuaire-demo.ldif"
 if [ -f "$demo_source" ]; then
   demo=$(mktemp -d /tmp/concordix-demo.XXXXXX)
+  # The copy goes when the window closes, whatever way it ends.
+  trap 'rm -rf "$demo"' EXIT
   cp "$demo_source" "$demo/"
   cp "$top"/demo/*.xml "$top"/demo/*.csv "$demo/" 2>/dev/null || true
   echo "Annuaire de démonstration : $demo/annuaire-demo.ldif"
-  exec "$build/src/concordix" "$demo/annuaire-demo.ldif" "$@"
+  status=0
+  "$build/src/concordix" "$demo/annuaire-demo.ldif" "$@" || status=$?
+  exit "$status"
 fi
 exec "$build/src/concordix" "$@"

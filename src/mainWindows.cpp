@@ -1,22 +1,15 @@
 // The Windows program: the batch mode for now; the window comes later.
 #include <iostream>
 
+#include "app/StartUp.h"
 #include "batch/BatchMode.h"
-#include "batch/CommandLine.h"
 #include "system/Console.h"
 
 int main(int argc, char* argv[]) {
     PrepareStandardStreams();
-    const std::vector<std::string> arguments = CommandArguments(argc, argv);
     TCommandLine commandLine;
-    std::string error;
-    if (!ParseCommandLine(arguments, commandLine, error)) {
-        std::cerr << "concordix : " << error << "\n\n" << UsageText();
-        return BatchBadCommandLine;
-    }
-    if (commandLine.Help) {
-        std::cout << UsageText();
-        return 0;
+    if (const std::optional<int> exit = ReadCommandLine(argc, argv, commandLine)) {
+        return *exit;
     }
     if (commandLine.Batch()) {
         return RunBatch(commandLine, std::cout, std::cerr);

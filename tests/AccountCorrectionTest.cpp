@@ -8,7 +8,7 @@
 
 #include "accounts/AccountDirectory.h"
 #include "accounts/LdifAccountDatabase.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "accounts/LdifAccountDatabase.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -116,7 +116,6 @@ TEST(AccountRecordsTest, NextReportsFailingStatus) {
     EXPECT_TRUE(users.Next(info, status));
     EXPECT_EQ(info.UserName, "user0");
     EXPECT_FALSE(info.UserCommentAbsent);
-    EXPECT_TRUE(info.PasswordAbsent);
     EXPECT_TRUE(users.Next(info, status));
     EXPECT_FALSE(users.Next(info, status));
     EXPECT_EQ(status, ErrorAccessDenied);

@@ -1,4 +1,4 @@
-#include "gui/ApplicationIcon.h"
+#include "qt/ApplicationIcon.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "batch/CommandLine.h"
+#include "app/CommandLine.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"

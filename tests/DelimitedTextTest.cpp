@@ -1,9 +1,10 @@
 #include "import/DelimitedText.h"
+#include "import/ImportDriver.h"
 
 #include <gtest/gtest.h>
 
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(DelimitedTextTest, Format) {
     EXPECT_EQ(DelimitedFormatOf("a,b").Separator, ',');
 }
 
-class ImportTextFileTest : public testing::Test {
+class OpenTextFileTest : public testing::Test {
 protected:
     TScriptedUserInterface ui;
     TWorkState state{ui};
@@ -72,7 +73,7 @@ protected:
     }
 
     TChangeReport Import(const std::string& bytes) {
-        return ImportTextFile(state, ui, folder.Write("personnes.csv", bytes));
+        return OpenPersonFile(state, ui, folder.Write("personnes.csv", bytes));
     }
     std::vector<std::string> NotFoundSurnames() const {
         std::vector<std::string> names;
@@ -83,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(ImportTextFileTest, PairsEveryLineAndSortsTheRest) {
+TEST_F(OpenTextFileTest, PairsEveryLineAndSortsTheRest) {
     ui.Encoding = EncodingUtf8;
     Import("NOM;PRENOM;Pr\xC3\xA9nom 2;Pr\xC3\xA9nom 3;NE(E) LE\r\n"
            "Dupont;Jean;;;01/02/2010\r\n"
@@ -106,7 +107,7 @@ TEST_F(ImportTextFileTest, PairsEveryLineAndSortsTheRest) {
     EXPECT_EQ(state.NotFoundTooltip(), "Nombre de personnes : 3");
 }
 
-TEST_F(ImportTextFileTest, AsksForMissingColumnsAndGoesOnAfterCancel) {
+TEST_F(OpenTextFileTest, AsksForMissingColumnsAndGoesOnAfterCancel) {
     Import("NOM;PRENOM;NE(E) LE\nDupont;Jean;01/02/2010\n");
     // Cancelling leaves the default name, not found again; the sort shows no status text.
     EXPECT_EQ(ui.Shown,
@@ -114,7 +115,7 @@ TEST_F(ImportTextFileTest, AsksForMissingColumnsAndGoesOnAfterCancel) {
     EXPECT_EQ(state.Accounts()[0].Mark, MarkAlreadyRight);
 }
 
-TEST_F(ImportTextFileTest, EarlyExitsLeaveTheListsAsTheyWere) {
+TEST_F(OpenTextFileTest, EarlyExitsLeaveTheListsAsTheyWere) {
     const struct {
         const char* name;
         std::string bytes;
@@ -140,19 +141,19 @@ TEST_F(ImportTextFileTest, EarlyExitsLeaveTheListsAsTheyWere) {
     }
 }
 
-TEST_F(ImportTextFileTest, UnreadableFile) {
+TEST_F(OpenTextFileTest, UnreadableFile) {
     const std::string missing = folder / "absent.csv";
-    ImportTextFile(state, ui, missing);
+    OpenPersonFile(state, ui, missing);
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + missing +
                                                     " Le fichier sp\xE9"
                                                     "cifi\xE9 est introuvable"});
     EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"OLD"});
     ui.Messages.clear();
-    ImportTextFile(state, ui, "");
+    OpenPersonFile(state, ui, "");
     EXPECT_TRUE(ui.Shown.empty() || ui.Messages.empty());
 }
 
-TEST_F(ImportTextFileTest, RaggedLinesAndAHugeLine) {
+TEST_F(OpenTextFileTest, RaggedLinesAndAHugeLine) {
     Import("NOM;PRENOM;Pr\xE9nom 2;Pr\xE9nom 3;NE(E) LE\nDupont\nMartin;Marie Claire;;;;;;;\n" +
            std::string(2'000'000, 'x') + ";y\n");
     EXPECT_TRUE(ui.Messages.empty());
@@ -161,7 +162,7 @@ TEST_F(ImportTextFileTest, RaggedLinesAndAHugeLine) {
     EXPECT_EQ(state.NotFound()[0].Surname, "DUPONT"); // no given names: not Jean's row
 }
 
-TEST_F(ImportTextFileTest, QuotedFileWithAByteOrderMarkReadAsUtf8) {
+TEST_F(OpenTextFileTest, QuotedFileWithAByteOrderMarkReadAsUtf8) {
     ui.Encoding = EncodingUtf8;
     Import("\xEF\xBB\xBF\"NOM\";\"PRENOM\";\"Pr\xC3\xA9nom 2\";\"Pr\xC3\xA9nom 3\";\"NE(E) LE\"\n"
            "\"Dupont\";\"Jean\";\"\";\"\";\"01/02/2010\"\n");

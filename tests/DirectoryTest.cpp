@@ -21,9 +21,9 @@
 #include "accounts/UEnumUsers.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 

@@ -1,4 +1,4 @@
-#include "gui/FAidehtml.h"
+#include "qt/FAidehtml.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -1,7 +1,8 @@
-#include "gui/FChercheChamp.h"
+#include "qt/FChercheChamp.h"
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,22 @@ TEST_F(FChercheChampTest, TheDefaultNameIsSelectedWithItsExamples) {
     });
     EXPECT_EQ(chosen, "PR\xE9NOM 1");
     EXPECT_EQ(examples, (QStringList{QStringLiteral("Jean"), QString()}));
+}
+
+// A dialog border: a fixed size (no resizing, no maximise box), and Enter on
+// the focused "Annuler" cancels.
+TEST_F(FChercheChampTest, FixedSizeAndEnterPressesTheFocusedButton) {
+    TFormChercheChampSansAAF form;
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(Ask(form, "X",
+                  [&] {
+                      form.ListBoxNomChamps->setCurrentRow(2);
+                      form.ButtonAnnuler->setFocus();
+                      QTest::keyClick(form.ButtonAnnuler, Qt::Key_Return);
+                  }),
+              "X");
 }
 
 TEST_F(FChercheChampTest, OkTakesTheSelectedNameAndAnnulerTheDefault) {

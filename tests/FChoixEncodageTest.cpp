@@ -1,4 +1,4 @@
-#include "gui/FChoixEncodage.h"
+#include "qt/FChoixEncodage.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -49,6 +49,24 @@ TEST(FChoixEncodageTest, AbandonAndCloseBoxLeaveItNotAccepted) {
     TFormChoixEncodage closed;
     ExecWith(closed, [&] { closed.close(); });
     EXPECT_FALSE(closed.Accepted);
+}
+
+// As on Windows, Enter presses the button that has the focus.
+TEST(FChoixEncodageTest, EnterOnAFocusedButtonPressesThatButton) {
+    TFormChoixEncodage abandoned;
+    ExecWith(abandoned, [&] {
+        abandoned.ButtonAbandon->setFocus();
+        QTest::keyClick(abandoned.ButtonAbandon, Qt::Key_Return);
+    });
+    EXPECT_FALSE(abandoned.Accepted);
+
+    TFormChoixEncodage accepted;
+    ExecWith(accepted, [&] {
+        accepted.ButtonAbandon->setFocus();
+        accepted.ButtonOk->setFocus();
+        QTest::keyClick(accepted.ButtonOk, Qt::Key_Return);
+    });
+    EXPECT_TRUE(accepted.Accepted);
 }
 
 TEST(FChoixEncodageTest, EscapeIsBoundToNoButton) {

@@ -1,4 +1,4 @@
-#include "gui/FConcordix.h"
+#include "qt/FConcordix.h"
 
 #include <QAbstractItemModelTester>
 #include <QDragMoveEvent>
@@ -23,13 +23,13 @@
 #include <sstream>
 
 #include "accounts/AccountDirectory.h"
-#include "gui/FListModels.h"
-#include "gui/FListView.h"
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
-#include "gui/FUserInterface.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "qt/ListModels.h"
+#include "qt/ListView.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
+#include "qt/QtUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -380,10 +380,8 @@ TEST_F(FConcordixTest, AJournalThatCannotBeWrittenStopsTheWriteWithAMessage) {
 }
 
 TEST_F(FConcordixTest, NomsProchesAsksBestFirstAndPairsOnOui) {
-    // The third button sits between the second and the counters.
-    EXPECT_GT(form->ButtonNomsProches->geometry().top(), form->Button6->geometry().bottom());
-    EXPECT_LT(form->ButtonNomsProches->geometry().bottom(), form->GroupBoxResume->geometry().top());
-    EXPECT_EQ(form->ButtonNomsProches->text(), QStringLiteral("Rapprocher les noms proches"));
+    EXPECT_EQ(form->ButtonNomsProches->accessibleName(),
+              QStringLiteral("Rapprocher les noms proches"));
 
     ImportStudents();
     const int rebusRows = form->NotFoundModel()->rowCount();
@@ -547,6 +545,61 @@ TEST_F(FConcordixTest, OpensAFileWhosePathWindows1252CannotSpell) {
     form->OpenFile(QString::fromUtf8(file.string().c_str()));
     EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
     EXPECT_GT(form->NotFoundModel()->rowCount(), 0);
+}
+
+// The third pairing command sits beside the other two, within the group's
+// width: the upper panel keeps its 168 pixels and the account group its 169.
+TEST_F(FConcordixTest, TheThirdButtonLeavesTheLayoutAsDesigned) {
+    QApplication::processEvents();
+    EXPECT_EQ(form->PanelHaut->height(), 168);
+    EXPECT_EQ(form->GroupBox1->height(), 169);
+    EXPECT_EQ(form->StatusBar1->height(), 19);
+    const QRect third = form->ButtonNomsProches->geometry();
+    EXPECT_GT(third.left(), form->Button3->geometry().right());
+    EXPECT_EQ(third.top(), form->Button3->geometry().top());
+    EXPECT_EQ(third.bottom(), form->Button6->geometry().bottom());
+    EXPECT_LE(third.right(), 461);
+    EXPECT_EQ(form->GroupBox3->width(), 461);
+}
+
+// At its smallest the window still shows "Aide" whole.
+TEST_F(FConcordixTest, TheSmallestWindowShowsTheThreeCommandsWhole) {
+    form->resize(form->minimumSizeHint());
+    QApplication::processEvents();
+    const QPoint right = form->Button4->mapTo(form.get(), QPoint(form->Button4->width(), 0));
+    EXPECT_LE(right.x(), form->width());
+    EXPECT_GE(form->StatusPanel1->width(), 300);
+}
+
+// While a command asks, the status bar keeps that command's hint, though
+// disabling its button moved the focus on.
+TEST_F(FConcordixTest, ACommandsQuestionsKeepItsHint) {
+    ImportStudents();
+    QApplication::processEvents();
+    form->Button6->setFocus();
+    QApplication::processEvents();
+    QStringList shownDuringQuestions;
+    ui.Check = [&] { shownDuringQuestions << form->StatusPanel1->text(); };
+    ui.DefaultAnswer = Answer::Cancel;
+    form->Button6->click();
+    ui.Check = [] {};
+    ASSERT_FALSE(shownDuringQuestions.isEmpty());
+    for (const QString& shown : shownDuringQuestions) {
+        EXPECT_EQ(shown, QStringLiteral("Compare les dates de naissance et vous demande "
+                                        "confirmation."));
+    }
+}
+
+// A message box grows to its longest line instead of wrapping it.
+TEST_F(FConcordixTest, MessageBoxesKeepTheirLinesWhole) {
+    QMessageBox box(QMessageBox::NoIcon, QString(),
+                    QString::fromUtf8("Nombre d'utilisateurs trouvés par le nom et le premier "
+                                      "prénom : 3\nVérifiez les lignes en rouge."),
+                    QMessageBox::Ok);
+    KeepLinesWhole(box);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->wordWrap());
 }
 
 TEST_F(FConcordixTest, ControlsNeverOverlapAndLabelsShowTheirWholeText) {

@@ -1,11 +1,11 @@
-#include "gui/FProgression.h"
+#include "qt/FProgression.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
 #include <QWidget>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "import/ImportDriver.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 
 namespace {

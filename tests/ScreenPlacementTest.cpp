@@ -1,4 +1,4 @@
-#include "gui/ScreenPlacement.h"
+#include "qt/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,20 @@ TEST(ScreenPlacementTest, ScalesCutsAndCentres) {
         EXPECT_EQ(got.OuterWidth, c.expected.OuterWidth) << c.name;
         EXPECT_EQ(got.OuterHeight, c.expected.OuterHeight) << c.name;
         EXPECT_EQ(got.Centre, c.expected.Centre) << c.name;
+    }
+}
+
+// Under Qt's scaling by 1.25, a logical 862 is 1077.5 device pixels, which Qt
+// rounds to 1078: the truncated 120-dpi product.
+TEST(ScreenPlacementTest, LogicalSizeForTheDeviceSize) {
+    const struct {
+        int device;
+        double ratio;
+        int logical;
+    } cases[] = {{863, 1.0, 863},  {1078, 1.25, 862}, {621, 1.25, 497},
+                 {1294, 1.5, 862}, {745, 1.5, 496},   {0, 1.25, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(LogicalPixels(c.device, c.ratio), c.logical) << c.device << " at " << c.ratio;
     }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reconcile/RowCompare.h"
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -312,7 +312,7 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
         for (int step = 0; step < steps; ++step) {
             const int what = pool.Below(10);
             if (what == 0) {
-                state.AccountsColumnClick(pool.Below(7));
+                state.SortAccountsByColumn(pool.Below(7));
                 ref = Mirror(state);
             } else if (what == 1 && accounts > 0) {
                 const int row = pool.Below(accounts);
@@ -325,7 +325,7 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
                 }
             } else if (what == 2 && accounts > 0) {
                 const int row = pool.Below(accounts);
-                state.DeleteKeyOnAccounts(row);
+                state.FreeAccountRow(row);
                 RefAccount& r = ref.Accounts[static_cast<std::size_t>(row)];
                 if (r.HasPerson) {
                     if (!r.NewSurname.empty()) {
@@ -353,8 +353,8 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
 
         // The two commands, in a random order of lists.
         if (pool.Below(2) == 0) {
-            state.NotFoundColumnClick(pool.Below(2));
-            state.AccountsColumnClick(pool.Below(7));
+            state.SortNotFoundByColumn(pool.Below(2));
+            state.SortAccountsByColumn(pool.Below(7));
             ref = Mirror(state);
         }
         state.PairBySurnameAndFirstGivenName();
@@ -413,12 +413,12 @@ TEST(WorkStateEquivalenceTest, SortsFollowTheComparisons) {
                                   });
         };
         for (int column : {1, 2, 4, 5}) {
-            state.AccountsColumnClick(column);
+            state.SortAccountsByColumn(column);
             EXPECT_TRUE(sortedBy(byColumn[column])) << column;
         }
-        state.AccountsColumnClick(0); // flag false: marks
+        state.SortAccountsByColumn(0); // flag false: marks
         EXPECT_TRUE(sortedBy(CompareAccountsByMark));
-        state.AccountsColumnClick(0); // then logins
+        state.SortAccountsByColumn(0); // then logins
         EXPECT_TRUE(sortedBy(CompareAccountsByLogin));
 
         const auto notFoundSortedBy = [&state](auto compare) {
@@ -427,9 +427,9 @@ TEST(WorkStateEquivalenceTest, SortsFollowTheComparisons) {
                                       return compare(a, b) < 0;
                                   });
         };
-        state.NotFoundColumnClick(1);
+        state.SortNotFoundByColumn(1);
         EXPECT_TRUE(notFoundSortedBy(CompareNotFoundByGivenNames));
-        state.NotFoundColumnClick(0);
+        state.SortNotFoundByColumn(0);
         EXPECT_TRUE(notFoundSortedBy(CompareNotFoundBySurname));
         if (::testing::Test::HasFailure()) {
             return;

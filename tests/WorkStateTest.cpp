@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -242,8 +242,8 @@ TEST_F(WorkStateTest, TakenRowInEarlierPassWins) {
 TEST_F(WorkStateTest, SearchFollowsSortsAndWrites) {
     Load({{"z", "DUPONT", "Jean", ""}, {"a", "DUPONT", "Jean", ""}, {"m", "MARTIN", "Paul", ""}});
     EXPECT_EQ(State.FindAccountRow("DUPONT", "Jean", ""), 0);
-    State.AccountsColumnClick(0); // by mark, then current names: order kept
-    State.AccountsColumnClick(0); // by login: a, m, z
+    State.SortAccountsByColumn(0); // by mark, then current names: order kept
+    State.SortAccountsByColumn(0); // by login: a, m, z
     EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "m", "z"}));
     EXPECT_EQ(State.FindAccountRow("DUPONT", "Jean", ""), 0);
     EXPECT_EQ(State.FindAccountRow("MARTIN", "Paul", ""), 1);
@@ -628,9 +628,9 @@ TEST_F(MovesTest, NotFoundListRefusesFreeRowsAndOtherSources) {
 }
 
 TEST_F(MovesTest, DeleteKeySendsThePersonToTheEnd) {
-    EXPECT_TRUE(State.DeleteKeyOnAccounts(0).Empty()); // free row
-    EXPECT_TRUE(State.DeleteKeyOnAccounts(-1).Empty());
-    const TChangeReport report = State.DeleteKeyOnAccounts(1);
+    EXPECT_TRUE(State.FreeAccountRow(0).Empty()); // free row
+    EXPECT_TRUE(State.FreeAccountRow(-1).Empty());
+    const TChangeReport report = State.FreeAccountRow(1);
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{"MARTIN", "SEUL", "TROIS", "Durand"}));
     EXPECT_FALSE(Row(1).HasPerson);
     EXPECT_EQ(Row(1).Mark, MarkUnchanged);
@@ -677,35 +677,35 @@ protected:
 
 TEST_F(SortTest, LoginAlternatesBetweenMarksAndLogins) {
     EXPECT_FALSE(State.LoginSortFlag());
-    EXPECT_TRUE(State.AccountsColumnClick(0).AccountsReordered);
+    EXPECT_TRUE(State.SortAccountsByColumn(0).AccountsReordered);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"e", "B", "a", "c", "d"}));
     EXPECT_EQ(Ui.Status, Prefix + Win1252("icônes"));
     // Other headers do not touch the flag.
-    State.AccountsColumnClick(1);
+    State.SortAccountsByColumn(1);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "e", "d", "c", "B"}));
     EXPECT_EQ(Ui.Status, Prefix + "noms actuels");
-    State.AccountsColumnClick(0);
+    State.SortAccountsByColumn(0);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"a", "B", "c", "d", "e"}));
     EXPECT_EQ(Ui.Status, Prefix + "noms de login");
-    State.AccountsColumnClick(0);
+    State.SortAccountsByColumn(0);
     EXPECT_EQ(Ui.Status, Prefix + Win1252("icônes"));
     EXPECT_TRUE(State.LoginSortFlag());
 }
 
 TEST_F(SortTest, OtherColumns) {
-    State.AccountsColumnClick(2);
+    State.SortAccountsByColumn(2);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "a", "e", "d", "c"}));
     EXPECT_EQ(Ui.Status, Prefix + Win1252("prénoms actuels"));
-    State.AccountsColumnClick(4);
+    State.SortAccountsByColumn(4);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "e", "a", "d", "c"}));
     EXPECT_EQ(Ui.Status, Prefix + "Nouveaux noms");
-    State.AccountsColumnClick(5);
+    State.SortAccountsByColumn(5);
     EXPECT_EQ(Logins(), (std::vector<std::string>{"B", "e", "a", "d", "c"}));
     EXPECT_EQ(Ui.Status, Prefix + Win1252("Nouveaux prénoms"));
     for (int column : {3, 6}) {
-        State.AccountsColumnClick(1);
+        State.SortAccountsByColumn(1);
         const auto before = Logins();
-        EXPECT_FALSE(State.AccountsColumnClick(column).AccountsReordered);
+        EXPECT_FALSE(State.SortAccountsByColumn(column).AccountsReordered);
         EXPECT_EQ(Logins(), before);
         EXPECT_EQ(Ui.Status, "Pas de tri en fonction des dates");
     }
@@ -718,13 +718,13 @@ TEST_F(SortTest, NotFoundColumns) {
     Import({"LEFÈVRE", "Anne", "3"});
     const std::string prefix =
         Win1252("La liste des utilisateurs non trouvés vient d'être rangée suivant les ");
-    EXPECT_TRUE(State.NotFoundColumnClick(0).NotFoundReordered);
+    EXPECT_TRUE(State.SortNotFoundByColumn(0).NotFoundReordered);
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "lefevre", "Zed"}));
     EXPECT_EQ(Ui.Status, prefix + "noms");
-    State.NotFoundColumnClick(1);
+    State.SortNotFoundByColumn(1);
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "Zed", "lefevre"}));
     EXPECT_EQ(Ui.Status, prefix + Win1252("prénoms"));
-    EXPECT_FALSE(State.NotFoundColumnClick(2).NotFoundReordered);
+    EXPECT_FALSE(State.SortNotFoundByColumn(2).NotFoundReordered);
     EXPECT_EQ(Ui.Status, "Pas de tri en fonction des dates");
     State.SortNotFoundBySurname();
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "lefevre", "Zed"}));

@@ -11,8 +11,8 @@
 
 #include "accounts/AccountDatabase.h"
 #include "accounts/LdifAccountDatabase.h"
-#include "reconcile/ScriptedUserInterface.h"
 #include "reconcile/WorkState.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"

@@ -113,6 +113,10 @@ public:
     virtual int UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
                          std::uint32_t& totalEntries, std::uint32_t& resumeHandle) = 0;
 
+    // The base DN under which the accounts are, for the journal; empty for a
+    // database that has none (an LDIF file).
+    virtual std::string BaseDn() const { return {}; }
+
     // Releases a batch that UserEnum returned.
     void BufferFree(std::unique_ptr<TUserBatch>& batch) { batch.reset(); }
 

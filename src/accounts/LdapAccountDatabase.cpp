@@ -230,8 +230,8 @@ public:
 } // namespace
 
 TLdapAccountDatabase::~TLdapAccountDatabase() {
-    if (ld_ != nullptr) {
-        ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    if (Ld != nullptr) {
+        ldap_unbind_ext_s(Ld, nullptr, nullptr);
     }
 }
 
@@ -244,10 +244,10 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
         signal(SIGPIPE, SIG_IGN);
     }
     std::unique_ptr<TLdapAccountDatabase> self(new TLdapAccountDatabase());
-    self->pageSize_ = options.PageSize == 0 || options.PageSize > 100000
-                          ? 1000
-                          : static_cast<int>(options.PageSize);
-    self->timeoutSeconds_ = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
+    self->PageSize = options.PageSize == 0 || options.PageSize > 100000
+                         ? 1000
+                         : static_cast<int>(options.PageSize);
+    self->TimeoutSeconds = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
     const int status = self->Connect(options);
     WipeSecret(options.Password);
     if (status != ErrorSuccess) {
@@ -258,32 +258,32 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
 }
 
 int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
-    if (ld_ != nullptr) {
-        ldap_unbind_ext_s(ld_, nullptr, nullptr);
-        ld_ = nullptr;
+    if (Ld != nullptr) {
+        ldap_unbind_ext_s(Ld, nullptr, nullptr);
+        Ld = nullptr;
     }
     // An empty directory leaves the choice to libldap's defaults (ldap.conf, LDAPURI).
     const char* uri = options.Directory.empty() ? nullptr : options.Directory.c_str();
-    int code = ldap_initialize(&ld_, uri);
+    int code = ldap_initialize(&Ld, uri);
     if (code != LDAP_SUCCESS) {
         return code == LDAP_PARAM_ERROR ? ErrorNotSupported : OpenStatusOf(code);
     }
     const int version = LDAP_VERSION3;
-    ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &version);
-    ldap_set_option(ld_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    timeval timeout{timeoutSeconds_, 0};
-    ldap_set_option(ld_, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
-    ldap_set_option(ld_, LDAP_OPT_TIMEOUT, &timeout);
+    ldap_set_option(Ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(Ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    timeval timeout{TimeoutSeconds, 0};
+    ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
     // The server's certificate is always checked: ldap.conf, an ldaprc in the
     // current folder or LDAPTLS_REQCERT may add authorities to trust, never
     // turn the check off. The handle gets a TLS context of its own for it.
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int newContext = 0;
     if ((!options.TlsCaFile.empty() &&
-         ldap_set_option(ld_, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
+         ldap_set_option(Ld, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
              LDAP_OPT_SUCCESS) ||
-        ldap_set_option(ld_, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
-        ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+        ldap_set_option(Ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(Ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
         return ErrorInvalidParameter;
     }
     return ErrorSuccess;
@@ -294,7 +294,7 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
     if (status != ErrorSuccess) {
         return status;
     }
-    const std::string scheme = SchemeOf(ld_);
+    const std::string scheme = SchemeOf(Ld);
 
     TBindMechanism mechanism = options.Mechanism;
     if (mechanism == TBindMechanism::Automatic) {
@@ -314,12 +314,12 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         }
         // A password leaves this process only encrypted, or to this computer.
         if (scheme == "ldap") {
-            code = ldap_start_tls_s(ld_, nullptr, nullptr);
+            code = ldap_start_tls_s(Ld, nullptr, nullptr);
             if (code != LDAP_SUCCESS) {
-                if (OnlyTheCertificateFails(ld_, true, timeoutSeconds_)) {
+                if (OnlyTheCertificateFails(Ld, true, TimeoutSeconds)) {
                     return ErrorCertificateUntrusted;
                 }
-                if (!ConnectedToLoopback(ld_)) {
+                if (!ConnectedToLoopback(Ld)) {
                     return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR
                                ? ErrorBadNetPath
                                : ErrorDsStrongAuthRequired;
@@ -330,11 +330,11 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
                 if (status != ErrorSuccess) {
                     return status;
                 }
-                code = ldap_connect(ld_);
+                code = ldap_connect(Ld);
                 if (code != LDAP_SUCCESS) {
                     return OpenStatusOf(code);
                 }
-                if (!ConnectedToLoopback(ld_)) {
+                if (!ConnectedToLoopback(Ld)) {
                     return ErrorDsStrongAuthRequired;
                 }
             }
@@ -342,21 +342,21 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
             return ErrorNotSupported;
         }
         berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
-        code = ldap_sasl_bind_s(ld_, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials,
-                                nullptr, nullptr, nullptr);
+        code = ldap_sasl_bind_s(Ld, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
+                                nullptr, nullptr);
         if ((code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) && scheme == "ldaps" &&
-            OnlyTheCertificateFails(ld_, false, timeoutSeconds_)) {
+            OnlyTheCertificateFails(Ld, false, TimeoutSeconds)) {
             return ErrorCertificateUntrusted;
         }
     } else if (mechanism == TBindMechanism::External || mechanism == TBindMechanism::Gssapi) {
         const char* name = mechanism == TBindMechanism::External ? "EXTERNAL" : "GSSAPI";
-        code = ldap_sasl_interactive_bind_s(ld_, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
+        code = ldap_sasl_interactive_bind_s(Ld, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
                                             SaslDefaults, nullptr);
     } else {
         // An explicit anonymous bind: a connection that never binds may be
         // granted more, as on Samba's privileged socket.
         berval empty{0, nullptr};
-        code = ldap_sasl_bind_s(ld_, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
+        code = ldap_sasl_bind_s(Ld, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
     }
     if (code != LDAP_SUCCESS) {
         return OpenStatusOf(code);
@@ -365,35 +365,35 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
 }
 
 int TLdapAccountDatabase::ReadBaseDn(const std::string& given) {
-    baseDn_ = given;
-    if (!baseDn_.empty()) {
+    Base = given;
+    if (!Base.empty()) {
         return ErrorSuccess;
     }
     char* defaultBase = nullptr;
-    if (ldap_get_option(ld_, LDAP_OPT_DEFBASE, &defaultBase) == LDAP_OPT_SUCCESS &&
+    if (ldap_get_option(Ld, LDAP_OPT_DEFBASE, &defaultBase) == LDAP_OPT_SUCCESS &&
         defaultBase != nullptr) {
-        baseDn_ = defaultBase;
+        Base = defaultBase;
         ldap_memfree(defaultBase);
-        if (!baseDn_.empty()) {
+        if (!Base.empty()) {
             return ErrorSuccess;
         }
     }
     const char* attributes[] = {"defaultNamingContext", nullptr};
     TMessage result;
-    timeval timeout{timeoutSeconds_, 0};
-    const int code = ldap_search_ext_s(ld_, "", LDAP_SCOPE_BASE, "(objectClass=*)",
+    timeval timeout{TimeoutSeconds, 0};
+    const int code = ldap_search_ext_s(Ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
                                        const_cast<char**>(attributes), 0, nullptr, nullptr,
                                        &timeout, 1, &result.message);
     if (code != LDAP_SUCCESS) {
         return OpenStatusOf(code);
     }
-    LDAPMessage* entry = ldap_first_entry(ld_, result.message);
+    LDAPMessage* entry = ldap_first_entry(Ld, result.message);
     if (entry != nullptr) {
-        if (const TDirectoryText base = FirstValue(ld_, entry, "defaultNamingContext")) {
-            baseDn_ = *base;
+        if (const TDirectoryText base = FirstValue(Ld, entry, "defaultNamingContext")) {
+            Base = *base;
         }
     }
-    return baseDn_.empty() ? ErrorNoSuchDomain : ErrorSuccess;
+    return Base.empty() ? ErrorNoSuchDomain : ErrorSuccess;
 }
 
 int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
@@ -402,26 +402,26 @@ int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     entriesRead = 0;
     totalEntries = 0;
     if (resumeHandle == 0) {
-        cookie_.clear();
-    } else if (resumeHandle != lastHandle_) {
+        Cookie.clear();
+    } else if (resumeHandle != LastHandle) {
         return ErrorInvalidParameter;
     }
-    berval cookie{cookie_.size(), cookie_.empty() ? nullptr : cookie_.data()};
+    berval cookie{Cookie.size(), Cookie.empty() ? nullptr : Cookie.data()};
     LDAPControl* pageControl = nullptr;
-    int code = ldap_create_page_control(ld_, static_cast<ber_int_t>(pageSize_),
-                                        cookie_.empty() ? nullptr : &cookie, 1, &pageControl);
+    int code = ldap_create_page_control(Ld, static_cast<ber_int_t>(PageSize),
+                                        Cookie.empty() ? nullptr : &cookie, 1, &pageControl);
     if (code != LDAP_SUCCESS) {
         return StatusOf(code);
     }
     LDAPControl* serverControls[] = {pageControl, nullptr};
     TMessage result;
-    timeval timeout{timeoutSeconds_, 0};
-    code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, NormalAccountFilter,
+    timeval timeout{TimeoutSeconds, 0};
+    code = ldap_search_ext_s(Ld, Base.c_str(), LDAP_SCOPE_SUBTREE, NormalAccountFilter,
                              const_cast<char**>(AccountAttributes), 0, serverControls, nullptr,
                              &timeout, LDAP_NO_LIMIT, &result.message);
     ldap_control_free(pageControl);
     LDAPControl** responseControls = nullptr;
-    code = ResultCode(ld_, code, result.message, &responseControls);
+    code = ResultCode(Ld, code, result.message, &responseControls);
     if (code != LDAP_SUCCESS) {
         ldap_controls_free(responseControls);
         return StatusOf(code);
@@ -431,7 +431,7 @@ int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
             ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, responseControls, nullptr)) {
         ber_int_t estimate = 0;
         berval returned{0, nullptr};
-        if (ldap_parse_pageresponse_control(ld_, control, &estimate, &returned) == LDAP_SUCCESS) {
+        if (ldap_parse_pageresponse_control(Ld, control, &estimate, &returned) == LDAP_SUCCESS) {
             nextCookie.assign(returned.bv_val != nullptr ? returned.bv_val : "", returned.bv_len);
             ber_memfree(returned.bv_val);
             totalEntries = static_cast<std::uint32_t>(estimate > 0 ? estimate : 0);
@@ -440,25 +440,25 @@ int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     ldap_controls_free(responseControls);
 
     auto accounts = std::make_unique<TUserBatch>();
-    accounts->reserve(static_cast<std::size_t>(ldap_count_entries(ld_, result.message)));
-    for (LDAPMessage* entry = ldap_first_entry(ld_, result.message); entry != nullptr;
-         entry = ldap_next_entry(ld_, entry)) {
+    accounts->reserve(static_cast<std::size_t>(ldap_count_entries(Ld, result.message)));
+    for (LDAPMessage* entry = ldap_first_entry(Ld, result.message); entry != nullptr;
+         entry = ldap_next_entry(Ld, entry)) {
         TUserInfo3 info;
-        if (ToAccount(ld_, entry, info)) {
+        if (ToAccount(Ld, entry, info)) {
             accounts->push_back(std::move(info));
         }
     }
     entriesRead = static_cast<std::uint32_t>(accounts->size());
     batch = std::move(accounts);
     if (nextCookie.empty()) {
-        cookie_.clear();
-        lastHandle_ = 0;
+        Cookie.clear();
+        LastHandle = 0;
         resumeHandle = 0;
         return ErrorSuccess;
     }
-    cookie_ = std::move(nextCookie);
-    lastHandle_ = lastHandle_ == UINT32_MAX ? 1 : lastHandle_ + 1;
-    resumeHandle = lastHandle_;
+    Cookie = std::move(nextCookie);
+    LastHandle = LastHandle == UINT32_MAX ? 1 : LastHandle + 1;
+    resumeHandle = LastHandle;
     return ErrorMoreData;
 }
 
@@ -472,20 +472,20 @@ int TLdapAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) 
         "(&(objectClass=user)(sAMAccountName=" + std::string(escaped.bv_val, escaped.bv_len) + "))";
     ber_memfree(escaped.bv_val);
     TMessage result;
-    timeval timeout{timeoutSeconds_, 0};
-    int code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+    timeval timeout{TimeoutSeconds, 0};
+    int code = ldap_search_ext_s(Ld, Base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
                                  const_cast<char**>(AccountAttributes), 0, nullptr, nullptr,
                                  &timeout, 2, &result.message);
-    code = ResultCode(ld_, code, result.message, nullptr);
+    code = ResultCode(Ld, code, result.message, nullptr);
     if (code != LDAP_SUCCESS && code != LDAP_SIZELIMIT_EXCEEDED) {
         return StatusOf(code);
     }
-    LDAPMessage* entry = ldap_first_entry(ld_, result.message);
+    LDAPMessage* entry = ldap_first_entry(Ld, result.message);
     TUserInfo3 found;
-    if (entry == nullptr || !ToAccount(ld_, entry, found)) {
+    if (entry == nullptr || !ToAccount(Ld, entry, found)) {
         return NerrUserNotFound;
     }
-    char* dn = ldap_get_dn(ld_, entry);
+    char* dn = ldap_get_dn(Ld, entry);
     if (dn == nullptr) {
         return ErrorGenFailure;
     }
@@ -503,20 +503,20 @@ namespace {
 class TModify {
 public:
     explicit TModify(const TUserInfo3& info) {
-        values_.reserve(4);
-        mods_.reserve(4);
+        Values.reserve(4);
+        ModList.reserve(4);
         Plan("displayName", info.Read.FullName, info.FullName);
         Plan("comment", info.Read.UsrComment, info.UsrComment);
-        pointers_.reserve(values_.size());
-        for (std::size_t i = 0; i < mods_.size(); ++i) {
-            pointers_.push_back({&values_[i], nullptr});
-            mods_[i].mod_vals.modv_bvals = pointers_[i].data();
-            modPointers_.push_back(&mods_[i]);
+        Pointers.reserve(Values.size());
+        for (std::size_t i = 0; i < ModList.size(); ++i) {
+            Pointers.push_back({&Values[i], nullptr});
+            ModList[i].mod_vals.modv_bvals = Pointers[i].data();
+            ModPointers.push_back(&ModList[i]);
         }
-        modPointers_.push_back(nullptr);
+        ModPointers.push_back(nullptr);
     }
-    bool Empty() const { return mods_.empty(); }
-    LDAPMod** Mods() { return modPointers_.data(); }
+    bool Empty() const { return ModList.empty(); }
+    LDAPMod** Mods() { return ModPointers.data(); }
 
 private:
     void Plan(const char* attribute, const TDirectoryText& oldValue,
@@ -525,21 +525,21 @@ private:
             return;
         }
         if (oldValue) {
-            values_.push_back(berval{oldValue->size(), const_cast<char*>(oldValue->data())});
-            mods_.push_back(LDAPMod{
+            Values.push_back(berval{oldValue->size(), const_cast<char*>(oldValue->data())});
+            ModList.push_back(LDAPMod{
                 LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
         }
         if (newValue) {
-            values_.push_back(berval{newValue->size(), const_cast<char*>(newValue->data())});
-            mods_.push_back(
+            Values.push_back(berval{newValue->size(), const_cast<char*>(newValue->data())});
+            ModList.push_back(
                 LDAPMod{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>(attribute), {nullptr}});
         }
     }
 
-    std::vector<berval> values_;
-    std::vector<LDAPMod> mods_;
-    std::vector<std::array<berval*, 2>> pointers_;
-    std::vector<LDAPMod*> modPointers_;
+    std::vector<berval> Values;
+    std::vector<LDAPMod> ModList;
+    std::vector<std::array<berval*, 2>> Pointers;
+    std::vector<LDAPMod*> ModPointers;
 };
 
 bool IsRecordRead(std::string_view login, const TUserInfo3& info) {
@@ -556,7 +556,7 @@ int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
     if (modify.Empty()) {
         return ErrorSuccess;
     }
-    const int code = ldap_modify_ext_s(ld_, info.Read.Key.c_str(), modify.Mods(), nullptr, nullptr);
+    const int code = ldap_modify_ext_s(Ld, info.Read.Key.c_str(), modify.Mods(), nullptr, nullptr);
     return StatusOf(code);
 }
 
@@ -602,11 +602,11 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
         }
         filter += "))";
         TMessage result;
-        timeval timeout{timeoutSeconds_, 0};
-        int code = ldap_search_ext_s(ld_, baseDn_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+        timeval timeout{TimeoutSeconds, 0};
+        int code = ldap_search_ext_s(Ld, Base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
                                      const_cast<char**>(AccountAttributes), 0, nullptr, nullptr,
                                      &timeout, LDAP_NO_LIMIT, &result.message);
-        code = ResultCode(ld_, code, result.message, nullptr);
+        code = ResultCode(Ld, code, result.message, nullptr);
         if (code != LDAP_SUCCESS) {
             // This search and the ones after it fail together.
             for (std::size_t i = first; i < logins.size(); ++i) {
@@ -614,17 +614,17 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
             }
             return;
         }
-        for (LDAPMessage* entry = ldap_first_entry(ld_, result.message); entry != nullptr;
-             entry = ldap_next_entry(ld_, entry)) {
+        for (LDAPMessage* entry = ldap_first_entry(Ld, result.message); entry != nullptr;
+             entry = ldap_next_entry(Ld, entry)) {
             TUserInfo3 found;
-            if (!ToAccount(ld_, entry, found)) {
+            if (!ToAccount(Ld, entry, found)) {
                 continue;
             }
             const auto asked = wanted.find(UpperAscii(*found.Name));
             if (asked == wanted.end()) {
                 continue;
             }
-            char* dn = ldap_get_dn(ld_, entry);
+            char* dn = ldap_get_dn(Ld, entry);
             if (dn == nullptr) {
                 continue;
             }
@@ -670,8 +670,8 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         // (a journal flushing its file to disk) hears of groups, not of
         // single accounts.
         std::vector<const TAccountWrite*> group;
-        std::size_t room = writesInFlight_ - std::min(writesInFlight_, inFlight.size());
-        if (!inFlight.empty() && room < (writesInFlight_ + 1) / 2) {
+        std::size_t room = WritesInFlight - std::min(WritesInFlight, inFlight.size());
+        if (!inFlight.empty() && room < (WritesInFlight + 1) / 2) {
             room = 0;
         }
         while (sending && group.size() < room && next < writes.size()) {
@@ -698,7 +698,7 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                 continue;
             }
             int id = 0;
-            const int code = ldap_modify_ext(ld_, write.Info.Read.Key.c_str(), modify->Mods(),
+            const int code = ldap_modify_ext(Ld, write.Info.Read.Key.c_str(), modify->Mods(),
                                              nullptr, nullptr, &id);
             if (code != LDAP_SUCCESS) {
                 // Not sent whole: the server may have seen part of the request.
@@ -716,18 +716,18 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
 
         // One answer.
         TMessage answer;
-        timeval timeout{timeoutSeconds_, 0};
-        const int kind = ldap_result(ld_, LDAP_RES_ANY, LDAP_MSG_ALL, &timeout, &answer.message);
+        timeval timeout{TimeoutSeconds, 0};
+        const int kind = ldap_result(Ld, LDAP_RES_ANY, LDAP_MSG_ALL, &timeout, &answer.message);
         if (kind <= 0) {
             // No answer: the connection is lost or the server is silent, and
             // whether the changes in flight were made is unknown.
             int code = LDAP_TIMEOUT;
             if (kind < 0) {
-                ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &code);
+                ldap_get_option(Ld, LDAP_OPT_RESULT_CODE, &code);
             }
             for (auto& [id, write] : inFlight) {
                 if (kind == 0) {
-                    ldap_abandon_ext(ld_, id, nullptr, nullptr);
+                    ldap_abandon_ext(Ld, id, nullptr, nullptr);
                 }
                 finish(*write, StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code), false);
             }
@@ -743,7 +743,7 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         inFlight.erase(found);
         int code = LDAP_OTHER;
         if (kind != LDAP_RES_MODIFY ||
-            ldap_parse_result(ld_, answer.message, &code, nullptr, nullptr, nullptr, nullptr, 0) !=
+            ldap_parse_result(Ld, answer.message, &code, nullptr, nullptr, nullptr, nullptr, 0) !=
                 LDAP_SUCCESS) {
             code = LDAP_OTHER;
         }

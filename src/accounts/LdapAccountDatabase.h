@@ -37,9 +37,9 @@ public:
     void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) override;
 
     // How many modifies a run of writes keeps in flight (at least 1).
-    void SetWritesInFlight(std::size_t count) { writesInFlight_ = count == 0 ? 1 : count; }
+    void SetWritesInFlight(std::size_t count) { WritesInFlight = count == 0 ? 1 : count; }
 
-    const std::string& BaseDn() const { return baseDn_; }
+    std::string BaseDn() const override { return Base; }
 
 private:
     TLdapAccountDatabase() = default;
@@ -47,13 +47,13 @@ private:
     int InitializeHandle(const TDirectoryOptions& options);
     int ReadBaseDn(const std::string& given);
 
-    ldap* ld_ = nullptr;
-    std::string baseDn_;
-    int pageSize_ = 1000;
-    int timeoutSeconds_ = 30;
-    std::uint32_t lastHandle_ = 0; // the resume handle standing for cookie_
-    std::string cookie_;
-    std::size_t writesInFlight_ = 8;
+    ldap* Ld = nullptr;
+    std::string Base;
+    int PageSize = 1000;
+    int TimeoutSeconds = 30;
+    std::uint32_t LastHandle = 0; // the resume handle standing for Cookie
+    std::string Cookie;
+    std::size_t WritesInFlight = 8;
 };
 
 // Makes the LDAP library's own buffers, the bind request among them, be

@@ -54,7 +54,7 @@ void PlanMember(const TLdifIndex& index, const TEntry& entry, const TLdifIndex::
 } // namespace
 
 TLdifAccountDatabase::TLdifAccountDatabase(std::string path, std::size_t pageSize)
-    : path_(std::move(path)), pageSize_(pageSize == 0 ? 1 : pageSize) {}
+    : Path(std::move(path)), PageSize(pageSize == 0 ? 1 : pageSize) {}
 
 int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
                                std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
@@ -72,16 +72,16 @@ int TLdifAccountDatabase::ReadFile(std::string* detail) {
     // only parsing them again is spared when they are the same. A cleared
     // index is what an empty file parses to.
     std::string bytes;
-    int status = ReadWholeFile(path_, bytes);
-    if (status == ErrorSuccess && bytes == index_.Bytes()) {
+    int status = ReadWholeFile(Path, bytes);
+    if (status == ErrorSuccess && bytes == Index.Bytes()) {
         return ErrorSuccess;
     }
-    index_.Clear();
+    Index.Clear();
     if (status != ErrorSuccess) {
         return status;
     }
     TLdifFault fault;
-    status = index_.Read(std::move(bytes), fault);
+    status = Index.Read(std::move(bytes), fault);
     if (status != ErrorSuccess) {
         if (detail != nullptr) {
             *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
@@ -104,16 +104,16 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
             return status;
         }
     }
-    const std::vector<std::uint32_t>& accounts = index_.Accounts();
+    const std::vector<std::uint32_t>& accounts = Index.Accounts();
     if (resumeHandle > accounts.size()) {
         return ErrorInvalidParameter;
     }
     const std::size_t begin = resumeHandle;
-    const std::size_t end = std::min(accounts.size(), begin + pageSize_);
+    const std::size_t end = std::min(accounts.size(), begin + PageSize);
     batch = std::make_unique<TUserBatch>();
     batch->reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
-        batch->push_back(index_.Record(index_.Entries()[accounts[i]]));
+        batch->push_back(Index.Record(Index.Entries()[accounts[i]]));
     }
     entriesRead = static_cast<std::uint32_t>(end - begin);
     totalEntries = static_cast<std::uint32_t>(accounts.size());
@@ -123,7 +123,7 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     }
     // The accounts are all handed out: what was read is let go rather than
     // kept beside the caller's copy (the next get reads the file again).
-    index_.Clear();
+    Index.Clear();
     resumeHandle = 0;
     return ErrorSuccess;
 }
@@ -263,7 +263,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
         return;
     }
     statuses.assign(logins.size(), NerrUserNotFound);
-    const auto byLogin = FindByLogin(index_, logins);
+    const auto byLogin = FindByLogin(Index, logins);
     for (std::size_t i = 0; i < logins.size(); ++i) {
         const auto found = byLogin.find(UpperAscii(logins[i]));
         if (found == byLogin.end() || found->second == NotFound) {
@@ -273,7 +273,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
             statuses[i] = ErrorDsNameErrorNotUnique;
             continue;
         }
-        infos[i] = index_.Record(index_.Entries()[found->second]);
+        infos[i] = Index.Record(Index.Entries()[found->second]);
         statuses[i] = ErrorSuccess;
     }
 }
@@ -291,15 +291,15 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     // when the bytes have not changed since.
     std::string bytes;
     TLockedFile lock;
-    int status = LockDirectoryFile(path_, lock);
+    int status = LockDirectoryFile(Path, lock);
     if (status == ErrorSuccess) {
         status = lock.Read(bytes);
     }
-    if (status == ErrorSuccess && bytes != index_.Bytes()) {
+    if (status == ErrorSuccess && bytes != Index.Bytes()) {
         TLdifFault fault;
-        status = index_.Read(std::move(bytes), fault);
+        status = Index.Read(std::move(bytes), fault);
     }
-    const TLdifIndex& index = index_;
+    const TLdifIndex& index = Index;
 
     // Each correction is checked against the file and planned; the first
     // refusal ends the run, the ones before it are written.
@@ -343,7 +343,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         written = lock.Replace(ApplyEdits(index.Bytes(), edits));
         // The file is no longer what was read; whether or not the write
         // went through, the next read takes it as it is.
-        index_.Clear();
+        Index.Clear();
     }
     for (TAccountWrite* write : planned) {
         write->Status = written;

@@ -34,10 +34,10 @@ public:
 
 private:
     TLdifAccountDatabase(std::string path, std::size_t pageSize);
-    // Reads the file into index_, parsing it only when its bytes changed.
+    // Reads the file into Index, parsing it only when its bytes changed.
     int ReadFile(std::string* detail = nullptr);
 
-    std::string path_;
-    std::size_t pageSize_;
-    TLdifIndex index_;
+    std::string Path;
+    std::size_t PageSize;
+    TLdifIndex Index;
 };

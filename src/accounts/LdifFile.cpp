@@ -141,9 +141,9 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
 class TRecordReader {
 public:
     TRecordReader(std::string_view text, const TLdifEntryHandler& onEntry)
-        : text_(text), onEntry_(onEntry) {}
+        : Text(text), OnEntry(onEntry) {}
 
-    bool Empty() const { return lines_.empty(); }
+    bool Empty() const { return Lines.empty(); }
 
     void Add(std::size_t begin, std::size_t end, std::size_t breakEnd, std::size_t number) {
         TLogicalLine line;
@@ -151,20 +151,20 @@ public:
         line.end = end;
         line.breakEnd = breakEnd;
         line.number = number;
-        line.comment = text_[begin] == '#';
-        lines_.push_back(line);
+        line.comment = Text[begin] == '#';
+        Lines.push_back(line);
     }
 
     // A continuation line, its leading space removed, joins the last line.
     void Continue(std::string_view more, std::size_t end, std::size_t breakEnd) {
-        TLogicalLine& line = lines_.back();
+        TLogicalLine& line = Lines.back();
         if (!line.folded) {
             line.folded = true;
-            line.unfoldedAt = unfolded_.size();
-            unfolded_.append(text_.substr(line.begin, line.end - line.begin));
+            line.unfoldedAt = Unfolded.size();
+            Unfolded.append(Text.substr(line.begin, line.end - line.begin));
         }
-        unfolded_.append(more);
-        line.unfoldedSize = unfolded_.size() - line.unfoldedAt;
+        Unfolded.append(more);
+        line.unfoldedSize = Unfolded.size() - line.unfoldedAt;
         line.end = end;
         line.breakEnd = breakEnd;
     }
@@ -173,21 +173,21 @@ public:
     // `line` and `problem` saying where and what.
     bool Close(std::size_t& line, std::string& problem) {
         const bool ok = CloseRecord(line, problem);
-        lines_.clear();
-        unfolded_.clear();
-        decoded_.clear();
+        Lines.clear();
+        Unfolded.clear();
+        DecodedValues.clear();
         return ok;
     }
 
 private:
     std::string_view TextOf(const TLogicalLine& line) const {
         if (line.folded) {
-            return std::string_view(unfolded_).substr(line.unfoldedAt, line.unfoldedSize);
+            return std::string_view(Unfolded).substr(line.unfoldedAt, line.unfoldedSize);
         }
-        return text_.substr(line.begin, line.end - line.begin);
+        return Text.substr(line.begin, line.end - line.begin);
     }
 
-    // The value of a parsed line: a view, or where it lies in decoded_ (which
+    // The value of a parsed line: a view, or where it lies in DecodedValues (which
     // may still grow, so views into it are taken at the end).
     struct TParsed {
         TLdifLineView view;
@@ -197,13 +197,13 @@ private:
 
     bool ParseLine(const TLogicalLine& logical, TParsed& parsed, std::string& problem) {
         if (!ParseAttribute(TextOf(logical), parsed.view.Type, parsed.view.Value, parsed.base64,
-                            decodedOne_, problem)) {
+                            DecodedOne, problem)) {
             return false;
         }
         if (parsed.base64) {
-            parsed.decodedAt = decoded_.size();
-            parsed.decodedSize = decodedOne_.size();
-            decoded_ += decodedOne_;
+            parsed.decodedAt = DecodedValues.size();
+            parsed.decodedSize = DecodedOne.size();
+            DecodedValues += DecodedOne;
         }
         parsed.view.Begin = logical.begin;
         parsed.view.End = logical.end;
@@ -213,73 +213,72 @@ private:
 
     std::string_view Decoded(const TParsed& parsed) const {
         return parsed.base64
-                   ? std::string_view(decoded_).substr(parsed.decodedAt, parsed.decodedSize)
+                   ? std::string_view(DecodedValues).substr(parsed.decodedAt, parsed.decodedSize)
                    : parsed.view.Value;
     }
 
     bool CloseRecord(std::size_t& line, std::string& problem) {
         std::size_t index = 0;
-        while (index < lines_.size() && lines_[index].comment) {
+        while (index < Lines.size() && Lines[index].comment) {
             ++index;
         }
-        if (firstRecord_ && index < lines_.size() &&
-            TextOf(lines_[index]).starts_with("version:")) {
+        if (FirstRecord && index < Lines.size() && TextOf(Lines[index]).starts_with("version:")) {
             ++index;
-            while (index < lines_.size() && lines_[index].comment) {
+            while (index < Lines.size() && Lines[index].comment) {
                 ++index;
             }
         }
-        if (index == lines_.size()) {
+        if (index == Lines.size()) {
             return true;
         }
-        firstRecord_ = false;
+        FirstRecord = false;
         TParsed dn;
-        if (!ParseLine(lines_[index], dn, problem)) {
-            line = lines_[index].number;
+        if (!ParseLine(Lines[index], dn, problem)) {
+            line = Lines[index].number;
             return false;
         }
         if (!SameTextAscii(dn.view.Type, "dn")) {
-            line = lines_[index].number;
+            line = Lines[index].number;
             problem = "une entrée doit commencer par « dn: »";
             return false;
         }
-        parsed_.clear();
+        Parsed.clear();
         bool isChange = false;
-        for (++index; index < lines_.size(); ++index) {
-            if (lines_[index].comment) {
+        for (++index; index < Lines.size(); ++index) {
+            if (Lines[index].comment) {
                 continue;
             }
             TParsed attribute;
-            if (!ParseLine(lines_[index], attribute, problem)) {
-                line = lines_[index].number;
+            if (!ParseLine(Lines[index], attribute, problem)) {
+                line = Lines[index].number;
                 return false;
             }
             isChange = isChange || SameTextAscii(attribute.view.Type, "changetype");
-            parsed_.push_back(attribute);
+            Parsed.push_back(attribute);
         }
-        views_.clear();
-        for (const TParsed& attribute : parsed_) {
-            views_.push_back(attribute.view);
-            views_.back().Value = Decoded(attribute);
+        Views.clear();
+        for (const TParsed& attribute : Parsed) {
+            Views.push_back(attribute.view);
+            Views.back().Value = Decoded(attribute);
         }
         TLdifEntryView entry;
         entry.Dn = Decoded(dn);
-        entry.Attributes = views_;
-        entry.End = lines_.back().breakEnd;
+        entry.Attributes = Views;
+        entry.End = Lines.back().breakEnd;
         entry.IsChange = isChange;
-        onEntry_(entry);
+        OnEntry(entry);
         return true;
     }
 
-    std::string_view text_;
-    const TLdifEntryHandler& onEntry_;
-    bool firstRecord_ = true;
-    std::vector<TLogicalLine> lines_;
-    std::string unfolded_;   // the folded lines of the record, unfolded
-    std::string decoded_;    // the base64 values of the record, decoded
-    std::string decodedOne_; // the value being decoded
-    std::vector<TParsed> parsed_;
-    std::vector<TLdifLineView> views_;
+    std::string_view Text;
+    const TLdifEntryHandler& OnEntry;
+    bool FirstRecord = true;
+    std::vector<TLogicalLine> Lines;
+    std::string Unfolded;      // the folded lines of the record, unfolded
+    std::string DecodedValues; // the base64 values of the record, decoded
+    std::string DecodedOne;    // the value being decoded
+    std::vector<TParsed> Parsed;
+    std::vector<TLdifLineView> Views;
 };
 
 } // namespace

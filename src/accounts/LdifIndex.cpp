@@ -7,9 +7,9 @@
 
 int TLdifIndex::Read(std::string bytes, TLdifFault& fault) {
     Clear();
-    bytes_ = std::move(bytes);
+    FileBytes = std::move(bytes);
     const int status = ParseLdif(
-        bytes_, [this](const TLdifEntryView& view) { Add(view); }, fault);
+        FileBytes, [this](const TLdifEntryView& view) { Add(view); }, fault);
     if (status != ErrorSuccess) {
         Clear();
     }
@@ -24,8 +24,8 @@ void TLdifIndex::Clear() {
 
 TLdifIndex::TTextAt TLdifIndex::Keep(std::string_view text) {
     const std::less<const char*> before;
-    const char* const first = bytes_.data();
-    const char* const last = first + bytes_.size();
+    const char* const first = FileBytes.data();
+    const char* const last = first + FileBytes.size();
     TTextAt at;
     at.Length = static_cast<std::uint32_t>(text.size());
     if (!before(text.data(), first) && !before(last, text.data() + text.size())) {
@@ -33,8 +33,8 @@ TLdifIndex::TTextAt TLdifIndex::Keep(std::string_view text) {
         at.Offset = static_cast<std::size_t>(text.data() - first);
     } else {
         at.From = TTextAt::TFrom::Store;
-        at.Offset = store_.size();
-        store_ += text;
+        at.Offset = Store.size();
+        Store += text;
     }
     return at;
 }
@@ -77,17 +77,17 @@ void TLdifIndex::Add(const TLdifEntryView& view) {
         }
     }
     if (entry.NormalAccount) {
-        accounts_.push_back(static_cast<std::uint32_t>(entries_.size()));
+        AccountEntries.push_back(static_cast<std::uint32_t>(AllEntries.size()));
     }
-    entries_.push_back(entry);
+    AllEntries.push_back(entry);
 }
 
 std::optional<std::string_view> TLdifIndex::Text(const TTextAt& at) const {
     switch (at.From) {
     case TTextAt::TFrom::File:
-        return std::string_view(bytes_).substr(at.Offset, at.Length);
+        return std::string_view(FileBytes).substr(at.Offset, at.Length);
     case TTextAt::TFrom::Store:
-        return std::string_view(store_).substr(at.Offset, at.Length);
+        return std::string_view(Store).substr(at.Offset, at.Length);
     case TTextAt::TFrom::Absent:
         break;
     }

@@ -47,11 +47,11 @@ public:
     // Lets go of everything read, memory included.
     void Clear();
 
-    const std::string& Bytes() const { return bytes_; }
+    const std::string& Bytes() const { return FileBytes; }
     // Entries that are not change records, in the file's order.
-    const std::vector<TEntry>& Entries() const { return entries_; }
+    const std::vector<TEntry>& Entries() const { return AllEntries; }
     // The indexes of the normal accounts among them.
-    const std::vector<std::uint32_t>& Accounts() const { return accounts_; }
+    const std::vector<std::uint32_t>& Accounts() const { return AccountEntries; }
 
     std::optional<std::string_view> Text(const TTextAt& at) const;
     std::string String(const TTextAt& at) const { return std::string(Text(at).value_or("")); }
@@ -65,8 +65,8 @@ private:
     void Add(const TLdifEntryView& view);
     TTextAt Keep(std::string_view text);
 
-    std::string bytes_;
-    std::string store_;
-    std::vector<TEntry> entries_;
-    std::vector<std::uint32_t> accounts_;
+    std::string FileBytes;
+    std::string Store;
+    std::vector<TEntry> AllEntries;
+    std::vector<std::uint32_t> AccountEntries;
 };

@@ -4,25 +4,25 @@
 
 void TComment::LoadText(std::string_view comment) {
     const std::size_t n = comment.size() < MaxLength ? comment.size() : MaxLength;
-    text_.assign(comment.substr(0, n));
-    text_.push_back(';');
+    Text.assign(comment.substr(0, n));
+    Text.push_back(';');
     std::size_t start = 0;
     for (int field = 0; field < FieldCount; ++field) {
-        start_[field] = start;
+        Start[field] = start;
         if (start < n) {
-            length_[field] = text_.find(';', start) - start; // the end mark stops it
+            Length[field] = Text.find(';', start) - start; // the end mark stops it
         } else {
-            length_[field] = 0;
+            Length[field] = 0;
         }
-        start += length_[field] + 1;
+        start += Length[field] + 1;
     }
 }
 
 std::string TComment::Field(int index) const {
-    if (length_[index] == 0) {
+    if (Length[index] == 0) {
         return {};
     }
-    return text_.substr(start_[index], length_[index]);
+    return Text.substr(Start[index], Length[index]);
 }
 
 int TComment::GetSurnameLength() const {

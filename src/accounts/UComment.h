@@ -24,9 +24,9 @@ public:
 private:
     std::string Field(int index) const;
 
-    std::string text_; // at most MaxLength characters, then the ";" end mark
-    std::array<std::size_t, FieldCount> start_{};
-    std::array<std::size_t, FieldCount> length_{};
+    std::string Text; // at most MaxLength characters, then the ";" end mark
+    std::array<std::size_t, FieldCount> Start{};
+    std::array<std::size_t, FieldCount> Length{};
 };
 
 // The surname length to assume when the comment gives none: up to the first

@@ -4,12 +4,11 @@
 #include <memory>
 #include <sstream>
 
-#include "accounts/AccountDirectory.h"
-#include "accounts/LdapAccountDatabase.h"
-#include "accounts/SecretMemory.h"
+#include "app/CommandLine.h"
+#include "app/ConsolePassword.h"
+#include "app/StartUp.h"
 #include "batch/BatchModeReport.h"
 #include "batch/BatchUserInterface.h"
-#include "batch/CommandLine.h"
 #include "batch/UndoRun.h"
 #include "import/ImportDriver.h"
 #include "reconcile/AccountCorrection.h"
@@ -20,57 +19,9 @@
 #include "system/Console.h"
 #include "system/FileIdentity.h"
 #include "text/SystemError.h"
-#include "text/TextCompare.h"
 #include "text/Windows1252.h"
 
 namespace {
-
-bool IsLdifName(const std::string& name) {
-    return name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif");
-}
-
-// Connects to the directory of the command line. A simple bind takes its
-// password from --password-file or from the terminal. Returns an exit status.
-int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostream& err,
-                  std::unique_ptr<TAccountDatabase>& database) {
-    TDirectoryOptions options = commandLine.Directory;
-    if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
-        ProtectProcessSecrets(); // before the password is in memory
-        if (!commandLine.PasswordFile.empty()) {
-            const int status = ReadPasswordFile(commandLine.PasswordFile, options.Password);
-            if (status == ErrorInvalidData) {
-                ui.ShowMessage(Win1252("Le fichier ") +
-                               Utf8ToWindows1252Exact(commandLine.PasswordFile) +
-                               Win1252(" ne donne pas de mot de passe : sa première ligne doit "
-                                       "le contenir, sans octet nul, en au plus ") +
-                               std::to_string(MaxPasswordLength) + Win1252(" octets."));
-                return BatchDirectoryUnreadable;
-            }
-            if (status != 0) {
-                ui.ShowMessage(Win1252("Erreur en lisant le fichier ") +
-                               Utf8ToWindows1252Exact(commandLine.PasswordFile) + " " +
-                               SystemErrorText(status));
-                return BatchDirectoryUnreadable;
-            }
-        } else if (!PromptWithoutEcho("Mot de passe de " + options.BindDn + " : ", err,
-                                      MaxPasswordLength, options.Password)) {
-            ui.ShowMessage(Win1252("Une connexion simple demande un mot de passe : donnez "
-                                   "--password-file FICHIER, ou lancez le programme depuis un "
-                                   "terminal."));
-            return BatchBadCommandLine;
-        }
-    }
-    std::string detail;
-    // Moved, not copied: the password's one buffer is wiped after the bind.
-    const int status = OpenAccountDatabase(std::move(options), database, detail);
-    WipeSecret(options.Password);
-    if (status != 0) {
-        ui.ShowMessage(Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
-                       SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail));
-        return BatchDirectoryUnreadable;
-    }
-    return BatchSuccess;
-}
 
 // The input that the report file would replace (the same file, whatever its
 // name), or null.
@@ -90,15 +41,29 @@ const std::string* InputNamedByReport(const TCommandLine& commandLine) {
     return nullptr;
 }
 
-std::string JournalPath(const TCommandLine& commandLine) {
-    return commandLine.JournalFile.empty() ? DefaultJournalPath() : commandLine.JournalFile;
-}
-
-// The journal of this run's writes, for the directory of the command line.
-TWriteJournal MakeJournal(const TCommandLine& commandLine, TAccountDatabase& database) {
-    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(&database);
-    return TWriteJournal(JournalPath(commandLine), commandLine.Directory.Directory,
-                         ldap != nullptr ? ldap->BaseDn() : std::string());
+// Opens the directory of the command line; a simple bind's password comes
+// from --password-file or the terminal. An exit status.
+int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostream& err,
+                  std::unique_ptr<TAccountDatabase>& database) {
+    TOpenedDirectory opened =
+        OpenDirectory(commandLine, [&](const std::string& bindDn, std::string& password) {
+            return PromptPasswordOnConsole("Mot de passe de " + bindDn + " : ", err, password);
+        });
+    switch (opened.Outcome) {
+    case TOpenOutcome::Opened:
+        database = std::move(opened.Database);
+        return BatchSuccess;
+    case TOpenOutcome::Declined:
+        ui.ShowMessage(Win1252("Une connexion simple demande un mot de passe : donnez "
+                               "--password-file FICHIER, ou lancez le programme depuis un "
+                               "terminal."));
+        return BatchBadCommandLine;
+    case TOpenOutcome::BadPasswordFile:
+    case TOpenOutcome::Failed:
+        break;
+    }
+    ui.ShowMessage(opened.Message);
+    return BatchDirectoryUnreadable;
 }
 
 // Writes `csv` where --report says, or to `out` when `toOutput`. An exit status.
@@ -144,13 +109,13 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
     if (!commandLine.Apply) {
         return WriteCsv(commandLine, UndoReportCsv(steps), true, out, ui);
     }
-    TWriteJournal journal = MakeJournal(commandLine, database);
-    journal.Undoes(commandLine.UndoRun);
-    ApplyUndo(database, steps, journal);
-    const int exit = UndoOutcome(commandLine, steps, journal, ui);
+    const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, database);
+    journal->Undoes(commandLine.UndoRun);
+    ApplyUndo(database, steps, *journal);
+    const int exit = UndoOutcome(commandLine, steps, *journal, ui);
     const int reportExit = WriteCsv(commandLine, UndoReportCsv(steps), false, out, ui);
-    if (journal.Started()) {
-        err << "Journal : " << journal.RunId() << std::endl;
+    if (journal->Started()) {
+        err << "Journal : " << journal->RunId() << std::endl;
     }
     return exit != BatchSuccess ? exit : reportExit;
 }
@@ -221,7 +186,6 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
     state.ReserveAccounts(records.size());
     state.AddAccounts(records);
-    state.UpdateWorkSummary();
 
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.
@@ -236,9 +200,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
                        Win1252(" contient des caractères que Windows-1252 ne connaît pas"));
         return BatchImportFailed;
     }
-    const int messagesBefore = ui.MessageCount();
-    OpenPersonFile(state, ui, fileName);
-    if (ui.MessageCount() != messagesBefore) {
+    if (OpenPersonFile(state, ui, fileName).Failed()) {
         return BatchImportFailed;
     }
 
@@ -261,14 +223,13 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (commandLine.Apply) {
-        const int messagesBeforeWrites = ui.MessageCount();
-        TWriteJournal journal = MakeJournal(commandLine, *database);
-        ApplyChanges(state, ui, TWriteTarget{database.get(), 0, &journal});
-        if (journal.Started()) {
-            err << "Journal : " << journal.RunId() << std::endl;
+        const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, *database);
+        const TOutcome written =
+            ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get()});
+        if (journal->Started()) {
+            err << "Journal : " << journal->RunId() << std::endl;
         }
-        // A run where a write failed shows its failures before the summary.
-        if (ui.MessageCount() != messagesBeforeWrites + 1) {
+        if (written.Failed()) {
             return BatchWriteFailed;
         }
     }

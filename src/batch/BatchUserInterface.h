@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "reconcile/UserInterface.h"
+#include "import/ImportQuestions.h"
 
 // The user interface of the batch mode: no window, no one to ask. Each
 // message box becomes one block of text on the error stream (UTF-8, a blank
@@ -15,7 +15,7 @@
 // progress of a long run is one line on a terminal, nothing otherwise.
 // The batch mode never asks a confirmation: should a question come anyway,
 // it is answered Cancel, so that nothing is written on its account.
-class TBatchUserInterface : public TUserInterface {
+class TBatchUserInterface : public TImportUserInterface {
 public:
     TBatchUserInterface(std::ostream& err, TextEncoding encoding);
 
@@ -33,10 +33,6 @@ public:
     void EndProgress() override;
 
     bool ProgressOnTerminal = false;
-
-    // How many messages were shown so far: an operation that shows a message
-    // only when it fails is judged by this count.
-    int MessageCount() const { return Messages; }
 
 private:
     std::ostream& Err;

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "reconcile/UserInterface.h"
-#include "reconcile/WorkState.h"
+#include "import/ImportQuestions.h"
 #include "text/NameText.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
@@ -35,11 +34,11 @@ const TFieldSearch BirthDateSearch{
 
 // The column of `name`, asking the user through the field-name help when the
 // header does not have it.
-int FindOrAskColumn(TUserInterface& ui, const std::string& fileName, std::string_view header,
-                    TDelimitedFormat format, TextEncoding encoding, const TFieldSearch& search,
-                    const std::string& name) {
-    const std::string chosen = ui.ChooseFieldName(fileName, Win1252(search.Title),
-                                                  Win1252(search.HelpText), name, encoding);
+int FindOrAskColumn(TImportQuestions& questions, const std::string& fileName,
+                    std::string_view header, TDelimitedFormat format, TextEncoding encoding,
+                    const TFieldSearch& search, const std::string& name) {
+    const std::string chosen = questions.ChooseFieldName(fileName, Win1252(search.Title),
+                                                         Win1252(search.HelpText), name, encoding);
     return FindColumn(header, chosen, format);
 }
 
@@ -91,28 +90,13 @@ std::string ColumnValue(std::string_view line, int column, TDelimitedFormat form
         Trim(StripQuotes(line.substr(0, line.find(format.Separator)), format.Quoted)));
 }
 
-TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::string& fileName) {
-    TChangeReport report;
-    if (fileName.empty()) {
-        return report;
-    }
-    // Every path but the empty name ends here: the sort and the counts.
-    auto finish = [&] {
-        report.Merge(state.SortNotFoundBySurname());
-        state.ShowPersonCount();
-        state.UpdateWorkSummary();
-        report.CountsRefreshed = true;
-        report.Normalize();
-        return report;
-    };
-
+TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName) {
     // The file's bytes, walked line by line: a large file is not held twice.
     std::string bytes;
     const int error = ReadWholeFile(SystemPath(fileName), bytes);
     if (error != 0) {
-        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " " +
-                       SystemErrorText(error));
-        return finish();
+        return PersonFileFailure(error, Win1252("Erreur en lisant le fichier ") + fileName + " " +
+                                            SystemErrorText(error));
     }
     std::size_t lineCount = 0;
     std::string_view headerLine;
@@ -125,19 +109,18 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         }
     }
     if (lineCount < 2) {
-        ui.ShowMessage(Win1252("Fichier vide"));
-        return finish();
+        return PersonFileFailure(ErrorInvalidData, Win1252("Fichier vide"));
     }
     TextEncoding encoding = EncodingWindows1252;
-    if (!ui.ChooseEncoding(encoding)) {
-        ui.ShowMessage(Win1252("Abandon"));
-        return finish();
+    if (!questions.ChooseEncoding(encoding)) {
+        return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
     }
 
     const std::string header = ConvertToWindows1252(headerLine, encoding);
     const TDelimitedFormat format = DelimitedFormatOf(header);
     auto ask = [&](const TFieldSearch& search, const char* name) {
-        return FindOrAskColumn(ui, fileName, header, format, encoding, search, Win1252(name));
+        return FindOrAskColumn(questions, fileName, header, format, encoding, search,
+                               Win1252(name));
     };
 
     int surnameColumn = FindColumn(header, "NOM", format);
@@ -145,8 +128,7 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         surnameColumn = ask(SurnameSearch, "NOM");
     }
     if (surnameColumn < 0) {
-        ui.ShowMessage(Win1252("Abandon"));
-        return finish();
+        return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
     }
     int firstColumn = FindColumn(header, "PRENOM", format);
     if (firstColumn < 0) {
@@ -174,27 +156,20 @@ TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::s
         birthDateColumn = ask(BirthDateSearch, "NE(E) LE");
     }
 
-    report.Merge(state.ClearNotFound());
-    state.ReserveNotFound(lineCount - 1);
-    // The list of persons is sorted whole at the end: its rows need no
-    // report one by one.
-    report.NotFoundReordered = true;
+    TPersonFile file;
+    file.Persons.reserve(lineCount - 1);
     TLineReader reader(bytes);
     std::string_view text;
     reader.Next(text); // the header
     while (reader.Next(text)) {
         const std::string line = ConvertToWindows1252(text, encoding);
-        const std::string givenNames =
-            JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
-                           CleanName(ColumnValue(line, secondColumn, format), true),
-                           CleanName(ColumnValue(line, thirdColumn, format), true));
-        const std::string birthDate = ColumnValue(line, birthDateColumn, format);
-        const std::string surname =
+        TPerson& person = file.Persons.emplace_back();
+        person.GivenNames = JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
+                                           CleanName(ColumnValue(line, secondColumn, format), true),
+                                           CleanName(ColumnValue(line, thirdColumn, format), true));
+        person.BirthDate = ColumnValue(line, birthDateColumn, format);
+        person.Surname =
             NameToUpperAscii(ColumnValue(line, surnameColumn, format), ImportSurnameOptions);
-        TChangeReport paired = state.PairImportedPerson(surname, givenNames, birthDate);
-        paired.NotFoundEdits.clear();
-        report.Merge(paired);
     }
-    std::string().swap(bytes); // given back before the sort needs its memory
-    return finish();
+    return file;
 }

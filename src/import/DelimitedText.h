@@ -3,10 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "reconcile/ChangeReport.h"
+#include "import/PersonFile.h"
 
-class TUserInterface;
-class TWorkState;
+class TImportQuestions;
 
 // How the fields of a delimited text file are cut, judged on its converted
 // header line.
@@ -28,8 +27,8 @@ int FindColumn(std::string_view header, std::string_view name, TDelimitedFormat 
 // column is -1 or the line has no such column.
 std::string ColumnValue(std::string_view line, int column, TDelimitedFormat format);
 
-// Reads a delimited text file of persons and pairs each with its account.
-// The early exits (read error, empty file, "Abandon") leave both lists as they
-// were; otherwise the not-found list is refilled. Ends, but for an empty file
-// name, with the not-found list sorted and the counts refreshed.
-TChangeReport ImportTextFile(TWorkState& state, TUserInterface& ui, const std::string& fileName);
+// Reads the persons of a delimited text file, asking for its encoding and for
+// the columns its header lacks. Fails on a read error, a file of fewer than
+// two lines ("Fichier vide"), a refused encoding or no surname column
+// ("Abandon").
+TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName);

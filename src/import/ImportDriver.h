@@ -3,16 +3,24 @@
 #include <string>
 #include <string_view>
 
+#include "import/PersonFile.h"
 #include "reconcile/ChangeReport.h"
 
-class TUserInterface;
+class TImportQuestions;
+class TImportUserInterface;
 class TWorkState;
 
 // The extension of a file name: from its last period, when that period comes
 // after the last folder separator ('/', '\\' or ':'); otherwise empty.
 std::string_view FileExtension(std::string_view fileName);
 
-// What "Ouvrir" does with the chosen person file: an .xml file (extension in
-// any case) goes to the school export importers, any other to the delimited
-// text import. Nothing is ever written to the directory.
-TChangeReport OpenPersonFile(TWorkState& state, TUserInterface& ui, const std::string& fileName);
+// Reads the persons of a person file: an .xml file (extension in any case) as
+// a school export, any other as a delimited text table.
+TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileName);
+
+// What "Ouvrir" does with the chosen person file: reads its persons, pairs
+// them (the not-found list takes the others), and refreshes the counts; a
+// failure leaves the lists as they were and shows its message. The outcome
+// counts the persons read. Nothing is ever written to the directory; an empty
+// name does nothing.
+TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::string& fileName);

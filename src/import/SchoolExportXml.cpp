@@ -1,8 +1,7 @@
 #include "import/SchoolExportXml.h"
 
-#include "reconcile/UserInterface.h"
-#include "reconcile/WorkState.h"
 #include "text/NameText.h"
+#include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextEncoding.h"
 #include "text/Windows1252.h"
@@ -81,108 +80,80 @@ std::string ReorderStaffDate(std::string_view date) {
     return reordered;
 }
 
-TSchoolExportImport::TSchoolExportImport(TWorkState& state, TUserInterface& ui,
-                                         std::string fileName)
-    : State(state), Ui(ui), FileName(std::move(fileName)) {}
+namespace {
 
-TSchoolExportImport::~TSchoolExportImport() = default;
+enum class TExportKind { Student, Staff };
 
-int TSchoolExportImport::ImportStudentXml(bool probe, TChangeReport& report) {
-    return Import(TKind::Student, probe, report);
-}
-
-int TSchoolExportImport::ImportStaffXml(bool probe, TChangeReport& report) {
-    return Import(TKind::Staff, probe, report);
-}
-
-void TSchoolExportImport::Load() {
-    if (Loaded) {
-        return;
-    }
-    Doc = std::make_unique<TXMLDoc>();
-    LoadResult = Doc->LoadFromFile(FileName, LoadError);
-    if (LoadResult != 0 && Doc->Line() > 0) {
-        LoadError += "\nLigne: " + std::to_string(Doc->Line());
-    }
-    Loaded = true;
-}
-
-int TSchoolExportImport::Import(TKind kind, bool probe, TChangeReport& report) {
-    const bool student = kind == TKind::Student;
+// The persons of a loaded export of `kind`, or ErrorInvalidData and what is
+// missing when it lacks its data or list element. With `persons` null, only
+// whether it has them.
+int ReadExport(const TXMLDoc& doc, TExportKind kind, std::vector<TPerson>* persons,
+               std::string& errorText) {
+    const bool student = kind == TExportKind::Student;
     const char* listName = student ? "ELEVES" : "INDIVIDUS";
     const char* personName = student ? "ELEVE" : "INDIVIDU";
-
-    Load();
-    int result = LoadResult;
-    std::string errorText = LoadError;
-    std::vector<TUserXML> records;
-    if (result == 0) {
-        const TextEncoding encoding = EncodingFromName(Doc->Declaration().Encoding());
-        TXMLNode* data = nullptr;
-        for (int i = 0; i < Doc->Nodes().Count() && data == nullptr; ++i) {
-            data = FindNode("DONNEES", Doc->Nodes().Items(i), 1, 2);
+    TXMLNode* data = nullptr;
+    for (int i = 0; i < doc.Nodes().Count() && data == nullptr; ++i) {
+        data = FindNode("DONNEES", doc.Nodes().Items(i), 1, 2);
+    }
+    TXMLNode* list = data != nullptr ? FindNode(listName, data, 1, 2) : nullptr;
+    if (data == nullptr) {
+        errorText = Win1252("Type de fichier incorrect, Balise \"DONNEES\" non trouvée.");
+        return ErrorInvalidData;
+    }
+    if (list == nullptr) {
+        errorText =
+            Win1252("Type de fichier incorrect, Balise \"") + listName + Win1252("\" non trouvée.");
+        return ErrorInvalidData;
+    }
+    if (persons == nullptr) {
+        return ErrorSuccess;
+    }
+    const TextEncoding encoding = EncodingFromName(doc.Declaration().Encoding());
+    persons->reserve(static_cast<std::size_t>(list->ChildCount()));
+    for (int i = 0; i < list->ChildCount(); ++i) {
+        const TXMLNode* person = list->ChildAt(i);
+        if (!Named(person, personName)) {
+            continue;
         }
-        TXMLNode* list = data != nullptr ? FindNode(listName, data, 1, 2) : nullptr;
-        if (data == nullptr) {
-            errorText = Win1252("Type de fichier incorrect, Balise \"DONNEES\" non trouvée.");
-            result = 13;
-        } else if (list == nullptr) {
-            errorText = Win1252("Type de fichier incorrect, Balise \"") + listName +
-                        Win1252("\" non trouvée.");
-            result = 13;
-        } else if (!probe) {
-            records.reserve(static_cast<std::size_t>(list->ChildCount()));
-            for (int i = 0; i < list->ChildCount(); ++i) {
-                const TXMLNode* person = list->ChildAt(i);
-                if (!Named(person, personName)) {
-                    continue;
-                }
-                TUserXML record;
-                if (student ? ReadStudent(person, encoding, record)
-                            : ReadStaffMember(person, encoding, record)) {
-                    records.push_back(std::move(record));
-                }
-            }
+        TUserXML record;
+        if (student ? ReadStudent(person, encoding, record)
+                    : ReadStaffMember(person, encoding, record)) {
+            persons->push_back(
+                {std::move(record.Surname),
+                 student ? JoinGivenNames(record.GivenName1, record.GivenName2, record.GivenName3)
+                         : std::move(record.GivenName1),
+                 std::move(record.BirthDate)});
         }
     }
-    if (probe) {
-        return result;
-    }
-    // The persons are read: the document's memory goes before their rows
-    // take theirs.
-    Doc.reset();
-    Loaded = false;
-    if (result != 0) {
-        Ui.ShowMessage(errorText.empty() ? Win1252("Erreur") : errorText);
-        return result;
-    }
-    report.Merge(State.ClearNotFound());
-    State.ReserveNotFound(records.size());
-    report.NotFoundReordered = true; // the list is replaced whole
-    for (TUserXML& record : records) {
-        const std::string givenNames =
-            student ? JoinGivenNames(record.GivenName1, record.GivenName2, record.GivenName3)
-                    : record.GivenName1;
-        TChangeReport paired =
-            State.PairImportedPerson(record.Surname, givenNames, record.BirthDate);
-        paired.NotFoundEdits.clear();
-        report.Merge(paired);
-        record = TUserXML{}; // its strings go as its row takes copies
-    }
-    return result;
+    return ErrorSuccess;
 }
 
-TChangeReport ImportXmlFile(TWorkState& state, TUserInterface& ui, const std::string& fileName) {
-    TChangeReport report;
-    TSchoolExportImport import(state, ui, fileName);
-    if (import.ImportStudentXml(true, report) == 0) {
-        import.ImportStudentXml(false, report);
-    } else {
-        import.ImportStaffXml(false, report);
+} // namespace
+
+TPersonFile ReadSchoolExportFile(const std::string& fileName) {
+    // The file is parsed once: the student probe and the import that follows
+    // share the tree.
+    TPersonFile file;
+    std::string errorText;
+    {
+        TXMLDoc doc;
+        file.Status = doc.LoadFromFile(fileName, errorText);
+        if (file.Status != 0 && doc.Line() > 0) {
+            errorText += "\nLigne: " + std::to_string(doc.Line());
+        }
+        if (file.Status == 0) {
+            std::string probeError;
+            const TExportKind kind =
+                ReadExport(doc, TExportKind::Student, nullptr, probeError) == ErrorSuccess
+                    ? TExportKind::Student
+                    : TExportKind::Staff;
+            file.Status = ReadExport(doc, kind, &file.Persons, errorText);
+        }
+    } // the document's memory goes before the persons' rows take theirs
+    if (file.Failed()) {
+        file.Persons.clear();
+        file.Message = errorText.empty() ? Win1252("Erreur") : errorText;
     }
-    state.ShowPersonCount();
-    state.UpdateWorkSummary();
-    report.CountsRefreshed = true;
-    report.Normalize();
-    return report;
+    return file;
 }

@@ -30,3 +30,13 @@ struct TChangeReport {
     // AccountRows ascending, each once. Every operation returns it so.
     void Normalize();
 };
+
+// What an operation did and how it ended, for a caller that must know more
+// than what to redraw (the batch mode): a failure the user was told of, and
+// what it counted (the persons a file gave, the accounts written).
+struct TOutcome : TChangeReport {
+    int Status = 0; // 0, or the Windows status of the failure
+    long long Count = 0;
+
+    bool Failed() const { return Status != 0; }
+};

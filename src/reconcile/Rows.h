@@ -36,13 +36,18 @@ struct TAccountRow {
     std::string NewGivenNamesKey;
 };
 
-// A file may hold millions of persons, so this row keeps only its texts: the
-// keys are made with SimplifiedKey when a sort or a pairing needs them.
-struct TNotFoundRow {
+// A person as a file gives it: surname, given names joined with single
+// spaces, birth date.
+struct TPerson {
     std::string Surname;    // "Noms"
     std::string GivenNames; // "Prénoms"
     std::string BirthDate;  // "Date naiss"
 };
+
+// A file may hold millions of persons, so a row of the not-found list is the
+// person's texts alone: the keys are made with SimplifiedKey when a sort or a
+// pairing needs them.
+using TNotFoundRow = TPerson;
 
 // The simplified name (NameToAscii, CompareOptions) with a-z folded to A-Z.
 // It holds only ASCII, so byte equality and byte order of two keys are the

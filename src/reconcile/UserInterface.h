@@ -4,7 +4,6 @@
 #include <string>
 
 #include "reconcile/ChangeReport.h"
-#include "text/TextEncoding.h"
 
 // Answers of the question boxes.
 enum class Answer { Yes, No, Cancel };
@@ -34,15 +33,6 @@ public:
 
     // Question-mark box titled "Confirmation" with "Oui", "Non", "Annuler".
     virtual Answer AskOuiNonAnnuler(const std::string& text) = 0;
-
-    // The encoding choice dialog: false when it was not accepted.
-    virtual bool ChooseEncoding(TextEncoding& encoding) = 0;
-
-    // The field-name help dialog: the header name the user chose, or
-    // `defaultName` when they chose none.
-    virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
-                                        const std::string& helpText, const std::string& defaultName,
-                                        TextEncoding encoding) = 0;
 
     // Panel 1 of the status bar.
     virtual void ShowStatus(const std::string& text) = 0;

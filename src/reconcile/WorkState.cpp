@@ -33,14 +33,6 @@ void TWorkState::SetMark(int row, TChangeReport& report) {
     report.AccountRows.push_back(row);
 }
 
-TChangeReport TWorkState::UpdateRowMark(int row) {
-    TChangeReport report;
-    if (ValidAccount(row)) {
-        SetMark(row, report);
-    }
-    return report;
-}
-
 void TWorkState::UpdateWorkSummary() {
     long long counts[4] = {0, 0, 0, 0};
     for (const TAccountRow& row : AccountRows) {
@@ -67,6 +59,7 @@ void TWorkState::ShowPersonCount() {
 }
 
 void TWorkState::RefreshCounts(TChangeReport& report) {
+    // The counters and the tooltips, as every operation ends.
     ShowPersonCount();
     UpdateWorkSummary();
     report.CountsRefreshed = true;
@@ -85,26 +78,50 @@ TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
                                              const std::string& givenNames,
                                              const std::string& birthDate) {
     TChangeReport report;
-    const int found = FindAccountRow(surname, givenNames, birthDate);
-    if (found >= 0) {
-        TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
-        if (!row.HasPerson) {
-            AttachPerson(row, surname, givenNames, birthDate);
-            SetMark(found, report);
-            return report;
-        }
-        if (row.NewSurname == surname && row.NewGivenNames == givenNames &&
-            row.NewBirthDate == birthDate) {
-            return report; // the same person read twice
-        }
+    if (!PairImportedPerson(TPerson{surname, givenNames, birthDate}, report)) {
+        report.NotFoundEdits.push_back(
+            {TRowEdit::Insert, static_cast<int>(NotFoundRows.size()) - 1});
     }
-    NotFoundRows.push_back(MakeNotFoundRow(surname, givenNames, birthDate));
-    report.NotFoundEdits.push_back({TRowEdit::Insert, static_cast<int>(NotFoundRows.size()) - 1});
     return report;
 }
 
-void TWorkState::ReserveNotFound(std::size_t count) {
-    NotFoundRows.reserve(count);
+bool TWorkState::PairImportedPerson(TPerson person, TChangeReport& report) {
+    const int found = FindAccountRow(person.Surname, person.GivenNames, person.BirthDate);
+    if (found >= 0) {
+        TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
+        if (!row.HasPerson) {
+            AttachPerson(row, std::move(person.Surname), std::move(person.GivenNames),
+                         std::move(person.BirthDate));
+            SetMark(found, report);
+            return true;
+        }
+        if (row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+            row.NewBirthDate == person.BirthDate) {
+            return true; // the same person read twice
+        }
+    }
+    NotFoundRows.push_back(std::move(person));
+    return false;
+}
+
+TChangeReport TWorkState::ImportPersons(std::vector<TPerson> persons) {
+    TChangeReport report = ClearNotFound();
+    NotFoundRows.reserve(persons.size());
+    report.NotFoundReordered = true; // the list is replaced whole
+    for (TPerson& person : persons) {
+        PairImportedPerson(std::move(person), report);
+    }
+    return report;
+}
+
+TChangeReport TWorkState::EndImport(bool sortBySurname) {
+    TChangeReport report;
+    if (sortBySurname) {
+        report.Merge(SortNotFoundBySurname());
+    }
+    RefreshCounts(report);
+    report.Normalize();
+    return report;
 }
 
 TChangeReport TWorkState::ClearNotFound() {

@@ -32,7 +32,6 @@ public:
     template <class Records> TChangeReport AddAccounts(const Records& records);
 
     // --- Marks, counters, person counts ---
-    TChangeReport UpdateRowMark(int row);
     // Recounts the marks and rewrites the four counter texts.
     void UpdateWorkSummary();
     const std::string& LabelRienAFaire() const { return SummaryTexts[0]; }
@@ -41,6 +40,8 @@ public:
     const std::string& LabelAFaire() const { return SummaryTexts[3]; }
     // Sets the two tooltip texts to the row counts.
     void ShowPersonCount();
+    // Both of the above, as every operation that changes the lists ends.
+    void RefreshCounts(TChangeReport& report);
     // "Aucun nom" and empty until the first ShowPersonCount.
     const std::string& AccountsTooltip() const { return UsersHint; }
     const std::string& NotFoundTooltip() const { return RebusHint; }
@@ -53,12 +54,18 @@ public:
     // not-found list; refreshes only the mark of the row it fills.
     TChangeReport PairImportedPerson(const std::string& surname, const std::string& givenNames,
                                      const std::string& birthDate);
-    // Before a file is read, and after it (no status text).
+    // Empties the not-found list (no status text).
     TChangeReport ClearNotFound();
-    // Room for `count` not-found rows, so that a large file's rows are not
-    // moved, and held twice, as the list grows.
-    void ReserveNotFound(std::size_t count);
     TChangeReport SortNotFoundBySurname();
+
+    // --- Importing a person file ---
+    // The persons a file gave, in its order: the not-found list is replaced
+    // by those that pair with no free account row.
+    TChangeReport ImportPersons(std::vector<TPerson> persons);
+    // How every reading of a file ends, whether it gave persons or failed:
+    // the not-found list sorted by surname when `sortBySurname` (delimited
+    // text files), and the counts refreshed.
+    TChangeReport EndImport(bool sortBySurname);
 
     // --- The pairing commands ---
     TChangeReport PairBySurnameAndFirstGivenName();
@@ -78,11 +85,11 @@ public:
     TChangeReport DropOnAccounts(TList source, int selectedRow, int targetRow);
     TChangeReport DropOnNotFound(TList source, int selectedRow, int targetRow);
     // The Delete key in the account list.
-    TChangeReport DeleteKeyOnAccounts(int selectedRow);
+    TChangeReport FreeAccountRow(int selectedRow);
 
     // --- Sorting by column header ---
-    TChangeReport AccountsColumnClick(int column);
-    TChangeReport NotFoundColumnClick(int column);
+    TChangeReport SortAccountsByColumn(int column);
+    TChangeReport SortNotFoundByColumn(int column);
     // False at start: the next "Login" click sorts by mark.
     bool LoginSortFlag() const { return LoginFlag; }
 
@@ -110,7 +117,9 @@ private:
 
     bool ValidAccount(int row) const;
     void SetMark(int row, TChangeReport& report);
-    void RefreshCounts(TChangeReport& report);
+    // Pairs the person with its row (true) or appends it to the not-found
+    // list (false, not reported).
+    bool PairImportedPerson(TPerson person, TChangeReport& report);
     // Sorts by the orders of RowCompare.h, given as one sort key per row.
     void SortAccounts(void (*key)(const TAccountRow&, std::string&));
     void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));

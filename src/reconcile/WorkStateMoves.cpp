@@ -94,7 +94,7 @@ TChangeReport TWorkState::DropOnNotFound(TList source, int selectedRow, int targ
     return report;
 }
 
-TChangeReport TWorkState::DeleteKeyOnAccounts(int selectedRow) {
+TChangeReport TWorkState::FreeAccountRow(int selectedRow) {
     TChangeReport report;
     if (!ValidAccount(selectedRow)) {
         return report;

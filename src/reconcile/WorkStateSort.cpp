@@ -124,7 +124,7 @@ TChangeReport TWorkState::SortNotFoundBySurname() {
     return report;
 }
 
-TChangeReport TWorkState::AccountsColumnClick(int column) {
+TChangeReport TWorkState::SortAccountsByColumn(int column) {
     TChangeReport report;
     const std::string prefix =
         Win1252("La liste des utilisateurs KOVA vient d'être rangée suivant les ");
@@ -168,7 +168,7 @@ TChangeReport TWorkState::AccountsColumnClick(int column) {
     return report;
 }
 
-TChangeReport TWorkState::NotFoundColumnClick(int column) {
+TChangeReport TWorkState::SortNotFoundByColumn(int column) {
     TChangeReport report;
     const std::string prefix =
         Win1252("La liste des utilisateurs non trouvés vient d'être rangée suivant les ");

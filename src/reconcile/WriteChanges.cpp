@@ -15,32 +15,32 @@ namespace {
 class TRunListener final : public TWriteListener {
 public:
     TRunListener(TUserInterface& ui, TWriteListener* journal, std::size_t total)
-        : ui_(ui), journal_(journal), total_(total) {}
+        : Ui(ui), Journal(journal), Total(total) {}
 
     bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
-        return journal_ == nullptr || journal_->AboutToSend(writes);
+        return Journal == nullptr || Journal->AboutToSend(writes);
     }
     void Finished(const TAccountWrite& write) override {
-        if (journal_ != nullptr) {
-            journal_->Finished(write);
+        if (Journal != nullptr) {
+            Journal->Finished(write);
         }
-        ++done_;
+        ++Done;
         Show(Utf8ToWindows1252Exact(write.Login));
     }
-    bool KeepSending() override { return !cancelled_; }
+    bool KeepSending() override { return !Cancelled; }
 
     void Show(const std::string& login) {
-        if (!ui_.ShowProgress({TProgress::TKind::Writes, done_, total_, login})) {
-            cancelled_ = true;
+        if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login})) {
+            Cancelled = true;
         }
     }
 
 private:
-    TUserInterface& ui_;
-    TWriteListener* journal_;
-    std::size_t total_;
-    std::size_t done_ = 0;
-    bool cancelled_ = false;
+    TUserInterface& Ui;
+    TWriteListener* Journal;
+    std::size_t Total;
+    std::size_t Done = 0;
+    bool Cancelled = false;
 };
 
 struct TPendingWrite {
@@ -62,7 +62,8 @@ std::vector<TPendingWrite> RowsToWrite(const TWorkState& state) {
 
 } // namespace
 
-TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+    TOutcome outcome;
     TChangeReport report;
     ui.SetBusy(true);
     const std::vector<TPendingWrite> pending = RowsToWrite(state);
@@ -114,15 +115,20 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
             report.Merge(state.RecordWrite(pending[i].row));
         } else if (status != WriteNotSent && failure.empty()) {
             failure = WriteFailureMessage(status, login);
+            outcome.Status = status;
         }
     }
     if (readable < pending.size() && written == static_cast<long long>(readable)) {
         const std::string& login =
             state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
         failure = ReadFailureMessage(readStatuses[readable], login);
+        outcome.Status = readStatuses[readable];
     }
     if (failure.empty() && target.Journal != nullptr) {
         failure = target.Journal->WhyStopped();
+        if (!failure.empty()) {
+            outcome.Status = ErrorWriteFault; // the journal could not keep the run
+        }
     }
     if (!failure.empty()) {
         // The rows written before the failure are green on screen by then.
@@ -132,20 +138,18 @@ TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTa
         ui.ShowMessage(failure);
         ui.SetBusy(true);
     }
-    state.ShowPersonCount();
-    state.UpdateWorkSummary();
-    report.CountsRefreshed = true;
+    state.RefreshCounts(report);
     report.Normalize();
     ui.SetBusy(false);
     // The written rows are green on screen before the summary is read.
     ui.ShowChanges(report);
-    report = TChangeReport();
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
                    PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
-    return report;
+    outcome.Count = written;
+    return outcome;
 }
 
-TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
     if (state.HasPendingChanges() &&
         ui.AskConfirmation(Win1252("Les modifications vont être effecuées dans Active Directory "
                                    "de votre serveur KOVA")) != Answer::Yes) {
@@ -154,8 +158,8 @@ TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTa
     return ApplyChanges(state, ui, target);
 }
 
-bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
-                    TChangeReport& report) {
+bool ConfirmClose(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
+                  TChangeReport& report) {
     while (state.HasPendingChanges()) {
         switch (ui.AskConfirmation(Win1252("Des modifications ont été faites, voulez-vous "
                                            "effectuer ces modifications dans votre serveur "

@@ -21,13 +21,15 @@ struct TWriteTarget {
 // accounts are read together, then written; the run stops at the first
 // failure (rows after it are not sent) or when the user cancels it. Written
 // rows take their new names and turn green; each failure shows its message.
-// Ends with the counts and the summary message.
-TChangeReport ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
+// Ends with the counts and the summary message. Every change was handed to
+// the user interface; the outcome holds the status of the failure shown (0
+// when none) and counts the accounts written.
+TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
 
 // "Effectuer les changements dans le serveur": asks first when rows are pending.
-TChangeReport Button1Click(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
+TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target);
 
 // The close request: false keeps the window open. Asks, writes and asks again
 // while rows are pending.
-bool FormCloseQuery(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
-                    TChangeReport& report);
+bool ConfirmClose(TWorkState& state, TUserInterface& ui, const TWriteTarget& target,
+                  TChangeReport& report);

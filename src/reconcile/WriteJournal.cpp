@@ -63,26 +63,27 @@ std::string DefaultJournalPath() {
 }
 
 TWriteJournal::TWriteJournal(std::string path, std::string directory, std::string base)
-    : path_(std::move(path)), directory_(std::move(directory)), base_(std::move(base)),
-      runId_(NewRunId()) {}
+    : Path(std::move(path)), Directory(std::move(directory)), Base(std::move(base)),
+      Id(NewRunId()) {}
 
 TWriteJournal::~TWriteJournal() = default;
 
 void TWriteJournal::Fail(int status) {
-    failure_ = Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(path_) +
-               Win1252(" ne peut pas être écrit.\n") + SystemErrorText(status) + "\n" +
-               Win1252(started_ ? "Les comptes qui restaient à modifier ne l'ont pas été."
-                                : "Rien n'a été modifié dans l'annuaire.");
+    FailureText =
+        Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(Path) +
+        Win1252(" ne peut pas être écrit.\n") + SystemErrorText(status) + "\n" +
+        Win1252(AnyRecordWritten ? "Les comptes qui restaient à modifier ne l'ont pas été."
+                                 : "Rien n'a été modifié dans l'annuaire.");
 }
 
 bool TWriteJournal::Open() {
-    if (path_ == DefaultJournalPath()) {
+    if (Path == DefaultJournalPath()) {
         if (const int status = MakeUserStateFolder(); status != ErrorSuccess) {
             Fail(status);
             return false;
         }
     }
-    if (const int status = file_.Open(path_); status != ErrorSuccess) {
+    if (const int status = File.Open(Path); status != ErrorSuccess) {
         Fail(status);
         return false;
     }
@@ -90,9 +91,9 @@ bool TWriteJournal::Open() {
 }
 
 bool TWriteJournal::Append(const std::string& lines, bool sync) {
-    int status = file_.Append(lines);
+    int status = File.Append(lines);
     if (status == ErrorSuccess && sync) {
-        status = file_.Flush();
+        status = File.Flush();
     }
     if (status != ErrorSuccess) {
         Fail(status);
@@ -102,19 +103,19 @@ bool TWriteJournal::Append(const std::string& lines, bool sync) {
 }
 
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
-    if (!failure_.empty() || (!file_.IsOpen() && !Open())) {
+    if (!FailureText.empty() || (!File.IsOpen() && !Open())) {
         return false;
     }
     std::string lines;
     for (const TAccountWrite* write : writes) {
         nlohmann::json record = {
             {"version", JournalVersion},
-            {"run", runId_},
+            {"run", Id},
             {"time", UtcNow()},
-            {"kind", undoes_.empty() ? "write" : "undo"},
+            {"kind", UndoneRun.empty() ? "write" : "undo"},
             {"event", "send"},
-            {"directory", TextValue(directory_)},
-            {"base", TextValue(base_)},
+            {"directory", TextValue(Directory)},
+            {"base", TextValue(Base)},
             {"dn", TextValue(write->Info.Read.Key)},
             {"login", TextValue(write->Login)},
             {"old_full_name", TextValue(write->Info.Read.FullName)},
@@ -122,8 +123,8 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
             {"old_comment", TextValue(write->Info.Read.UsrComment)},
             {"new_comment", TextValue(write->Info.UsrComment)},
         };
-        if (!undoes_.empty()) {
-            record["undoes"] = undoes_;
+        if (!UndoneRun.empty()) {
+            record["undoes"] = UndoneRun;
         }
         lines += record.dump();
         lines += '\n';
@@ -133,12 +134,12 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
     if (!Append(lines, true)) {
         return false;
     }
-    started_ = true;
+    AnyRecordWritten = true;
     return true;
 }
 
 void TWriteJournal::Finished(const TAccountWrite& write) {
-    if (!file_.IsOpen() || !failure_.empty()) {
+    if (!File.IsOpen() || !FailureText.empty()) {
         return;
     }
     const char* outcome = !write.Answered                ? "unknown"
@@ -146,11 +147,11 @@ void TWriteJournal::Finished(const TAccountWrite& write) {
                                                          : "failed";
     const nlohmann::json record = {
         {"version", JournalVersion},
-        {"run", runId_},
+        {"run", Id},
         {"time", UtcNow()},
         {"event", "outcome"},
-        {"directory", TextValue(directory_)},
-        {"base", TextValue(base_)},
+        {"directory", TextValue(Directory)},
+        {"base", TextValue(Base)},
         {"dn", TextValue(write.Info.Read.Key)},
         {"login", TextValue(write.Login)},
         {"outcome", outcome},

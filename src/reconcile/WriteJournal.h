@@ -34,32 +34,31 @@ public:
     TWriteJournal& operator=(const TWriteJournal&) = delete;
 
     // Makes this run an undo of `runId`.
-    void Undoes(std::string runId) { undoes_ = std::move(runId); }
+    void Undoes(std::string runId) { UndoneRun = std::move(runId); }
 
     // Opens the file at the first send (its folder 0700, the file 0600) and
     // writes the records; false, with nothing sent, when it cannot.
     bool AboutToSend(std::span<const TAccountWrite* const> writes) override;
     void Finished(const TAccountWrite& write) override;
 
-    const std::string& RunId() const { return runId_; }
-    const std::string& Path() const { return path_; }
+    const std::string& RunId() const { return Id; }
     // Whether a record of this run reached the file.
-    bool Started() const { return started_; }
+    bool Started() const { return AnyRecordWritten; }
     // Why the journal stopped the run (French, Windows-1252); empty otherwise.
-    const std::string& Failure() const { return failure_; }
-    std::string WhyStopped() const override { return failure_; }
+    const std::string& Failure() const { return FailureText; }
+    std::string WhyStopped() const override { return FailureText; }
 
 private:
     bool Open();
     bool Append(const std::string& lines, bool sync);
     void Fail(int status);
 
-    std::string path_;
-    std::string directory_;
-    std::string base_;
-    std::string runId_;
-    std::string undoes_;
-    std::string failure_;
-    TAppendedFile file_;
-    bool started_ = false;
+    std::string Path;
+    std::string Directory;
+    std::string Base;
+    std::string Id;
+    std::string UndoneRun;
+    std::string FailureText;
+    TAppendedFile File;
+    bool AnyRecordWritten = false;
 };

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -21,6 +22,14 @@ DWORD SavedInputMode = 0;
 BOOL WINAPI RestoreInputMode(DWORD) {
     SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), SavedInputMode);
     return FALSE; // and the interruption goes on as usual
+}
+
+// The console's code page before this program, given back when it ends: the
+// console outlives the program.
+UINT PreviousOutputCodePage = 0;
+
+void RestoreOutputCodePage() {
+    SetConsoleOutputCP(PreviousOutputCodePage);
 }
 
 } // namespace
@@ -42,7 +51,11 @@ std::vector<std::string> CommandArguments(int, char*[]) {
 void PrepareStandardStreams() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    PreviousOutputCodePage = GetConsoleOutputCP();
+    if (PreviousOutputCodePage != 0 && PreviousOutputCodePage != CP_UTF8 &&
+        SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(RestoreOutputCodePage);
+    }
 }
 
 bool StandardErrorIsTerminal() {

@@ -15,13 +15,13 @@ public:
     // Opens or creates the file, readable by its owner alone when created: 0
     // or a Windows error code.
     int Open(const std::string& path);
-    bool IsOpen() const { return handle_ != -1; }
+    bool IsOpen() const { return Handle != -1; }
     // 0 or a Windows error code (ErrorDiskFull, ErrorWriteFault, ...).
     int Append(const std::string& bytes);
     int Flush();
 
 private:
-    std::intptr_t handle_ = -1; // a descriptor, or a Windows handle
-    std::string path_;
-    bool unflushed_ = false;
+    std::intptr_t Handle = -1; // a descriptor, or a Windows handle
+    std::string FilePath;
+    bool Unflushed = false;
 };

@@ -8,21 +8,21 @@
 #include "system/ErrorCodes.h"
 
 TAppendedFile::~TAppendedFile() {
-    if (handle_ >= 0) {
-        if (unflushed_) {
-            ::fdatasync(static_cast<int>(handle_));
+    if (Handle >= 0) {
+        if (Unflushed) {
+            ::fdatasync(static_cast<int>(Handle));
         }
-        ::close(static_cast<int>(handle_));
+        ::close(static_cast<int>(Handle));
     }
 }
 
 int TAppendedFile::Open(const std::string& path) {
-    path_ = path;
+    FilePath = path;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         return WindowsErrorOf(errno, path);
     }
-    handle_ = fd;
+    Handle = fd;
     return ErrorSuccess;
 }
 
@@ -30,23 +30,23 @@ int TAppendedFile::Append(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote =
-            ::write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
+            ::write(static_cast<int>(Handle), bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
         if (wrote <= 0) {
-            return WindowsWriteErrorOf(wrote < 0 ? errno : ENOSPC, path_);
+            return WindowsWriteErrorOf(wrote < 0 ? errno : ENOSPC, FilePath);
         }
         done += static_cast<std::size_t>(wrote);
     }
-    unflushed_ = true;
+    Unflushed = true;
     return ErrorSuccess;
 }
 
 int TAppendedFile::Flush() {
-    if (::fdatasync(static_cast<int>(handle_)) != 0) {
-        return WindowsWriteErrorOf(errno, path_);
+    if (::fdatasync(static_cast<int>(Handle)) != 0) {
+        return WindowsWriteErrorOf(errno, FilePath);
     }
-    unflushed_ = false;
+    Unflushed = false;
     return ErrorSuccess;
 }

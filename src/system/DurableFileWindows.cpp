@@ -16,16 +16,16 @@ HANDLE HandleOf(std::intptr_t handle) {
 } // namespace
 
 TAppendedFile::~TAppendedFile() {
-    if (handle_ != -1) {
-        if (unflushed_) {
-            FlushFileBuffers(HandleOf(handle_));
+    if (Handle != -1) {
+        if (Unflushed) {
+            FlushFileBuffers(HandleOf(Handle));
         }
-        CloseHandle(HandleOf(handle_));
+        CloseHandle(HandleOf(Handle));
     }
 }
 
 int TAppendedFile::Open(const std::string& path) {
-    path_ = path;
+    FilePath = path;
     // Append access only: every write goes at the end, whoever else appends.
     const HANDLE file = CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -33,7 +33,7 @@ int TAppendedFile::Open(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return LastWindowsError();
     }
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    Handle = reinterpret_cast<std::intptr_t>(file);
     return ErrorSuccess;
 }
 
@@ -42,7 +42,7 @@ int TAppendedFile::Append(const std::string& bytes) {
     while (done < bytes.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
         DWORD wrote = 0;
-        if (!WriteFile(HandleOf(handle_), bytes.data() + done, chunk, &wrote, nullptr)) {
+        if (!WriteFile(HandleOf(Handle), bytes.data() + done, chunk, &wrote, nullptr)) {
             return LastWindowsError();
         }
         if (wrote == 0) {
@@ -50,14 +50,14 @@ int TAppendedFile::Append(const std::string& bytes) {
         }
         done += wrote;
     }
-    unflushed_ = true;
+    Unflushed = true;
     return ErrorSuccess;
 }
 
 int TAppendedFile::Flush() {
-    if (!FlushFileBuffers(HandleOf(handle_))) {
+    if (!FlushFileBuffers(HandleOf(Handle))) {
         return LastWindowsError();
     }
-    unflushed_ = false;
+    Unflushed = false;
     return ErrorSuccess;
 }

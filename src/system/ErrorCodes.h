@@ -23,6 +23,7 @@ enum WindowsError : int {
     ErrorFilenameTooLong = 206,
     ErrorNotARegularFile = 222, // ERROR_BAD_FILE_TYPE
     ErrorMoreData = 234,
+    ErrorCancelled = 1223,
     ErrorTooManyLinks = 1142,
     ErrorRevisionMismatch = 1306,
     ErrorLogonFailure = 1326,

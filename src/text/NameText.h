@@ -19,9 +19,10 @@ enum NameOption : unsigned {
 };
 
 // The option set of every name comparison (pairing and sorting).
-inline constexpr unsigned CompareOptions = 126;
+inline constexpr unsigned CompareOptions =
+    SqueezeSpaces | KeepDigits | KeepHyphen | KeepUnderscore | KeepPeriod | KeepApostrophe;
 // The option set applied to every imported surname.
-inline constexpr unsigned ImportSurnameOptions = 254;
+inline constexpr unsigned ImportSurnameOptions = CompareOptions | KeepBrackets;
 
 std::string NameToUpperAscii(std::string_view text, unsigned options);
 std::string NameToAscii(std::string_view text, unsigned options);

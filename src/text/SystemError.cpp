@@ -40,6 +40,7 @@ constexpr Entry Table[] = {
     // Our own wording: a file with several hard links is not replaced.
     {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "
            "noms ne désignent pas deux contenus différents.\r\n"},
+    {1223, "L’opération a été annulée par l’utilisateur.\r\n"},
     {1306, "Deux niveaux de révision sont incompatibles.\r\n"},
     {1326, "Le nom d’utilisateur ou le mot de passe est incorrect.\r\n"},
     {1355, "Le domaine spécifié n’existe pas ou n’a pas pu être contacté.\r\n"},

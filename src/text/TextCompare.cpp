@@ -27,11 +27,6 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int CompareBytes(std::string_view a, std::string_view b) {
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= 32) {

@@ -16,9 +16,6 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // Byte order after mapping a-z to A-Z, a prefix first: negative, zero or positive.
 int CompareTextAscii(std::string_view a, std::string_view b);
 
-// Byte order without folding: negative, zero or positive.
-int CompareBytes(std::string_view a, std::string_view b);
-
 // Removes every character of code 32 or less from both ends.
 std::string_view Trim(std::string_view text);
 // Removes every character of code 32 or less from the end.

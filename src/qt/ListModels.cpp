@@ -1,7 +1,7 @@
-#include "gui/FListModels.h"
+#include "qt/ListModels.h"
 
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
 #include "reconcile/WorkState.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/FFileDialog.h"
+#include "qt/FFileDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <QMimeDatabase>
 #include <QSortFilterProxyModel>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 #include "text/Windows1252.h"
 

@@ -24,13 +24,13 @@ public:
     // The run is over: the dialog goes.
     void End();
     // The dialog, once shown (for the tests).
-    QProgressDialog* Dialog() const { return dialog_; }
+    QProgressDialog* Dialog() const { return ProgressDialog; }
 
 private:
-    QWidget* owner_;
-    QPointer<QProgressDialog> dialog_;
-    QElapsedTimer started_;
-    QElapsedTimer refreshed_;
-    bool running_ = false;
-    bool cancelled_ = false;
+    QWidget* Owner;
+    QPointer<QProgressDialog> ProgressDialog;
+    QElapsedTimer Started;
+    QElapsedTimer Refreshed;
+    bool Running = false;
+    bool Cancelled = false;
 };

@@ -1,4 +1,4 @@
-#include "gui/FListView.h"
+#include "qt/ListView.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 namespace {
 const char* const RowMimeType = "application/x-concordix-row";
@@ -132,14 +132,4 @@ void TListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
-}
-
-void TListView::focusInEvent(QFocusEvent* event) {
-    QTreeView::focusInEvent(event);
-    emit FocusEntered();
-}
-
-void TListView::focusOutEvent(QFocusEvent* event) {
-    QTreeView::focusOutEvent(event);
-    emit FocusLeft();
 }

@@ -1,16 +1,37 @@
-#include "gui/FUserInterface.h"
+#include "qt/QtUserInterface.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
-#include "gui/FChercheChamp.h"
-#include "gui/FChoixEncodage.h"
-#include "gui/FProgression.h"
-#include "gui/FQtText.h"
+#include "qt/FChercheChamp.h"
+#include "qt/FChoixEncodage.h"
+#include "qt/FProgression.h"
+#include "qt/QtText.h"
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers)
+void KeepLinesWhole(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) {
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // Lines as wide as three quarters of the screen still wrap, as Windows
+    // wraps them.
+    const QScreen* screen = box.screen();
+    if (screen == nullptr || widest <= screen->availableGeometry().width() * 3 / 4) {
+        label->setWordWrap(false);
+    }
+}
+
+TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
+                                   TImportUserInterface* answers)
     : Window(window), StatusPanel(statusPanel), Answers(answers),
       Progress(std::make_unique<TFormProgression>(window)) {}
 
@@ -38,6 +59,7 @@ void TQtUserInterface::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),
                     QMessageBox::Ok, Window);
     box.setTextFormat(Qt::PlainText);
+    KeepLinesWhole(box);
     box.exec();
 }
 
@@ -48,6 +70,7 @@ Answer TQtUserInterface::AskConfirmation(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, Fr("Confirmation"), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
     box.setTextFormat(Qt::PlainText);
+    KeepLinesWhole(box);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -66,6 +89,7 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
     QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
                     QMessageBox::NoButton, Window);
     box.setTextFormat(Qt::PlainText);
+    KeepLinesWhole(box);
     QPushButton* oui = box.addButton(Fr("&Oui"), QMessageBox::YesRole);
     QPushButton* non = box.addButton(Fr("&Non"), QMessageBox::NoRole);
     QPushButton* annuler = box.addButton(Fr("Annuler"), QMessageBox::RejectRole);

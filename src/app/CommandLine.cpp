@@ -1,4 +1,4 @@
-#include "batch/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "system/ProcessSecrets.h"
 #include "system/WholeFile.h"

@@ -40,7 +40,7 @@ private:
     void ShowExamples(TextEncoding encoding);
     int SelectedPosition() const;
 
-    TFieldNameHelp help_;
-    TextEncoding encoding_ = EncodingWindows1252;
-    bool loaded_ = false;
+    TFieldNameHelp Help;
+    TextEncoding Encoding = EncodingWindows1252;
+    bool Loaded = false;
 };

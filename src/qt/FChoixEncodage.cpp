@@ -1,4 +1,4 @@
-#include "gui/FChoixEncodage.h"
+#include "qt/FChoixEncodage.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     : QDialog(parent), ComboBoxTypeEncodage(new QComboBox(this)),
@@ -30,7 +30,8 @@ TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     ButtonOk->setDefault(true);
     ButtonOk->setAutoDefault(true);
     ButtonAbandon->setGeometry(144, 64, 75, 25);
-    ButtonAbandon->setAutoDefault(false);
+    // Enter presses the focused button, as on Windows; elsewhere, "Ok".
+    ButtonAbandon->setAutoDefault(true);
 
     connect(ButtonOk, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonOkClick);
     connect(ButtonAbandon, &QPushButton::clicked, this, &TFormChoixEncodage::ButtonAbandonClick);

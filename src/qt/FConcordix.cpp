@@ -1,4 +1,4 @@
-#include "gui/FConcordix.h"
+#include "qt/FConcordix.h"
 
 #include <malloc.h>
 
@@ -25,19 +25,18 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-#include "accounts/AccountDirectory.h"
-#include "accounts/LdapAccountDatabase.h"
-#include "accounts/SecretMemory.h"
-#include "batch/CommandLine.h"
-#include "gui/FAidehtml.h"
-#include "gui/FFileDialog.h"
-#include "gui/FListModels.h"
-#include "gui/FListView.h"
-#include "gui/FMarkImages.h"
-#include "gui/FQtText.h"
-#include "gui/FUserInterface.h"
-#include "gui/ScreenPlacement.h"
+#include "accounts/AccountDatabase.h"
+#include "app/StartUp.h"
 #include "import/ImportDriver.h"
+#include "qt/ApplicationIcon.h"
+#include "qt/FAidehtml.h"
+#include "qt/FFileDialog.h"
+#include "qt/ListModels.h"
+#include "qt/ListView.h"
+#include "qt/MarkImages.h"
+#include "qt/QtText.h"
+#include "qt/QtUserInterface.h"
+#include "qt/ScreenPlacement.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
@@ -76,7 +75,8 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TUserInterface* answers, QWidget* parent, std::string openDetail)
+                               TImportUserInterface* answers, QWidget* parent,
+                               std::string openDetail)
     : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
       OpenDetail(std::move(openDetail)) {
     setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
@@ -108,21 +108,13 @@ TFormConcordix::~TFormConcordix() {
 void TFormConcordix::FormCreate() {
     FitFormToScreen();
     LoadAccounts();
-    WorkState->UpdateWorkSummary();
     ShowCounts();
     StatusPanel0->setText(QString());
 }
 
 void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
-        const std::string message =
-            Win1252("Erreur lors de la lecture des utilisateurs du domaine.");
-        if (OpenDetail.empty()) {
-            ShowSystemError(message, OpenStatus);
-        } else {
-            // What the status alone does not say: the line of the file, what is wrong there.
-            Ui->ShowMessage(message + "\n" + SystemErrorText(OpenStatus) + "\n" + OpenDetail);
-        }
+        Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
         {
             const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
@@ -149,9 +141,11 @@ void TFormConcordix::CreateLists() {
         ListViewRebus->setColumnWidth(static_cast<int>(i), TNotFoundModel::ColumnWidths[i]);
     }
     ListViewUsers->DragOver = [this](QObject* source) {
-        return source == ListViewUsers || source == ListViewRebus;
+        return TWorkState::AcceptsDropOnAccounts(ListOf(source));
     };
-    ListViewRebus->DragOver = [this](QObject* source) { return source == ListViewUsers; };
+    ListViewRebus->DragOver = [this](QObject* source) {
+        return TWorkState::AcceptsDropOnNotFound(ListOf(source));
+    };
     connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
     connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
     connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
@@ -237,8 +231,11 @@ void TFormConcordix::CreateControls() {
     Button3->setGeometry(12, 20, 337, 25);
     Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
     Button6->setGeometry(12, 48, 337, 25);
-    ButtonNomsProches = new QPushButton(Fr("Rapprocher les noms proches"), GroupBox3);
-    ButtonNomsProches->setGeometry(12, 76, 337, 25);
+    // The third command sits beside the other two, in the room the group
+    // leaves on their right, so that the upper panel keeps its height.
+    ButtonNomsProches = new QPushButton(Fr("Rapprocher les\nnoms proches"), GroupBox3);
+    ButtonNomsProches->setAccessibleName(Fr("Rapprocher les noms proches"));
+    ButtonNomsProches->setGeometry(355, 20, 94, 53);
     GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
@@ -255,7 +252,7 @@ void TFormConcordix::CreateControls() {
     LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
     // The buttons are placed by hand: the group never gets smaller than what
     // shows them whole above the work summary.
-    GroupBox3->setMinimumSize(Button3->geometry().right() + 1 + 12,
+    GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
                               ButtonNomsProches->geometry().bottom() + 1 + 4 +
                                   GroupBoxResume->height());
     GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
@@ -278,8 +275,7 @@ void TFormConcordix::CreateControls() {
     // The splitter gives the not-found list more when the user wants it.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    // The upper panel is 168 pixels high, and 28 more for the third pairing button.
-    Splitter1->setSizes({168 + 28, 497 - 29 - 72 - 168 - 28 - 37 - 3 - StatusBarHeight});
+    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
@@ -291,10 +287,13 @@ void TFormConcordix::CreateControls() {
     Button2->setGeometry(380, 8, 150, 21);
     Button4 = new QPushButton(Fr("Aide"), Panel3);
     Button4->setGeometry(540, 8, 150, 21);
+    // The window gets no narrower than what shows the three commands whole.
+    Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
     layout->addWidget(Panel3);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setFixedHeight(StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(240);
     StatusPanel1 = new QLabel(StatusBar1);
@@ -331,6 +330,9 @@ void TFormConcordix::SetTabOrder() {
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    if (HintsFrozen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
     // Only a move of the focus between controls writes or clears the hint:
     // leaving the window and coming back keeps a move or sort text.
     if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) &&
@@ -381,22 +383,7 @@ void TFormConcordix::ButtonExitEffaceStatusbar() {
 }
 
 void TFormConcordix::FitFormToScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const int dpi = static_cast<int>(screen->logicalDotsPerInch());
-    const QRect frame = frameGeometry();
-    const TFormGeometry form{
-        width(),      height(),   frame.width() - width(), frame.height() - height(),
-        frame.left(), frame.top()};
-    const TFormPlacement placement =
-        ::FitFormToScreen(form, dpi, screen->geometry().width(), screen->geometry().height());
-    resize(placement.ClientWidth, placement.ClientHeight);
-    if (placement.Centre || !isVisible()) {
-        const QRect available = screen->geometry();
-        move(available.center() - QPoint(placement.OuterWidth / 2, placement.OuterHeight / 2));
-    }
+    FitWidgetToScreen(*this, true); // placed in the centre when first shown
 }
 
 void TFormConcordix::ShowSystemError(const std::string& message, int code) {
@@ -505,46 +492,45 @@ void TFormConcordix::OpenFile(const QString& path) {
 }
 
 void TFormConcordix::Button3Click() {
-    // Disabled until the final message has been closed.
-    Button3->setEnabled(false);
-    Perform([this] { return WorkState->PairBySurnameAndFirstGivenName(); });
-    Button3->setEnabled(true);
-    Button3->setFocus(); // disabling it had moved the focus on
+    RunPairingCommand(Button3, [this] { return WorkState->PairBySurnameAndFirstGivenName(); });
 }
 
 void TFormConcordix::Button6Click() {
-    Button6->setEnabled(false);
-    Perform([this] { return WorkState->PairByBirthDate(); });
-    Button6->setEnabled(true);
-    Button6->setFocus();
+    RunPairingCommand(Button6, [this] { return WorkState->PairByBirthDate(); });
 }
 
 void TFormConcordix::ButtonNomsProchesClick() {
-    ButtonNomsProches->setEnabled(false);
-    Perform([this] { return WorkState->PairByNearNames(); });
-    ButtonNomsProches->setEnabled(true);
-    ButtonNomsProches->setFocus();
+    RunPairingCommand(ButtonNomsProches, [this] { return WorkState->PairByNearNames(); });
+}
+
+void TFormConcordix::RunPairingCommand(QPushButton* button,
+                                       const std::function<TChangeReport()>& command) {
+    // Disabled until the final message has been closed. Disabling it moves
+    // the focus on, but the status bar keeps its hint meanwhile, as the
+    // questions are about this command.
+    HintsFrozen = true;
+    button->setEnabled(false);
+    Perform(command);
+    button->setEnabled(true);
+    button->setFocus();
+    HintsFrozen = false;
 }
 
 void TFormConcordix::Button1Click() {
     WithJournal([this](const TWriteTarget& target) {
-        Perform([&] { return ::Button1Click(*WorkState, *Ui, target); });
+        Perform([&] { return ConfirmAndApplyChanges(*WorkState, *Ui, target); });
     });
 }
 
-namespace {
-
-TWorkState::TList ListOf(QObject* source, const TListView* users, const TListView* rebus) {
-    if (source == users) {
+TWorkState::TList TFormConcordix::ListOf(const QObject* source) const {
+    if (source == ListViewUsers) {
         return TWorkState::TList::Accounts;
     }
-    return source == rebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+    return source == ListViewRebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
 }
 
-} // namespace
-
 void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const TWorkState::TList list = ListOf(source);
     const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
                          : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
                                                                : -1;
@@ -553,7 +539,7 @@ void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point)
 }
 
 void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source, ListViewUsers, ListViewRebus);
+    const TWorkState::TList list = ListOf(source);
     const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
     const int target = ListViewRebus->RowAtDropPoint(point);
     Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
@@ -561,15 +547,15 @@ void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point)
 
 void TFormConcordix::ListViewUsersKeyDown() {
     const int selected = ListViewUsers->SelectedRow();
-    Perform([&] { return WorkState->DeleteKeyOnAccounts(selected); });
+    Perform([&] { return WorkState->FreeAccountRow(selected); });
 }
 
 void TFormConcordix::ListViewUsersColumnClick(int column) {
-    Perform([&] { return WorkState->AccountsColumnClick(column); });
+    Perform([&] { return WorkState->SortAccountsByColumn(column); });
 }
 
 void TFormConcordix::ListViewRebusColumnClick(int column) {
-    Perform([&] { return WorkState->NotFoundColumnClick(column); });
+    Perform([&] { return WorkState->SortNotFoundByColumn(column); });
 }
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
@@ -577,7 +563,7 @@ void TFormConcordix::closeEvent(QCloseEvent* event) {
     WithJournal([&](const TWriteTarget& target) {
         Perform([&] {
             TChangeReport report;
-            canClose = FormCloseQuery(*WorkState, *Ui, target, report);
+            canClose = ConfirmClose(*WorkState, *Ui, target, report);
             return report;
         });
     });
@@ -598,9 +584,8 @@ void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>&
         writes(Write);
         return;
     }
-    const auto* ldap = dynamic_cast<const TLdapAccountDatabase*>(Database.get());
     TWriteJournal journal(JournalPath, DirectoryName,
-                          ldap != nullptr ? ldap->BaseDn() : std::string());
+                          Database != nullptr ? Database->BaseDn() : std::string());
     TWriteTarget target = Write;
     target.Journal = &journal;
     writes(target);
@@ -619,7 +604,10 @@ void TFormConcordix::Button4Click() {
     formAideHtm.exec();
 }
 
-int RunWindow(const TCommandLine& commandLine) {
+int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(DesktopFileName());
     // The whole window speaks French, the file dialog's sizes and file types
     // included, whatever the session's locale.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -628,30 +616,27 @@ int RunWindow(const TCommandLine& commandLine) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
     }
-    TDirectoryOptions options = commandLine.Directory;
-    if (commandLine.PasswordNeeded) {
-        ProtectProcessSecrets();
-        bool ok = false;
-        QString password = QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
-                                                 Fr("Mot de passe de ") +
-                                                     QString::fromUtf8(options.BindDn.c_str()),
-                                                 QLineEdit::Password, QString(), &ok);
-        if (!ok) {
-            return 0;
-        }
-        QByteArray bytes = password.toUtf8();
-        options.Password.reserve(bytes.size() + 64); // on the heap: the moves below copy nothing
-        options.Password.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        bytes.fill('\0');
-        password.fill(QChar(0));
+    TOpenedDirectory opened =
+        OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
+            bool ok = false;
+            QString typed =
+                QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                                      Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+                                      QLineEdit::Password, QString(), &ok);
+            QByteArray bytes = typed.toUtf8();
+            // Within the room already made, so that no copy is left behind.
+            password.assign(bytes.constData(),
+                            std::min(static_cast<std::size_t>(bytes.size()), password.capacity()));
+            bytes.fill('\0');
+            typed.fill(QChar(0));
+            return ok;
+        });
+    if (opened.Outcome == TOpenOutcome::Declined) {
+        return 0;
     }
-    std::unique_ptr<TAccountDatabase> database;
-    std::string detail;
-    const int status = OpenAccountDatabase(std::move(options), database, detail);
-    TFormConcordix formConcordix(std::move(database), status, nullptr, nullptr, detail);
-    formConcordix.SetJournal(commandLine.JournalFile.empty() ? DefaultJournalPath()
-                                                             : commandLine.JournalFile,
-                             commandLine.Directory.Directory);
+    TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, nullptr,
+                                 opened.Detail);
+    formConcordix.SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());

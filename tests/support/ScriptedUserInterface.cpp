@@ -1,4 +1,4 @@
-#include "reconcile/ScriptedUserInterface.h"
+#include "support/ScriptedUserInterface.h"
 
 void TScriptedUserInterface::ShowMessage(const std::string& text) {
     Shown.push_back("message: " + text);

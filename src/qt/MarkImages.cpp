@@ -1,4 +1,4 @@
-#include "gui/FMarkImages.h"
+#include "qt/MarkImages.h"
 
 #include <QPainter>
 

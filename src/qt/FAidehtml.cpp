@@ -1,4 +1,4 @@
-#include "gui/FAidehtml.h"
+#include "qt/FAidehtml.h"
 
 #include <QEvent>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "gui/FQtText.h"
+#include "qt/QtText.h"
 
 namespace {
 

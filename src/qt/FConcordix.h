@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reconcile/ChangeReport.h"
+#include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 
 class QFrame;
@@ -22,12 +23,12 @@ class TAccountsModel;
 class TListView;
 class TNotFoundModel;
 class TQtUserInterface;
-class TUserInterface;
-class TWorkState;
+class TImportUserInterface;
 struct TCommandLine;
 
-// Opens the window on the directory of the command line and runs it.
-int RunWindow(const TCommandLine& commandLine);
+// Opens the window on the directory of the command line and runs it (the
+// arguments are Qt's own).
+int RunWindow(int argc, char* argv[], const TCommandLine& commandLine);
 
 // The reconciliation window.
 class TFormConcordix : public QMainWindow {
@@ -39,7 +40,7 @@ public:
     // line of an LDIF file that is wrong). `answers`, when given, answers
     // every question and message box in place of the dialogs (tests).
     TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                   TUserInterface* answers = nullptr, QWidget* parent = nullptr,
+                   TImportUserInterface* answers = nullptr, QWidget* parent = nullptr,
                    std::string openDetail = {});
     ~TFormConcordix() override;
 
@@ -123,6 +124,10 @@ private:
     // status bar.
     void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
     void SetTabOrder();
+    // A pairing command behind its button.
+    void RunPairingCommand(QPushButton* button, const std::function<TChangeReport()>& command);
+    // Which list a drag came from.
+    TWorkState::TList ListOf(const QObject* source) const;
     void FitFormToScreen();
     void ButtonExitEffaceStatusbar();
     void Button2Click();
@@ -147,6 +152,9 @@ private:
     TViewMemory Remembered;
     // The control that had the focus last, to know a return to the window.
     QObject* FocusedControl = nullptr;
+    // While a pairing command asks its questions, the focus moves leave the
+    // status bar as it is.
+    bool HintsFrozen = false;
     std::string JournalPath;
     std::string DirectoryName;
 };

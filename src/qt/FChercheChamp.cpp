@@ -1,4 +1,4 @@
-#include "gui/FChercheChamp.h"
+#include "qt/FChercheChamp.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/FQtText.h"
-#include "gui/ScreenPlacement.h"
+#include "qt/QtText.h"
+#include "qt/ScreenPlacement.h"
 
 TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     : QDialog(parent), LabelMess(new QLabel(this)),
@@ -57,7 +57,8 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     ButtonOk->setGeometry(80, 276, 85, 21);
     ButtonOk->setDefault(true);
     ButtonAnnuler->setGeometry(172, 276, 85, 21);
-    ButtonAnnuler->setAutoDefault(false);
+    // Enter presses the focused button, as on Windows; elsewhere, "Ok".
+    ButtonAnnuler->setAutoDefault(true);
     setTabOrder(ListBoxNomChamps, ListBoxExemples);
     setTabOrder(ListBoxExemples, ButtonOk);
     setTabOrder(ButtonOk, ButtonAnnuler);
@@ -71,23 +72,14 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBoxNomChamps, &QListWidget::itemSelectionChanged, this,
-            [this] { ShowExamples(encoding_); });
+            [this] { ShowExamples(Encoding); });
     FormCreate();
 }
 
 void TFormChercheChampSansAAF::FormCreate() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const TFormGeometry form{width(), height(), 0, 0, x(), y()};
-    const TFormPlacement placement =
-        FitFormToScreen(form, static_cast<int>(screen->logicalDotsPerInch()),
-                        screen->geometry().width(), screen->geometry().height());
-    resize(placement.ClientWidth, placement.ClientHeight);
-    if (placement.Centre) {
-        move(screen->geometry().center() - rect().center());
-    }
+    FitWidgetToScreen(*this, false);
+    // A dialog border: no resizing, no minimise or maximise box.
+    setFixedSize(size());
 }
 
 std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
@@ -99,41 +91,41 @@ std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileNam
     if (fileName.empty()) {
         return result;
     }
-    encoding_ = encoding;
-    help_ = LoadFieldNameHelp(fileName, encoding);
-    if (!help_.ErrorText.empty()) {
-        ShowError(help_.ErrorText);
+    Encoding = encoding;
+    Help = LoadFieldNameHelp(fileName, encoding);
+    if (!Help.ErrorText.empty()) {
+        ShowError(Help.ErrorText);
     } else {
-        loaded_ = true;
+        Loaded = true;
         LabelMess->setText(ToQString(helpText));
         LabelTitre->setText(ToQString(title));
         ListBoxExemples->clear();
         ListBoxNomChamps->clear();
-        for (const std::string& name : help_.Names) {
+        for (const std::string& name : Help.Names) {
             ListBoxNomChamps->addItem(ToQString(name));
         }
         if (!defaultName.empty()) {
-            const int position = FindFieldName(help_.Names, defaultName);
+            const int position = FindFieldName(Help.Names, defaultName);
             if (position >= 0) {
                 ListBoxNomChamps->setCurrentRow(position);
             }
         }
         if (exec() == QDialog::Accepted && SelectedPosition() >= 0) {
-            result = help_.Names[static_cast<std::size_t>(SelectedPosition())];
+            result = Help.Names[static_cast<std::size_t>(SelectedPosition())];
         }
     }
-    help_ = {};
-    loaded_ = false;
+    Help = {};
+    Loaded = false;
     return result;
 }
 
 void TFormChercheChampSansAAF::ShowExamples(TextEncoding encoding) {
     ListBoxExemples->clear();
     const int position = SelectedPosition();
-    if (position < 0 || !loaded_) {
+    if (position < 0 || !Loaded) {
         return;
     }
-    for (const std::string& example : FieldExamples(help_.Lines, position, encoding)) {
+    for (const std::string& example : FieldExamples(Help.Lines, position, encoding)) {
         ListBoxExemples->addItem(ToQString(example));
     }
 }

@@ -21,3 +21,16 @@ struct TFormPlacement {
 
 TFormPlacement FitFormToScreen(const TFormGeometry& form, int pixelsPerInch, int screenWidth,
                                int screenHeight);
+
+// Qt scales a window by its screen's device pixel ratio and rounds: the
+// logical size whose device size comes nearest `devicePixels` without
+// exceeding it, so that a form scaled to 120 dpi by a ratio of 1.25 is the
+// truncated product in device pixels, as on Windows.
+int LogicalPixels(int devicePixels, double ratio);
+
+class QWidget;
+
+// Places `form` as FitFormToScreen says on the primary screen, in device
+// pixels whatever ratio Qt scales the window by; `centreFirstShow` also
+// centres a form not shown yet. Nothing when there is no screen.
+void FitWidgetToScreen(QWidget& form, bool centreFirstShow);

@@ -1,4 +1,4 @@
-#include "gui/ApplicationIcon.h"
+#include "qt/ApplicationIcon.h"
 
 QIcon ApplicationIcon() {
     Q_INIT_RESOURCE(concordix); // the images live in the static library's resources

@@ -3,20 +3,25 @@
 #include <functional>
 #include <memory>
 
-#include "reconcile/UserInterface.h"
+#include "import/ImportQuestions.h"
 
 class TFormProgression;
 
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 // The user interface of the window: message boxes, the two import dialogs,
 // the status bar's second panel and the hourglass. With `answers`, questions
 // and messages go there instead of to dialogs (the widget tests script them);
 // status texts and the cursor are shown either way.
-class TQtUserInterface : public TUserInterface {
+// Lets a message box grow to its longest line rather than wrap it, so that
+// a line of the program's messages stays one line.
+void KeepLinesWhole(QMessageBox& box);
+
+class TQtUserInterface : public TImportUserInterface {
 public:
-    TQtUserInterface(QWidget* window, QLabel* statusPanel, TUserInterface* answers = nullptr);
+    TQtUserInterface(QWidget* window, QLabel* statusPanel, TImportUserInterface* answers = nullptr);
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -34,12 +39,10 @@ public:
 
     // Brings the window up to date with what an operation changed so far.
     std::function<void(const TChangeReport&)> ChangesShown;
-    // The progress dialog of the run under way (for the tests).
-    TFormProgression& Progression() { return *Progress; }
 
 private:
     QWidget* Window;
     QLabel* StatusPanel;
-    TUserInterface* Answers;
+    TImportUserInterface* Answers;
     std::unique_ptr<TFormProgression> Progress;
 };

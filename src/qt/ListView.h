@@ -23,8 +23,6 @@ public:
 signals:
     void Dropped(QObject* source, const QPoint& viewportPoint);
     void DeletePressed();
-    void FocusEntered();
-    void FocusLeft();
 
 protected:
     // Accepts a drag of a row whose source DragOver allows; ignores any other.
@@ -35,8 +33,6 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // While a drag hovers near the top or bottom edge, the list scrolls a row

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "reconcile/UserInterface.h"
+#include "import/ImportQuestions.h"
 
 // A user interface that answers from a script and records what was shown:
 // for the tests, and for the batch mode (no script: every question is
 // answered as if the user had cancelled it, or with `DefaultAnswer`).
-class TScriptedUserInterface : public TUserInterface {
+class TScriptedUserInterface : public TImportUserInterface {
 public:
     // What was shown, in order; each entry starts with its kind:
     // "message: ", "confirmation: ", "question: ", "encoding", "field: ", "status: ".

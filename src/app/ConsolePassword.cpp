@@ -1,0 +1,8 @@
+#include "app/ConsolePassword.h"
+
+#include "app/CommandLine.h"
+#include "system/Console.h"
+
+bool PromptPasswordOnConsole(const std::string& prompt, std::ostream& err, std::string& password) {
+    return PromptWithoutEcho(prompt, err, MaxPasswordLength, password);
+}

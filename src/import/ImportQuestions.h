@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "reconcile/UserInterface.h"
+#include "text/TextEncoding.h"
+
+// The questions a person file's reader may ask while it reads: the encoding
+// of a text file and the name of a column its header lacks. Every text is
+// Windows-1252.
+class TImportQuestions {
+public:
+    virtual ~TImportQuestions() = default;
+
+    // The encoding choice dialog: false when it was not accepted.
+    virtual bool ChooseEncoding(TextEncoding& encoding) = 0;
+
+    // The field-name help dialog: the header name the user chose, or
+    // `defaultName` when they chose none.
+    virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                        const std::string& helpText, const std::string& defaultName,
+                                        TextEncoding encoding) = 0;
+};
+
+// A user interface that answers the import's questions too: what "Ouvrir" needs.
+class TImportUserInterface : public TUserInterface, public TImportQuestions {};

@@ -1,0 +1,68 @@
+#include "qt/ScreenPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+TFormPlacement FitFormToScreen(const TFormGeometry& form, int pixelsPerInch, int screenWidth,
+                               int screenHeight) {
+    TFormPlacement placement{form.ClientWidth, form.ClientHeight,
+                             form.ClientWidth + form.FrameWidth,
+                             form.ClientHeight + form.FrameHeight, false};
+    if (pixelsPerInch == 96) {
+        return placement;
+    }
+    placement.ClientWidth = form.ClientWidth * pixelsPerInch / 96;
+    placement.ClientHeight = form.ClientHeight * pixelsPerInch / 96;
+    placement.OuterWidth = placement.ClientWidth + form.FrameWidth;
+    placement.OuterHeight = placement.ClientHeight + form.FrameHeight;
+    if (placement.OuterWidth > screenWidth) {
+        placement.OuterWidth = screenWidth;
+        placement.ClientWidth = screenWidth - form.FrameWidth;
+    }
+    if (placement.OuterHeight > screenHeight) {
+        placement.OuterHeight = screenHeight;
+        placement.ClientHeight = screenHeight - form.FrameHeight;
+    }
+    placement.Centre = form.Left + placement.OuterWidth > screenWidth ||
+                       form.Top + placement.OuterHeight > screenHeight;
+    return placement;
+}
+
+int LogicalPixels(int devicePixels, double ratio) {
+    int logical = static_cast<int>(std::floor((devicePixels + 0.5) / ratio));
+    while (logical > 0 && std::lround(logical * ratio) > devicePixels) {
+        --logical;
+    }
+    return logical;
+}
+
+void FitWidgetToScreen(QWidget& form, bool centreFirstShow) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    // In device pixels: the form as designed at 96 dpi, the screen as it is.
+    const double ratio = screen->devicePixelRatio();
+    const auto device = [ratio](int logical) {
+        return static_cast<int>(std::lround(logical * ratio));
+    };
+    const int dpi = static_cast<int>(std::lround(screen->logicalDotsPerInch() * ratio));
+    const QRect frame = form.frameGeometry();
+    const TFormGeometry geometry{form.width(),
+                                 form.height(),
+                                 device(frame.width() - form.width()),
+                                 device(frame.height() - form.height()),
+                                 device(frame.left()),
+                                 device(frame.top())};
+    const QRect whole = screen->geometry();
+    const TFormPlacement placement =
+        FitFormToScreen(geometry, dpi, device(whole.width()), device(whole.height()));
+    form.resize(LogicalPixels(placement.ClientWidth, ratio),
+                LogicalPixels(placement.ClientHeight, ratio));
+    if (placement.Centre || (centreFirstShow && !form.isVisible())) {
+        form.move(whole.center() - QPoint(LogicalPixels(placement.OuterWidth, ratio) / 2,
+                                          LogicalPixels(placement.OuterHeight, ratio) / 2));
+    }
+}
