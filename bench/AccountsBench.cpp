@@ -2,10 +2,8 @@
 // ldapsearch with paged results fetching the same attributes, and writing
 // 2 000 corrections (several modifies in flight) against ldapmodify applying
 // the same modifications sequentially, over ldapi:// and over StartTLS. Needs the throwaway DC,
-// started by hand as root:
-//   scripts/samba-dc.sh start /tmp/concordix-dc
-//   CONCORDIX_TEST_DC=/tmp/concordix-dc build-release/bench/AccountsBench
-//   scripts/samba-dc.sh stop /tmp/concordix-dc
+// run beside it as root:
+//   scripts/with-samba-dc.sh build-release/bench/AccountsBench
 // The accounts are added once, in bulk (one ldbadd of one LDIF file).
 #include <benchmark/benchmark.h>
 
@@ -350,8 +348,8 @@ BENCHMARK(BM_ApplyCorrectionsJournaled)
 int main(int argc, char** argv) {
     const char* folder = std::getenv("CONCORDIX_TEST_DC");
     if (folder == nullptr || *folder == '\0') {
-        std::fprintf(stderr, "CONCORDIX_TEST_DC is not set: start the DC with "
-                             "scripts/samba-dc.sh start DIR first\n");
+        std::fprintf(stderr, "CONCORDIX_TEST_DC is not set: run this beside the DC with "
+                             "scripts/with-samba-dc.sh\n");
         return 1;
     }
     std::ifstream env(std::string(folder) + "/dc.env");

@@ -30,6 +30,8 @@ add_custom_target(concordix_compressed_docs ALL
 # The program speaks French only: its French page is the page of every locale.
 install(FILES ${PROJECT_BINARY_DIR}/concordix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${packaging}/copyright DESTINATION ${docdir})
+install(FILES ${packaging}/concordix.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME concordix)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME concordix)

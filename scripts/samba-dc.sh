@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # A throwaway Samba AD domain controller for the directory tests and the
-# benchmark, provisioned into DIR and served on loopback only.
+# benchmark, provisioned into DIR and served on loopback only. It takes
+# 127.0.0.1's LDAP and Kerberos ports: scripts/with-samba-dc.sh runs it in a
+# network namespace of its own, where nothing else has them.
 #   samba-dc.sh start DIR   provision, start, wait for LDAP, add the test accounts
 #   samba-dc.sh stop DIR    stop the server started in DIR
 # DIR/dc.env gives the test programs what they need (no secret in it); the
 # administrator's password is in DIR/admin-password, readable by root only.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+usage() { echo "usage : $0 start|stop DOSSIER" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 action=$1
 dir=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -35,16 +37,17 @@ fi
 [ "$action" = start ] || usage
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "samba-dc.sh: provisioning a domain controller needs root" >&2
+  echo "samba-dc.sh : créer un contrôleur de domaine demande root" >&2
   exit 1
 fi
 for tool in samba samba-tool ldbadd ldapsearch openssl; do
-  command -v "$tool" >/dev/null || { echo "samba-dc.sh: $tool is missing" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "samba-dc.sh : $tool est absent" >&2; exit 1; }
 done
 # The DC serves LDAP and Kerberos on loopback: another server there (a system
 # samba-ad-dc, slapd, a second test run) would take its requests.
 if (exec 3<>/dev/tcp/127.0.0.1/389) 2>/dev/null; then
-  echo "samba-dc.sh: port 389 on 127.0.0.1 is already in use (another directory server?)" >&2
+  echo "samba-dc.sh : le port 389 de 127.0.0.1 est déjà pris (un autre annuaire ?) ;" \
+    "scripts/with-samba-dc.sh lance le contrôleur à l'écart" >&2
   exit 1
 fi
 
@@ -102,7 +105,7 @@ if ! samba-tool domain provision --realm="$realm" --domain="$domain" --server-ro
     --dns-backend=NONE --use-rfc2307 --host-name=kovadc --targetdir="$dir" \
     --adminpass="$password" --option="interfaces=lo" --option="bind interfaces only=yes" \
     >"$log" 2>&1; then
-  echo "samba-tool domain provision failed, see $log" >&2
+  echo "samba-dc.sh : samba-tool domain provision a échoué, voir $log" >&2
   exit 1
 fi
 
@@ -131,7 +134,7 @@ sed -i "/^\[global\]/a\\
 # The test accounts, added in bulk before the server starts.
 write_accounts "$base" > "$dir/accounts.ldif"
 if ! ldbadd -H "$dir/private/sam.ldb" "$dir/accounts.ldif" >"$dir/accounts.log" 2>&1; then
-  echo "adding the test accounts failed, see $dir/accounts.log" >&2
+  echo "samba-dc.sh : l'ajout des comptes de test a échoué, voir $dir/accounts.log" >&2
   exit 1
 fi
 
@@ -140,7 +143,9 @@ echo $! > "$dir/samba.pid"
 
 privileged="$dir/private/ldap_priv/ldapi"
 uri="ldapi://$(printf '%s' "$privileged" | sed 's|/|%2F|g')"
-for _ in $(seq 1 120); do
+# It answers within seconds on an idle machine; the bound only ends a hang,
+# generous for a loaded one.
+for _ in $(seq 1 600); do
   if ldapsearch -H "$uri" -x -s base -b "" -LLL defaultNamingContext >/dev/null 2>&1; then
     cat > "$dir/dc.env" <<ENV
 BASE_DN=$base
@@ -155,11 +160,11 @@ ENV
     exit 0
   fi
   if ! kill -0 "$(cat "$dir/samba.pid")" 2>/dev/null; then
-    echo "samba stopped at start, see $dir/samba.log" >&2
+    echo "samba-dc.sh : samba s'est arrêté au démarrage, voir $dir/samba.log" >&2
     exit 1
   fi
   sleep 0.5
 done
-echo "samba did not answer on LDAP within 60 s, see $dir/samba.log" >&2
+echo "samba-dc.sh : samba n'a pas répondu en LDAP en 5 minutes, voir $dir/samba.log" >&2
 stop_dc
 exit 1

@@ -1,46 +1,75 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, starts the throwaway directory server, runs
-# every test, and stops the server whatever happened.
+# UndefinedBehaviorSanitizer, runs every test, then builds and checks the
+# Debian package. The directory tests run beside a throwaway Samba AD DC in
+# namespaces of their own (scripts/with-samba-dc.sh), so that no other server
+# and no second run of this script on the machine can take its address. Ends
+# with one line: the test counts and the time of each stage.
 set -euo pipefail
 
-# The throwaway directory server needs root: a user goes through sudo, root
-# (with or without sudo on the machine) runs on.
+# The namespaces and the throwaway directory server need root: a user goes
+# through sudo, root (with or without sudo on the machine) runs on.
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo -- "$0" "$@"
 fi
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-tests"
+# shellcheck source=scripts/stages.sh
+. "$top/scripts/stages.sh"
 
-"$top/scripts/install-deps.sh"
-
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCONCORDIX_SANITIZE=ON
-cmake --build "$build" -j2
+# The tests that talk to the DC: the suites named *DirectoryTest.
+dc_tests='^[A-Za-z]*DirectoryTest\.'
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
-# The directory tests need a Samba AD DC; it is started here and stopped on exit.
-if [ -x "$top/scripts/samba-dc.sh" ]; then
-  dc_dir=$(mktemp -d /tmp/concordix-dc.XXXXXX)
-  trap '"$top/scripts/samba-dc.sh" stop "$dc_dir" || true; rm -rf "$dc_dir"' EXIT
-  if "$top/scripts/samba-dc.sh" start "$dc_dir"; then
-    export CONCORDIX_TEST_DC="$dc_dir"
-  else
-    echo "*** Le contrôleur de domaine Samba n'a pas pu démarrer : tests d'annuaire ignorés ***"
-    if [ "${CI:-}" = "true" ]; then
-      exit 1
-    fi
-  fi
-fi
+reports=$(mktemp -d /tmp/concordix-reports.XXXXXX)
+trap 'rm -rf "$reports"' EXIT
 
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+build_stage() {
+  "$top/scripts/install-deps.sh" &&
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCONCORDIX_SANITIZE=ON &&
+    cmake --build "$build" -j2
+}
+
+# Runs a ctest command, its tests' counts kept for the summary.
+run_ctest() {
+  local report=$1 status=0
+  shift
+  "$@" --output-on-failure -j2 --timeout 300 --output-junit "$report" || status=$?
+  count_tests "$report"
+  return "$status"
+}
+
+tests_stage() {
+  run_ctest "$reports/tests.xml" ctest --test-dir "$build" -E "$dc_tests"
+}
 
 # The Windows program, cross-built and tested under Wine against this build's.
-"$top/scripts/test-windows.sh" "$build/src/concordix"
+windows_stage() {
+  local status=0
+  CONCORDIX_WINDOWS_JUNIT="$reports/windows.xml" \
+    "$top/scripts/test-windows.sh" "$build/src/concordix" || status=$?
+  count_tests "$reports/windows.xml"
+  return "$status"
+}
 
-# The Debian package: built, checked, installed into a temporary root and run from there.
-"$top/scripts/check-package.sh"
+dc_tests_stage() {
+  run_ctest "$reports/dc.xml" "$top/scripts/with-samba-dc.sh" ctest --test-dir "$build" -R "$dc_tests"
+}
+
+# One line a stage: run_stage NAME COMMAND (a stage that runs ctest goes
+# through run_ctest, for the counts). Without a build there is nothing to
+# test; after any other failed stage the rest still run, so that one run says
+# all that is wrong.
+if run_stage compilation build_stage; then
+  run_stage tests tests_stage || true
+  run_stage "tests d'annuaire" dc_tests_stage || true
+  run_stage windows windows_stage || true
+  # The Debian package: built, checked, installed into a temporary root and run from there.
+  run_stage paquet "$top/scripts/check-package.sh" || true
+fi
+print_summary

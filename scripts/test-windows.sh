@@ -33,7 +33,9 @@ wineserver -p
 wineboot -i >/dev/null 2>&1
 stage "Préfixe Wine"
 
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+# CONCORDIX_WINDOWS_JUNIT names a JUnit report of these tests, for test-all.sh's counts.
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 \
+  ${CONCORDIX_WINDOWS_JUNIT:+--output-junit "$CONCORDIX_WINDOWS_JUNIT"}
 stage "Tests unitaires sous Wine"
 
 failures=0

@@ -2,6 +2,7 @@
 // import, pairing, report, writes and exit statuses. Tests whose name holds
 // "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.
 #include "batch/BatchMode.h"
+#include "batch/BatchModeReport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "reconcile/WriteJournal.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
@@ -32,7 +35,7 @@ namespace fs = std::filesystem;
 
 const std::string Fixtures = std::string(CONCORDIX_FIXTURES) + "/batch";
 const std::string Header = "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-                           "new_birth_date,mark";
+                           "new_birth_date,mark,birth_dates_differ";
 const std::string Summary4 = "0 suppression effectuée\n4 changements de nom effectués\n";
 const std::string Summary0 = "0 suppression effectuée\n0 changement de nom effectué\n";
 
@@ -203,14 +206,14 @@ protected:
 // The report of the CSV fixture, before any write.
 const std::vector<std::string> CsvReport = {
     Header,
-    "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
-    "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
-    "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
-    "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,12/05/2010,3",
-    "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
-    "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-    "not-found,,,,,MOREAU,Anne Sophie,05/05/2012,",
-    R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+    "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1,0",
+    "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2,0",
+    "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3,0",
+    "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,12/05/2010,3,0",
+    "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
+    "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+    "not-found,,,,,MOREAU,Anne Sophie,05/05/2012,,",
+    R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",,)",
 };
 
 TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
@@ -232,8 +235,8 @@ TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     const auto has = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),")) << run.Out;
-    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),,")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,,")) << run.Out;
     EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
 }
 
@@ -327,6 +330,55 @@ TEST_F(BatchModeTest, SuggestAddsTheBestNearNameToNotFoundRows) {
     EXPECT_EQ(ReadLdif(ReadFile(ldif)).at("amoreau"), ReadLdif(original).at("amoreau"));
 }
 
+TEST_F(BatchModeTest, EachAccountIsSuggestedToOnePersonAtMost) {
+    // Both are near the free MOREAU Anne: the better one (one given name
+    // more, same date: 91) gets it, the other (a letter and a digit away: 79) nothing.
+    const std::string persons = folder.Write(
+        "proches.csv",
+        "NOM;PRENOM;NE(E) LE\nMOREAU;Anna;05/05/2013\nMOREAU;Anne Sophie;05/05/2012\n");
+    const TRun run = Batch({ldif, "--import", persons, "--report", "-", "--suggest"});
+    EXPECT_EQ(run.Exit, BatchSuccess) << run.Err;
+    const std::vector<std::string> lines = CsvLines(run.Out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("not-found,,,,,MOREAU,Anne Sophie,05/05/2012,,,amoreau,91")) << run.Out;
+    EXPECT_TRUE(has("not-found,,,,,MOREAU,Anna,05/05/2013,,,,")) << run.Out;
+}
+
+TEST_F(BatchModeTest, PairFirstGivenNameLeavesOtherBirthDatesUnlessIgnored) {
+    const std::string persons =
+        folder.Write("dates.csv", "NOM;PRENOM;NE(E) LE\nMOREAU;Anne Sophie;05/05/2013\n"
+                                  "MARTIN;Jean Pierre;09/09/2009\n");
+    // MOREAU: one digit away, paired; MARTIN: another date, left and counted.
+    const TRun safe =
+        Batch({ldif, "--import", persons, "--pair-first-given-name", "--report", "-"});
+    EXPECT_EQ(safe.Exit, BatchSuccess) << safe.Err;
+    EXPECT_NE(safe.Err.find("déplacés : 1\nDont avec une date de naissance différente de celle "
+                            "du compte : 1\n"),
+              std::string::npos)
+        << safe.Err;
+    EXPECT_NE(safe.Err.find("ne concordant pas avec celle du compte : 1"), std::string::npos)
+        << safe.Err;
+    std::vector<std::string> lines = CsvLines(safe.Out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2013,3,1"))
+        << safe.Out;
+    EXPECT_TRUE(has("account,jmartin,MARTIN,Jean,01/02/2010,,,,0,0")) << safe.Out;
+    EXPECT_TRUE(has("not-found,,,,,MARTIN,Jean Pierre,09/09/2009,,")) << safe.Out;
+
+    // As the window pairs them: whatever the dates.
+    const TRun window = Batch({ldif, "--import", persons, "--pair-first-given-name",
+                               "--ignore-birth-dates", "--report", "-"});
+    EXPECT_EQ(window.Exit, BatchSuccess) << window.Err;
+    EXPECT_EQ(window.Err.find("ne concordant pas"), std::string::npos) << window.Err;
+    lines = CsvLines(window.Out);
+    EXPECT_TRUE(has("account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean Pierre,09/09/2009,3,1"))
+        << window.Out;
+}
+
 TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     const std::string report = folder / "plan.csv";
     const TRun first = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
@@ -334,12 +386,14 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     EXPECT_EQ(first.Exit, BatchSuccess);
     EXPECT_EQ(first.Out, "");
     EXPECT_EQ(first.Err, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : "
-                         "1\nPrenez le temps de vérifier dans la liste des utilisateurs KOVA les "
-                         "lignes avec un point rouge.\n\n" +
+                         "1\nDont avec une date de naissance différente de celle du compte : 0\n"
+                         "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les "
+                         "lignes avec un point rouge.\nLaissés dans la liste des non trouvés, "
+                         "leur date de naissance ne concordant pas avec celle du compte : 0\n\n" +
                              Summary4);
     // The report is the plan, written before the changes.
     std::vector<std::string> expected = CsvReport;
-    expected[5] = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2012,3";
+    expected[5] = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne Sophie,05/05/2012,3,0";
     expected.erase(expected.begin() + 7);
     EXPECT_EQ(CsvLines(ReadFile(report)), expected);
     // No temporary file left beside it.
@@ -378,13 +432,13 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     EXPECT_EQ(CsvLines(second.Out),
               (std::vector<std::string>{
                   Header,
-                  "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1",
-                  "account,pdupont,DUPONT,Paul,03/04/2011,DUPONT,Paul,03/04/2011,1",
-                  "account,joeillet,OEILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,1",
-                  "account,hlefevre,LEFEVRE,Hélène,12/05/2010,LEFEVRE,Hélène,12/05/2010,1",
-                  "account,amoreau,MOREAU,Anne Sophie,05/05/2012,MOREAU,Anne Sophie,05/05/2012,1",
-                  "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-                  R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",)",
+                  "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1,0",
+                  "account,pdupont,DUPONT,Paul,03/04/2011,DUPONT,Paul,03/04/2011,1,0",
+                  "account,joeillet,OEILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,1,0",
+                  "account,hlefevre,LEFEVRE,Hélène,12/05/2010,LEFEVRE,Hélène,12/05/2010,1,0",
+                  "account,amoreau,MOREAU,Anne Sophie,05/05/2012,MOREAU,Anne Sophie,05/05/2012,1,0",
+                  "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+                  R"(not-found,,,,,NOUVEAU,Arthur,"vers 2012, ""été""",,)",
               }));
     EXPECT_EQ(ReadFile(ldif), written);
 }
@@ -437,7 +491,7 @@ TEST_F(BatchModeTest, ApplyIsJournaledAndUndoRestoresTheFileByteForByte) {
     EXPECT_EQ(lines[0], "login,dn,restore_full_name,restore_comment,current_full_name,"
                         "current_comment,action");
     EXPECT_TRUE(lines[1].starts_with("amoreau,")) << "last written, first undone";
-    EXPECT_TRUE(lines[1].ends_with(",MOREAU Anne Sophie,KOVA;a;b;c;d;e;6;f;05/05/2012,a_restaurer"))
+    EXPECT_TRUE(lines[1].ends_with(",MOREAU Anne Sophie,KOVA;a;b;c;d;e;6;f;05/05/2012,to_restore"))
         << lines[1];
     EXPECT_EQ(ReadFile(ldif), written);
 
@@ -473,7 +527,7 @@ TEST_F(BatchModeTest, UndoLeavesAnAccountChangedSinceAndSaysSo) {
     EXPECT_EQ(undo.Err, "Le compte pdupont a changé depuis la série " + apply.Journal +
                             " : il est laissé tel quel.\n");
     EXPECT_NE(
-        undo.Out.find(",DUPONT Paul-Henri,KOVA;a;b;c;d;e;6;f;03/04/2011,change_depuis_laisse"),
+        undo.Out.find(",DUPONT Paul-Henri,KOVA;a;b;c;d;e;6;f;03/04/2011,changed_since_left_alone"),
         std::string::npos)
         << undo.Out;
     const TEntries after = ReadLdif(ReadFile(ldif));
@@ -522,16 +576,134 @@ TEST_F(BatchModeTest, UndoWorksFromAJournalCutBeforeTheAnswers) {
               BatchImportFailed);
 }
 
+// The spreadsheet form of the report: semicolons, a byte order mark, the
+// fields that hold a semicolon or were quoted quoted again.
+TEST_F(BatchModeTest, ReportForASpreadsheet) {
+    EXPECT_EQ(SpreadsheetCsv("a,\"b,c\",\"d\"\"e\",f;g\r\n,\r\n"),
+              "\xEF\xBB\xBF"
+              "a;\"b,c\";\"d\"\"e\";\"f;g\"\r\n;\r\n");
+    const TRun run = Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--report", "-",
+                            "--report-format", "tableur"});
+    ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("\xEF\xBB\xBFlist;login;surname;")) << run.Out;
+    EXPECT_NE(run.Out.find("account;joeillet;ŒILLET;Jean-Luc;"), std::string::npos) << run.Out;
+}
+
+// A damaged record of the run is never read as "absent": the undo writes
+// nothing, names the damaged line and ends with 5.
+TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
+    const struct {
+        const char* Name;
+        const char* Key;
+        nlohmann::json Value; // null: the key removed
+    } damages[] = {
+        {"invalid base64", "old_full_name", nlohmann::json{{"base64", "@@@"}}},
+        {"a number for a text", "old_comment", 12},
+        {"a missing key", "old_full_name", nullptr},
+        {"an unknown event", "event", "sent"},
+        {"a login that is no text", "login", nlohmann::json::array()},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.Name);
+        const std::string journal = folder / (std::string(damage.Name) + ".jsonl");
+        const TRun apply =
+            Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+        ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+        const std::string written = ReadFile(ldif);
+        std::istringstream in(ReadFile(journal));
+        std::string lines;
+        int number = 0;
+        int damagedLine = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            nlohmann::json record = nlohmann::json::parse(line);
+            if (damagedLine == 0 && record["event"] == "send") {
+                if (damage.Value.is_null()) {
+                    record.erase(damage.Key);
+                } else {
+                    record[damage.Key] = damage.Value;
+                }
+                damagedLine = number;
+            }
+            lines += record.dump() + "\n";
+        }
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+
+        const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+        EXPECT_EQ(undo.Exit, BatchUndoIncomplete);
+        EXPECT_NE(undo.Err.find("endommagé : ligne " + std::to_string(damagedLine) + "."),
+                  std::string::npos)
+            << undo.Err;
+        EXPECT_EQ(ReadFile(ldif), written);
+        ASSERT_EQ(Batch({ldif, "--undo", apply.Journal, "--journal", journal}).Exit,
+                  BatchUndoIncomplete);
+        std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
+    }
+}
+
+// A last line cut short (a full disk, a crash) never swallows the next run's
+// first record: that run is undone whole.
+TEST_F(BatchModeTest, AJournalCutMidLineKeepsTheNextRunWhole) {
+    const std::string journal = folder / "journal.jsonl";
+    const std::string torn = "{\"version\":1,\"run\":\"x\",\"ev";
+    std::ofstream(journal, std::ios::binary) << torn;
+    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+    const TRun apply =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    EXPECT_TRUE(ReadFile(journal).starts_with(torn + "\n{\"base\"")) << ReadFile(journal);
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), original);
+}
+
+// The journal, given or default, is never one of the run's other files, and
+// is only ever a regular file reached without a symbolic link.
+TEST_F(BatchModeTest, TheJournalIsNeitherAnInputNorALinkNorAPipe) {
+    const std::string defaultJournal = DefaultJournalPath();
+    fs::create_directories(fs::path(defaultJournal).parent_path());
+    std::ofstream(defaultJournal, std::ios::binary | std::ios::app) << "";
+    const TRun report = Batch({ldif, "--import", csv, "--report", defaultJournal});
+    EXPECT_EQ(report.Exit, BatchBadCommandLine);
+    EXPECT_TRUE(report.Err.starts_with("Le rapport ne peut pas être écrit dans ")) << report.Err;
+    for (const std::string& input : {ldif, csv}) {
+        const TRun run = Batch({ldif, "--import", csv, "--journal", input, "--apply"});
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with("Le journal des modifications ne peut pas être tenu dans "))
+            << run.Err;
+    }
+    EXPECT_EQ(ReadFile(ldif), original);
+    EXPECT_EQ(ReadFile(csv).find("{"), std::string::npos);
+
+    const std::string target = folder / "cible.jsonl";
+    std::ofstream(target, std::ios::binary) << "";
+    const std::string link = folder / "lien.jsonl";
+    fs::create_symlink(target, link);
+    const std::string fifo = folder / "tube.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& journal : {link, fifo}) {
+        SCOPED_TRACE(journal);
+        const TRun run =
+            Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--journal", journal, "--apply"});
+        EXPECT_EQ(run.Exit, BatchWriteFailed);
+        EXPECT_TRUE(run.Err.starts_with("Le journal des modifications " + journal +
+                                        " ne peut pas être écrit.\n"))
+            << run.Err;
+        EXPECT_EQ(ReadFile(ldif), original);
+    }
+    EXPECT_EQ(ReadFile(target), "");
+}
+
 TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
     const std::vector<std::string> expected = {
         Header,
-        "account,jmartin,MARTIN,Jean,01/02/2010,,,,0",
-        "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2",
-        "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3",
-        "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0",
-        "account,amoreau,MOREAU,Anne,05/05/2012,,,,0",
-        "account,lbernard,BERNARD,Luc,01/01/2013,,,,0",
-        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,",
+        "account,jmartin,MARTIN,Jean,01/02/2010,,,,0,0",
+        "account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2,0",
+        "account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3,0",
+        "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0,0",
+        "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
+        "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
+        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,,",
     };
     // --encoding is for text files only; the XML declaration decides.
     const TRun run = Batch({ldif, "--import", xml, "--encoding", "UTF-8", "--report", "-"});
@@ -687,8 +859,27 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
 
     const TProcess usage = RunProgram(folder, "'" + ldif + "' --import");
     EXPECT_EQ(usage.Exit, 1);
-    EXPECT_TRUE(usage.Err.starts_with("concordix : l'option --import attend une valeur\n\nUsage"))
-        << usage.Err;
+    EXPECT_EQ(usage.Err,
+              "concordix : l'option --import attend une valeur. Essayez « concordix --help »\n");
+
+    // No display for the window: a French message and 1, not Qt's abort.
+    const std::string noDisplay =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+        CONCORDIX_EXECUTABLE + "' '" + ldif + "' </dev/null >/dev/null 2>'" + (folder / "display") +
+        "'";
+    const int displayStatus = std::system(noDisplay.c_str());
+    EXPECT_TRUE(WIFEXITED(displayStatus) && WEXITSTATUS(displayStatus) == 1);
+    EXPECT_TRUE(ReadFile(folder / "display").starts_with("concordix : aucun affichage graphique"));
+
+    // A password file others can read is signalled, as ldapsearch does.
+    const std::string password = folder.Write("mdp", "secret\n");
+    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+    const TProcess readable = RunProgram(folder, "ldap://127.0.0.1:1 -D cn=admin -y '" + password +
+                                                     "' --import '" + csv + "'");
+    EXPECT_EQ(readable.Exit, 3);
+    EXPECT_TRUE(readable.Err.starts_with("Attention : le fichier de mot de passe " + password))
+        << readable.Err;
 
     const TProcess noPassword =
         RunProgram(folder, "ldap://127.0.0.1:1 --bind-dn cn=admin --import '" + csv + "' --apply");
@@ -705,6 +896,7 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
 #endif
 
 // --- Against the Samba AD DC that scripts/samba-dc.sh starts ---
+// (the suite's name ends in DirectoryTest: scripts/test-all.sh runs it beside the DC)
 
 // The DC's dc.env, or nullptr when CONCORDIX_TEST_DC is not set.
 const std::map<std::string, std::string>* TestDc() {
@@ -802,6 +994,8 @@ protected:
                 "unicodePwd:: " +
                 Base64Encode(quotedUtf16) + "\n\n";
         readerPassword = folder.Write("lecteur", password + "\n");
+        fs::permissions(readerPassword, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
         const std::string file = folder.Write("comptes.ldif", ldif);
         ownDns = dns;
         Shell("ldapdelete -c " + Bind() + dns + " >/dev/null 2>&1");
@@ -875,10 +1069,10 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
     EXPECT_EQ(plan.Err, "");
     const std::vector<std::string> expected = {
-        "account,batchdupont,BATCHDUPONT,paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,2",
-        "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
-        "account,batchoeillet,ŒILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/2011,3",
-        "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+        "account,batchdupont,BATCHDUPONT,paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,2,0",
+        "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0,0",
+        "account,batchoeillet,ŒILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/2011,3,0",
+        "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,,",
     };
     EXPECT_EQ(OwnLines(plan.Out), expected);
     const TRun refused = Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", readerDn,
@@ -907,11 +1101,11 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     EXPECT_EQ(
         OwnLines(second.Out),
         (std::vector<std::string>{
-            "account,batchdupont,BATCHDUPONT,Paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,1",
-            "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0",
+            "account,batchdupont,BATCHDUPONT,Paul,03/04/2011,BATCHDUPONT,Paul,03/04/2011,1,0",
+            "account,batchfree,BATCHLIBRE,Luc,01/01/2013,,,,0,0",
             "account,batchoeillet,OEILLETBATCH,Jean-Luc,03/11/2011,OEILLETBATCH,Jean-Luc,03/11/"
-            "2011,1",
-            "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,",
+            "2011,1,0",
+            "not-found,,,,,BATCHNOUVEAU,Arthur,09/09/2012,,",
         }));
     EXPECT_EQ(ReadBack(), after);
 
@@ -957,6 +1151,8 @@ TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
 
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
+    fs::permissions(wrong, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
     const TRun run =
         Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
                "--password-file", wrong, "--import", Fixtures + "/persons.csv", "--apply"});

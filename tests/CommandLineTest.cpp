@@ -62,6 +62,22 @@ TEST(CommandLineTest, GoodCommandLines) {
         {.Name = "Windows-1252 named",
          .Arguments = {"--import", "f.csv", "--encoding", "WINDOWS-1252"},
          .ImportFile = "f.csv"},
+        {.Name = "ldapsearch's short options and an abbreviation",
+         .Arguments = {"-H", "ldaps://dc", "-D", "cn=admin", "-y", "mdp", "--imp", "f.csv", "--enc",
+                       "latin1"},
+         .Directory = "ldaps://dc",
+         .BindDn = "cn=admin",
+         .PasswordNeeded = true,
+         .ImportFile = "f.csv",
+         .Encoding = EncodingIso8859_1},
+        {.Name = "encoding aliases",
+         .Arguments = {"--import", "f.csv", "--encoding", "utf8"},
+         .ImportFile = "f.csv",
+         .Encoding = EncodingUtf8},
+        {.Name = "a directory after --",
+         .Arguments = {"--import", "f.csv", "--", "-annuaire.ldif"},
+         .Directory = "-annuaire.ldif",
+         .ImportFile = "f.csv"},
         {.Name = "a file name starting with a hyphen",
          .Arguments = {"--import", "-x.csv", "--report", "rapport.csv"},
          .ImportFile = "-x.csv",
@@ -87,6 +103,20 @@ TEST(CommandLineTest, GoodCommandLines) {
     }
 }
 
+// Without --timeout the directory keeps ldap.conf's timeouts (0 here).
+TEST(CommandLineTest, TimeoutSetsTheDirectoryWait) {
+    const struct {
+        std::vector<std::string> Arguments;
+        int Seconds;
+    } cases[] = {{{}, 0}, {{"--timeout", "5"}, 5}, {{"--timeout=86400"}, 86400}};
+    for (const auto& test : cases) {
+        TCommandLine commandLine;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(test.Arguments, commandLine, error)) << error;
+        EXPECT_EQ(commandLine.Directory.TimeoutSeconds, test.Seconds);
+    }
+}
+
 TEST(CommandLineTest, BadCommandLines) {
     const struct {
         const char* Name;
@@ -103,16 +133,24 @@ TEST(CommandLineTest, BadCommandLines) {
          {"--import", "f.csv", "--apply=oui"},
          "l'option --apply ne prend pas de valeur"},
         {"unknown encoding: would read the file as Windows-1252",
-         {"--import", "f.csv", "--encoding", "latin1"},
-         "encodage inconnu : latin1 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
-        {"encoding spelled without hyphen",
-         {"--import", "f.csv", "--encoding", "UTF8"},
-         "encodage inconnu : UTF8 (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
+         {"--import", "f.csv", "--encoding", "ebcdic"},
+         "encodage inconnu : ebcdic (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
+        {"an abbreviation of two options", {"--p", "x"}, "option ambiguë : --p"},
+        {"an unknown short option", {"-Z"}, "option inconnue : -Z"},
+        {"two directories, one by -H",
+         {"-H", "ldap://a", "b.ldif"},
+         "un seul annuaire peut être donné : b.ldif"},
+        {"a second directory after --",
+         {"a.ldif", "--", "b.ldif"},
+         "un seul annuaire peut être donné : b.ldif"},
         {"batch options without --import",
          {"--apply"},
          "--encoding, --pair-first-given-name, --report, --suggest et --apply vont avec --import "
          "ou "
          "--undo"},
+        {"birth dates ignored without pairing by first given name",
+         {"--import", "f.csv", "--ignore-birth-dates"},
+         "--ignore-birth-dates va avec --pair-first-given-name"},
         {"suggestions without a report",
          {"--import", "f.csv", "--suggest"},
          "--suggest ajoute deux colonnes au rapport : il va avec --report"},
@@ -130,6 +168,15 @@ TEST(CommandLineTest, BadCommandLines) {
          {"--mechanism", "ntlm"},
          "mécanisme inconnu : ntlm (simple, external, gssapi ou anonymous)"},
         {"two directories", {"a.ldif", "b.ldif"}, "un seul annuaire peut être donné : b.ldif"},
+        {"a timeout of zero seconds",
+         {"--timeout", "0"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : 0"},
+        {"a timeout that is not a number",
+         {"--timeout=-5"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : -5"},
+        {"a timeout beyond a day",
+         {"--timeout", "99999"},
+         "l'option --timeout attend un nombre de secondes entre 1 et 86400 : 99999"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);

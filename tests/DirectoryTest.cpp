@@ -1,5 +1,6 @@
 // Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
-// CONCORDIX_TEST_DC names its folder.
+// CONCORDIX_TEST_DC names its folder. scripts/test-all.sh runs the suites
+// whose name ends in DirectoryTest beside the DC, in its network namespace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +70,7 @@ TDirectoryOptions AdminOptions(const TTestDc& dc, const std::string& uri) {
     options.Password = dc.password;
     options.TlsCaFile = dc.env.at("CA_FILE");
     options.PageSize = 50;
-    options.TimeoutSeconds = 20;
+    options.TimeoutSeconds = 120; // only ends a hang, however loaded the machine
     return options;
 }
 

@@ -1,5 +1,6 @@
 #include "qt/FAidehtml.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -46,14 +47,14 @@ TEST(FAidehtmlTest, ButtonsFollowTheWidth) {
     TFormAideHtm form;
     form.show();
     form.resize(526, 607);
-    QTest::qWait(10);
+    QApplication::processEvents(); // the resize and the layout it asks for
     EXPECT_EQ(form.ButtonFermer->x(), (form.PanelBas->width() - 75) / 2);
     EXPECT_EQ(form.BitBtnImprimer->x(), form.PanelBas->width() - 29 - 8);
     EXPECT_EQ(form.StatusBar1->currentMessage(), QStringLiteral("Aide Concordix."));
 
     form.setMinimumWidth(0);
     form.resize(60, 607);
-    QTest::qWait(10);
+    QApplication::processEvents(); // the resize and the layout it asks for
     if (form.PanelBas->width() < 75) {
         EXPECT_EQ(form.ButtonFermer->x(), 0);
         EXPECT_EQ(form.BitBtnImprimer->x(), std::max(0, form.PanelBas->width() - 37));

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,12 @@
 namespace {
 
 const std::string Demo = std::string(CONCORDIX_FIXTURES) + "/../../demo/";
+
+// One tick of a running timer, as the event loop would hand it over.
+void Tick(QTimer& timer) {
+    QTimerEvent tick(timer.timerId());
+    QApplication::sendEvent(&timer, &tick);
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -137,6 +144,29 @@ protected:
         form->OpenFile(QString::fromStdString(Demo + "ElevesSansAdresses.xml"));
     }
 };
+
+TEST(AccountsModelTest, DifferentBirthDatesStandOutWithTheirTooltip) {
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    state.AddAccount("same", "DUPONT", "Jean", "01/02/2004");
+    state.AddAccount("other", "MARTIN", "Paul", "01/02/2004");
+    state.AddAccount("free", "PETIT", "Lou", "01/02/2004");
+    state.PairImportedPerson("DUPONT", "Jean", "01/02/2004");
+    state.PairImportedPerson("Martin", "Paul", "05/06/2007"); // case pass: dates not looked at
+    TAccountsModel model(state);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int column = 0; column < 7; ++column) {
+        const bool dateColumn = column == 3 || column == 6;
+        EXPECT_EQ(model.data(model.index(1, column), Qt::BackgroundRole).isValid(), dateColumn)
+            << column;
+        EXPECT_FALSE(model.data(model.index(0, column), Qt::BackgroundRole).isValid()) << column;
+        EXPECT_FALSE(model.data(model.index(2, column), Qt::BackgroundRole).isValid()) << column;
+        EXPECT_EQ(model.data(model.index(1, column), Qt::ToolTipRole).toString(),
+                  QString::fromUtf8("Dates de naissance différentes : 01/02/2004 pour le compte, "
+                                    "05/06/2007 dans le fichier"));
+        EXPECT_FALSE(model.data(model.index(0, column), Qt::ToolTipRole).isValid()) << column;
+    }
+}
 
 TEST_F(FConcordixTest, StartUpShowsTheAccountsAndTheCounters) {
     EXPECT_EQ(form->windowTitle(),
@@ -506,16 +536,21 @@ TEST_F(FConcordixTest, ADragNearTheEdgeOfAListScrollsIt) {
     };
     hover(list->viewport()->height() - 2);
     EXPECT_EQ(bar->value(), 1);
-    // It goes on while the drag stays there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 2; }, 10000));
+    // It goes on, a row at each tick of its timer, while the drag stays there.
+    auto* timer = list->findChild<QTimer*>(QStringLiteral("DragScrollTimer"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    Tick(*timer);
+    Tick(*timer);
+    EXPECT_EQ(bar->value(), 3);
     hover(list->viewport()->height() / 2);
-    const int stopped = bar->value();
-    QTest::qWait(120);
-    EXPECT_EQ(bar->value(), stopped);
+    EXPECT_FALSE(timer->isActive()) << "away from the edges it stops";
+    EXPECT_EQ(bar->value(), 3);
     hover(1);
-    EXPECT_EQ(bar->value(), stopped - 1);
+    EXPECT_EQ(bar->value(), 2);
     QDragLeaveEvent leave;
     QApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(FConcordixTest, MessagesShowTagLikeTextsAsTheyAre) {

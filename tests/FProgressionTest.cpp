@@ -2,49 +2,57 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <QWidget>
 
 #include "qt/QtText.h"
+#include "support/FakeClock.h"
 
 namespace {
 
-// Shows a run's progress for `milliseconds`, one piece every 10 ms.
-bool RunFor(TFormProgression& progression, int milliseconds, const TProgress& progress) {
-    bool keepGoing = true;
-    for (int waited = 0; waited < milliseconds && keepGoing; waited += 10) {
-        keepGoing = progression.Show(progress);
-        QThread::msleep(10);
-    }
-    return keepGoing;
-}
+using std::chrono::milliseconds;
 
 // No dialog for a short run; after half a second the dialog with the count,
-// the login and "Annuler", whose click ends the sends.
+// the login, the time left at the pace so far and "Annuler", whose click ends
+// the sends. Its texts follow the run a few times a second.
 TEST(FProgressionTest, AppearsAfterHalfASecondAndCancels) {
     QWidget window;
     window.show();
-    TFormProgression progression(&window);
-    const TProgress progress{TProgress::TKind::Writes, 120, 2000, "jdupont"};
-    EXPECT_TRUE(RunFor(progression, 300, progress));
+    TFakeClock clock;
+    TFormProgression progression(&window, clock.Clock());
+    TProgress progress{TProgress::TKind::Writes, 120, 2000, "jdupont"};
+    EXPECT_TRUE(progression.Show(progress));
+    clock.Advance(milliseconds(499));
+    EXPECT_TRUE(progression.Show(progress));
     EXPECT_EQ(progression.Dialog(), nullptr);
-    EXPECT_TRUE(RunFor(progression, 400, progress));
+
+    clock.Advance(milliseconds(1));
+    EXPECT_TRUE(progression.Show(progress));
     ASSERT_NE(progression.Dialog(), nullptr);
     EXPECT_TRUE(progression.Dialog()->isVisible());
     EXPECT_EQ(progression.Dialog()->windowTitle(), Fr("Écriture des comptes"));
-    EXPECT_TRUE(progression.Dialog()->labelText().startsWith(
-        Fr("120 comptes sur 2000\nCompte : jdupont\nTemps restant : environ")))
-        << progression.Dialog()->labelText().toStdString();
+    EXPECT_EQ(progression.Dialog()->labelText(),
+              Fr("120 comptes sur 2000\nCompte : jdupont\nTemps restant : environ 8 s"));
     EXPECT_EQ(progression.Dialog()->value(), 120);
     EXPECT_EQ(progression.Dialog()->maximum(), 2000);
+
+    progress.Done = 240;
+    clock.Advance(milliseconds(50));
+    EXPECT_TRUE(progression.Show(progress));
+    EXPECT_EQ(progression.Dialog()->value(), 120) << "not redrawn within 100 ms";
+    clock.Advance(milliseconds(50));
+    EXPECT_TRUE(progression.Show(progress));
+    EXPECT_EQ(progression.Dialog()->labelText(),
+              Fr("240 comptes sur 2000\nCompte : jdupont\nTemps restant : environ 5 s"));
+    EXPECT_EQ(progression.Dialog()->value(), 240);
 
     progression.Dialog()->cancel();
     EXPECT_FALSE(progression.Show(progress));
     progression.End();
     EXPECT_EQ(progression.Dialog(), nullptr);
 
-    // The next run starts afresh.
+    // The next run starts afresh: no dialog before its own half second.
     EXPECT_TRUE(progression.Show(progress));
+    EXPECT_EQ(progression.Dialog(), nullptr);
     progression.End();
 }
 

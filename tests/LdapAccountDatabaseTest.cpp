@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "accounts/AccountDirectory.h"
 #include "support/TempFolder.h"
@@ -43,8 +44,11 @@ public:
     int Port() const { return port_; }
     bool BindSeen() const { return bindSeen_; }
 
-    // Serves connections, one at a time, until `done` says to stop.
+    // Serves each connection in a thread of its own (the client may open a
+    // second one before it closes the first), until `done` says to stop and
+    // the client has closed them all.
     template <class Done> void Serve(Done done) {
+        std::vector<std::thread> talks;
         while (!done()) {
             pollfd listening{listener_, POLLIN, 0};
             if (poll(&listening, 1, 50) <= 0) {
@@ -52,20 +56,22 @@ public:
             }
             const int client = accept(listener_, nullptr, nullptr);
             if (client >= 0) {
-                Talk(client);
-                close(client);
+                talks.emplace_back([this, client] {
+                    Talk(client);
+                    close(client);
+                });
             }
+        }
+        for (std::thread& talk : talks) {
+            talk.join();
         }
     }
 
 private:
+    // Answers each request until the client closes the connection.
     void Talk(int client) {
         for (;;) {
             unsigned char buffer[4096];
-            pollfd readable{client, POLLIN, 0};
-            if (poll(&readable, 1, 5000) <= 0) {
-                return;
-            }
             const ssize_t got = read(client, buffer, sizeof buffer);
             if (got < 2 || buffer[0] != 0x30) {
                 return;
@@ -117,7 +123,7 @@ TDirectoryOptions SimpleBind(const std::string& uri) {
     options.Mechanism = TBindMechanism::Simple;
     options.BindDn = "cn=admin,dc=example";
     options.Password = "Secret1!";
-    options.TimeoutSeconds = 5;
+    options.TimeoutSeconds = 60; // only ends a hang: every answer here comes at once
     return options;
 }
 
@@ -192,3 +198,24 @@ TEST(LdapAccountDatabaseTest, ALoopbackLookingNameIsNotLoopback) {
 }
 
 } // namespace
+
+// A server that takes the connection but never answers the TLS handshake:
+// the open ends with an error once the timeout is over (libldap alone would
+// spin on the socket and never give up).
+TEST(LdapAccountDatabaseTest, StalledTlsHandshakeEndsAtTheTimeout) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0); // connections are never accepted
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    TDirectoryOptions options =
+        SimpleBind("ldaps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    options.TimeoutSeconds = 1;
+    std::unique_ptr<TAccountDatabase> database;
+    EXPECT_EQ(OpenAccountDatabase(options, database), ErrorBadNetPath);
+    EXPECT_EQ(database, nullptr);
+    close(listener);
+}

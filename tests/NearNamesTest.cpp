@@ -55,45 +55,74 @@ const TPairCase PairCases[] = {
     {"everything equal", "MARTIN", "Jean", "01/02/2004", "Martin", "Jean", "01/02/2004", 100},
     {"married name, same date", "FONTAINE", "Marie", "01/02/2004", "DUPONT", "Marie", "01/02/2004",
      70},
-    {"second surname added", "FONTAINE-ROY", "Marie", "03/05/2006", "FONTAINE", "Marie",
-     "11/11/2011", 69},
+    {"second surname added, date unknown", "FONTAINE-ROY", "Marie", "03/05/2006", "FONTAINE",
+     "Marie", "", 69},
     {"second surname dropped, same date", "FONTAINE", "Marie", "03/05/2006", "FONTAINE ROY",
      "Marie", "03/05/2006", 94},
-    {"surname typo mended", "LEFEBVRE", "Paul", "01/01/2001", "LEFEBRE", "Paul", "09/09/2009", 69},
-    {"surname letters swapped", "BERNARD", "Paul", "01/01/2001", "BERNRAD", "Paul", "09/09/2009",
-     69},
-    {"surname spaced differently", "LE GALL", "Yann", "01/01/2001", "LEGALL", "Yann", "09/09/2009",
-     75},
-    {"given names reordered", "DURAND", "Anne Marie", "01/01/2001", "DURAND", "Marie Anne",
-     "09/09/2009", 75},
-    {"given name added", "DURAND", "Marie Anne", "01/01/2001", "DURAND", "Marie", "09/09/2009", 66},
-    {"given name typo", "DURAND", "Mathilde", "01/01/2001", "DURAND", "Mathide", "09/09/2009", 66},
-    {"accents and case", "LEF\xC8VRE", "H\xE9l\xE8ne", "01/01/2001", "lefevre", "helene",
-     "09/09/2009", 75},
+    {"surname typo mended", "LEFEBVRE", "Paul", "01/01/2001", "LEFEBRE", "Paul", "", 69},
+    {"surname letters swapped", "BERNARD", "Paul", "01/01/2001", "BERNRAD", "Paul", "", 69},
+    {"surname spaced differently", "LE GALL", "Yann", "01/01/2001", "LEGALL", "Yann", "", 75},
+    {"given names reordered", "DURAND", "Anne Marie", "01/01/2001", "DURAND", "Marie Anne", "", 75},
+    {"given name added", "DURAND", "Marie Anne", "01/01/2001", "DURAND", "Marie", "", 66},
+    {"given name typo", "DURAND", "Mathilde", "01/01/2001", "DURAND", "Mathide", "", 66},
+    {"accents and case", "LEF\xC8VRE", "H\xE9l\xE8ne", "01/01/2001", "lefevre", "helene", "", 75},
+    {"transliterated given name", "MARTIN", "Rayane", "01/02/2004", "MARTIN", "Ryan", "01/02/2004",
+     91},
+    {"transliterated given name, date unknown", "BENALI", "Kareem", "", "BENALI", "Karim",
+     "01/02/2004", 66},
+    {"transliterated among given names", "HADDAD", "Youcef Ali", "01/02/2004", "HADDAD",
+     "Youssef Ali", "", 71},
     {"date one digit away", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Jean", "01/02/2005", 88},
     {"day and month swapped", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Jean", "02/01/2004", 88},
     {"one shared given name, same surname and date", "DURAND", "Marie Anne", "01/01/2001", "DURAND",
      "Marie Claire", "01/01/2001", 78},
     // Near misses: never proposed.
-    {"same given name only", "MARTIN", "Jean", "01/02/2004", "DUPONT", "Jean", "05/06/2007", 45},
+    {"same names, unrelated date", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Jean", "05/06/2007",
+     50},
+    {"name variation, unrelated date", "LEFEBVRE", "Paul", "01/01/2001", "LEFEBRE", "Paul",
+     "09/09/2009", 44},
+    {"same given name only", "MARTIN", "Jean", "01/02/2004", "DUPONT", "Jean", "05/06/2007", 20},
     {"common surname, different date", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Paul",
-     "05/06/2007", 30},
+     "05/06/2007", 5},
     {"common surname, date one digit away", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Paul",
      "01/02/2005", 43},
     {"twins: same surname and date", "MARTIN", "Jean", "01/02/2004", "MARTIN", "Paul", "01/02/2004",
      55},
     {"married name, date one digit away", "FONTAINE", "Marie", "01/02/2004", "DUPONT", "Marie",
      "01/02/2005", 58},
-    {"surname two edits away, other date", "LEFEBVRE", "Paul", "01/01/2001", "LEFEUVRE-", "Paul",
-     "09/09/2009", 69}, // one edit: still proposed
-    {"surname two edits away in eight letters, other date", "LEFEBVRE", "Paul", "01/01/2001",
-     "LEFEUVRA", "Paul", "09/09/2009", 63},
-    {"short given names one letter apart", "MARTIN", "Eva", "01/02/2004", "MARTIN", "Eve",
-     "05/06/2007", 30},
+    {"surname two edits away, date unknown", "LEFEBVRE", "Paul", "01/01/2001", "LEFEUVRE-", "Paul",
+     "", 69}, // one edit: still proposed
+    {"surname two edits away in eight letters, date unknown", "LEFEBVRE", "Paul", "01/01/2001",
+     "LEFEUVRA", "Paul", "", 63},
+    {"short given names one letter apart", "MARTIN", "Eva", "01/02/2004", "MARTIN", "Eve", "", 30},
+    {"twins with short names that sound alike", "MARTIN", "L\xE9o", "01/02/2004", "MARTIN",
+     "L\xE9"
+     "a",
+     "01/02/2004", 55},
+    {"twins Tom and Tim", "MARTIN", "Tom", "01/02/2004", "MARTIN", "Tim", "01/02/2004", 55},
     {"dates in another form", "MARTIN", "Jean", "1/2/2004", "DUPONT", "Jean", "01/02/2004", 45},
     {"empty dates", "FONTAINE", "Marie", "", "DUPONT", "Marie", "", 45},
     {"empty given names", "MARTIN", "", "01/02/2004", "MARTIN", "", "01/02/2004", 55},
 };
+
+TEST(NearNamesTest, PhoneticKeysOfTransliterations) {
+    const struct {
+        const char* a;
+        const char* b;
+    } alike[] = {{"RYAN", "RAYANE"},      {"KARIM", "KAREEM"},   {"YOUSSEF", "YOUCEF"},
+                 {"YASSINE", "YACINE"},   {"WASSIM", "OUASSIM"}, {"KHADIJA", "KHADIDJA"},
+                 {"MOHAMED", "MUHAMMAD"}, {"CHAIMA", "SHAIMA"},  {"PHILIPPE", "FILIPE"}};
+    for (const auto& c : alike) {
+        EXPECT_FALSE(PhoneticKey(c.a).empty()) << c.a;
+        EXPECT_EQ(PhoneticKey(c.a), PhoneticKey(c.b)) << c.a << " / " << c.b;
+    }
+    // One consonant: no key, the letters alone tell them apart.
+    for (const char* shortName : {"LEO", "LEA", "EVA", "NOE", "ELIE"}) {
+        EXPECT_EQ(PhoneticKey(shortName), "") << shortName;
+    }
+    EXPECT_NE(PhoneticKey("KARIM"), PhoneticKey("KEVIN"));
+    EXPECT_NE(PhoneticKey("GABRIEL"), PhoneticKey("GAEL"));
+}
 
 TEST(NearNamesTest, ScoreOfEachRule) {
     for (const TPairCase& c : PairCases) {

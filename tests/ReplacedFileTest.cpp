@@ -35,9 +35,17 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
+// For a file no other writer holds: one try.
+const TLockRetry NoWait = [] { return false; };
+// For a file that must be refused before any wait.
+const TLockRetry NeverAsked = [] {
+    ADD_FAILURE() << "waited for a writer";
+    return false;
+};
+
 int Replace(const std::string& path, const std::string& bytes) {
     TLockedFile lock;
-    const int status = LockDirectoryFile(path, lock, 1000);
+    const int status = LockDirectoryFile(path, lock, NoWait);
     return status != ErrorSuccess ? status : lock.Replace(bytes);
 }
 
@@ -87,7 +95,7 @@ TEST(ReplacedFileTest, RefusesAFileWithSeveralHardLinks) {
     fs::create_hard_link(path, other);
 
     TLockedFile lock;
-    EXPECT_EQ(LockDirectoryFile(path, lock, 100), ErrorTooManyLinks);
+    EXPECT_EQ(LockDirectoryFile(path, lock, NeverAsked), ErrorTooManyLinks);
     EXPECT_FALSE(lock.Held());
     EXPECT_EQ(ReplaceFileAtomically(path, "new\n", 0600), ErrorTooManyLinks);
     EXPECT_EQ(Content(path), "old\n");
@@ -102,34 +110,37 @@ TEST(ReplacedFileTest, RefusesAPipe) {
     const std::string fifo = folder / "annuaire.ldif";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TLockedFile lock;
-    EXPECT_EQ(LockDirectoryFile(fifo, lock, 100), ErrorAccessDenied);
+    EXPECT_EQ(LockDirectoryFile(fifo, lock, NeverAsked), ErrorAccessDenied);
     EXPECT_FALSE(lock.Held());
 }
 
-// A writer waits for the lock a bounded time, then fails; the lock holds on
-// the new content after each replacement.
+// A writer tries again while it may, then fails; the lock holds on the new
+// content after each replacement.
 TEST(ReplacedFileTest, LockIsExclusiveBoundedAndFollowsTheReplacement) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "v0\n");
     TLockedFile first;
-    ASSERT_EQ(LockDirectoryFile(path, first, 100), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, first, NoWait), ErrorSuccess);
 
     TLockedFile second;
-    EXPECT_EQ(LockDirectoryFile(path, second, 50), ErrorSharingViolation);
+    int asked = 0;
+    const TLockRetry twice = [&] { return ++asked <= 2; };
+    EXPECT_EQ(LockDirectoryFile(path, second, twice), ErrorSharingViolation);
+    EXPECT_EQ(asked, 3) << "three tries, then it gives up";
     ASSERT_EQ(first.Replace("v1\n"), ErrorSuccess);
-    EXPECT_EQ(LockDirectoryFile(path, second, 50), ErrorSharingViolation);
+    EXPECT_EQ(LockDirectoryFile(path, second, NoWait), ErrorSharingViolation);
     ASSERT_EQ(first.Replace("v2\n"), ErrorSuccess);
     std::string read;
     ASSERT_EQ(first.Read(read), ErrorSuccess);
     EXPECT_EQ(read, "v2\n");
 
-    // Released while the other waits: the other gets it.
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        first.Release();
-    });
-    EXPECT_EQ(LockDirectoryFile(path, second, 5000), ErrorSuccess);
-    release.join();
+    // Released while the other waits: the other gets it at its next try.
+    EXPECT_EQ(LockDirectoryFile(path, second,
+                                [&] {
+                                    first.Release();
+                                    return true;
+                                }),
+              ErrorSuccess);
     ASSERT_EQ(second.Read(read), ErrorSuccess);
     EXPECT_EQ(read, "v2\n");
 }
@@ -164,15 +175,30 @@ TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
     const std::string path = folder.Write("annuaire.ldif", a);
     std::mt19937 random(12345);
     for (int kill = 0; kill < 6; ++kill) {
+        // The writer says on a pipe each time it starts a replacement.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             for (int i = 0;; ++i) {
+                [[maybe_unused]] const ssize_t said = write(started[1], "r", 1);
                 Replace(path, i % 2 == 0 ? b : a);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 80));
+        close(started[1]);
+        // Killed during its first to third replacement, however slow the
+        // machine; the random pause only spreads where in it the kill lands,
+        // the checks below hold wherever that is.
+        const unsigned replacements = 1 + random() % 3;
+        char byte = 0;
+        for (unsigned seen = 0; seen < replacements; ++seen) {
+            EXPECT_EQ(read(started[0], &byte, 1), 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
         ::kill(child, SIGKILL);
+        close(started[0]);
         int status = 0;
         waitpid(child, &status, 0);
         const std::string now = Content(path);
@@ -183,7 +209,7 @@ TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
             << "kill " << kill << ": " << testing::PrintToString(names);
     }
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, 1000), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,8 @@
 #include "text/SystemError.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -41,7 +44,7 @@ TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "old\n");
     TLockedFile first;
-    ASSERT_EQ(LockDirectoryFile(path, first, 100), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, first, RetryFor(100ms)), ErrorSuccess);
     ASSERT_EQ(first.Replace("one\n"), ErrorSuccess);
     ASSERT_EQ(first.Replace("two\n"), ErrorSuccess);
     std::string read;
@@ -49,13 +52,13 @@ TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     EXPECT_EQ(read, "two\n");
 
     TLockedFile second;
-    EXPECT_EQ(LockDirectoryFile(path, second, 50), ErrorSharingViolation);
+    EXPECT_EQ(LockDirectoryFile(path, second, RetryFor(50ms)), ErrorSharingViolation);
     // Released while the other waits: the waiter gets it.
     std::thread release([&first] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         first.Release();
     });
-    EXPECT_EQ(LockDirectoryFile(path, second, 5000), ErrorSuccess);
+    EXPECT_EQ(LockDirectoryFile(path, second, RetryFor(5000ms)), ErrorSuccess);
     release.join();
     second.Release();
     // The lock file goes with the last holder; no temporary is left.
@@ -74,7 +77,7 @@ TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, 100), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
 
     const HANDLE brief = openReader();
     ASSERT_NE(brief, INVALID_HANDLE_VALUE);
@@ -101,7 +104,7 @@ TEST(ReplacedFileWindowsTest, StaleTemporaryGoesWithTheNextLock) {
     folder.Write(".annuaire.ldif.concordix-abcd1234", "half");
     folder.Write(".annuaire.ldif.concordix-keep", "not ours");
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, 100), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
     lock.Release();
     EXPECT_EQ(FolderNames(folder.path),
               (std::vector<std::string>{".annuaire.ldif.concordix-keep", "annuaire.ldif"}));
@@ -114,12 +117,12 @@ TEST(ReplacedFileWindowsTest, WhatIsNotReplaced) {
     ASSERT_TRUE(CreateHardLinkW(fs::path(link).wstring().c_str(), fs::path(path).wstring().c_str(),
                                 nullptr));
     TLockedFile lock;
-    EXPECT_EQ(LockDirectoryFile(path, lock, 100), ErrorTooManyLinks);
+    EXPECT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorTooManyLinks);
     EXPECT_EQ(ReplaceFileAtomically(path, "new\n", 0600), ErrorTooManyLinks);
     EXPECT_EQ(Content(path), "old\n");
 
     EXPECT_EQ(ReplaceFileAtomically(folder.path.string(), "x", 0600), ErrorAccessDenied);
-    EXPECT_EQ(LockDirectoryFile(folder / "absent.ldif", lock, 100), ErrorFileNotFound);
+    EXPECT_EQ(LockDirectoryFile(folder / "absent.ldif", lock, RetryFor(100ms)), ErrorFileNotFound);
     EXPECT_EQ(ReplaceFileAtomically(folder / "no-folder/report.csv", "x", 0600), ErrorPathNotFound);
     // A device name is written in place.
     EXPECT_EQ(ReplaceFileAtomically("NUL", "report\n", 0600), ErrorSuccess);
@@ -164,7 +167,7 @@ TEST(ReplacedFileWindowsTest, KeepsTheAccessList) {
     accessList(before, controlBefore);
 
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, 100), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
     ASSERT_EQ(lock.Replace("new\n"), ErrorSuccess);
     lock.Release();
     ASSERT_EQ(ReplaceFileAtomically(path, "newer\n", 0600), ErrorSuccess);

@@ -99,15 +99,14 @@ TEST(SystemErrorTest, FrenchTextsTrimmed) {
 namespace {
 
 TEST(TextFileNameTest, ProgramTextNamesReachTheSystemInUtf8) {
-    const auto folder = std::filesystem::temp_directory_path() / "concordix-\xC3\xA9l\xC3\xA8ves";
+    TTempFolder temp;
+    const auto folder = temp.path / "\xC3\xA9l\xC3\xA8ves";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "liste.csv") << "NOM;PRENOM\n";
     std::vector<std::string> lines;
-    const std::string programName =
-        (std::filesystem::temp_directory_path() / "concordix-\xE9l\xE8ves" / "liste.csv").string();
+    const std::string programName = (temp.path / "\xE9l\xE8ves" / "liste.csv").string();
     EXPECT_EQ(ReadTextFile(programName, lines), 0);
     EXPECT_EQ(lines.size(), 1u);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,25 +65,41 @@ int RefMark(const RefAccount& row) {
     return (s == 1 || g == 1) ? 2 : 1;
 }
 
+bool RefCompatible(const std::string& a, const std::string& b) {
+    return a.empty() || b.empty() || a == b;
+}
+
+// The first row of the three passes that can be the person's own (free or
+// holding this very person, with a compatible birth date); when none can,
+// the first row each pass finds, taken or not.
 int RefFind(const RefState& state, const RefPerson& p) {
     const auto& rows = state.Accounts;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].Surname == p.Surname && rows[i].GivenNames == p.GivenNames) {
-            return static_cast<int>(i);
-        }
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (SameTextAscii(rows[i].Surname, p.Surname) &&
-            SameTextAscii(rows[i].GivenNames, p.GivenNames)) {
-            return static_cast<int>(i);
-        }
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool datesAgree =
-            rows[i].BirthDate.empty() || p.BirthDate.empty() || rows[i].BirthDate == p.BirthDate;
-        if (SimplifiedEqual(rows[i].Surname, p.Surname) &&
-            SimplifiedEqual(rows[i].GivenNames, p.GivenNames) && datesAgree) {
-            return static_cast<int>(i);
+    const auto exact = [&](const RefAccount& row) {
+        return row.Surname == p.Surname && row.GivenNames == p.GivenNames;
+    };
+    const auto folded = [&](const RefAccount& row) {
+        return SameTextAscii(row.Surname, p.Surname) && SameTextAscii(row.GivenNames, p.GivenNames);
+    };
+    const auto simplified = [&](const RefAccount& row) {
+        return SimplifiedEqual(row.Surname, p.Surname) &&
+               SimplifiedEqual(row.GivenNames, p.GivenNames) &&
+               RefCompatible(row.BirthDate, p.BirthDate);
+    };
+    const auto own = [&](const RefAccount& row) {
+        const bool holdsThisPerson = row.HasPerson && row.NewSurname == p.Surname &&
+                                     row.NewGivenNames == p.GivenNames &&
+                                     row.NewBirthDate == p.BirthDate;
+        return (!row.HasPerson || holdsThisPerson) && RefCompatible(row.BirthDate, p.BirthDate);
+    };
+    for (const bool mustBeOwn : {true, false}) {
+        for (const auto& pass : {std::function<bool(const RefAccount&)>(exact),
+                                 std::function<bool(const RefAccount&)>(folded),
+                                 std::function<bool(const RefAccount&)>(simplified)}) {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (pass(rows[i]) && (!mustBeOwn || own(rows[i]))) {
+                    return static_cast<int>(i);
+                }
+            }
         }
     }
     return -1;
@@ -125,25 +144,67 @@ const std::string CheckRed = Win1252(
     "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les lignes avec un point "
     "rouge.");
 
-void RefPairByName(RefState& state) {
+// Trimmed: either empty, equal, one digit apart, or day and month swapped.
+bool RefDatesAgree(const std::string& a, const std::string& b) {
+    const std::string x(Trim(a));
+    const std::string y(Trim(b));
+    if (x.empty() || y.empty() || x == y) {
+        return true;
+    }
+    if (x.size() == y.size()) {
+        std::vector<std::size_t> differ;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i] != y[i]) {
+                differ.push_back(i);
+            }
+        }
+        if (differ.size() == 1 && std::isdigit(static_cast<unsigned char>(x[differ[0]])) &&
+            std::isdigit(static_cast<unsigned char>(y[differ[0]]))) {
+            return true;
+        }
+    }
+    std::smatch m;
+    static const std::regex dayMonth(R"(^(\D*)(\d+)(\D+)(\d+)([\s\S]*)$)");
+    return std::regex_match(x, m, dayMonth) &&
+           y == m[1].str() + m[4].str() + m[3].str() + m[2].str() + m[5].str();
+}
+
+bool RefDatesDiffer(const RefAccount& row) {
+    const std::string current(Trim(row.BirthDate));
+    const std::string next(Trim(row.NewBirthDate));
+    return row.HasPerson && !current.empty() && !next.empty() && current != next;
+}
+
+const std::string DatesDifferLine =
+    Win1252("Dont avec une date de naissance différente de celle du compte : ");
+
+void RefPairByName(RefState& state, bool datesMustAgree) {
     if (state.NotFound.empty()) {
         state.Shown.push_back(EmptyMessage);
         return;
     }
     int moved = 0;
+    int datesDiffer = 0;
+    int leftForDates = 0;
     std::size_t position = 0;
     while (position < state.NotFound.size()) {
         const RefPerson p = state.NotFound[position];
         const std::string surname = NameToAscii(p.Surname, CompareOptions);
         const std::string givenNames = NameToAscii(p.GivenNames, CompareOptions);
         bool paired = false;
+        bool sameNames = false;
         if (!givenNames.empty()) {
             for (RefAccount& row : state.Accounts) {
                 if (!row.HasPerson &&
                     SameTextAscii(NameToAscii(row.Surname, CompareOptions), surname) &&
                     SameTextAscii(FirstGiven(NameToAscii(row.GivenNames, CompareOptions)),
                                   FirstGiven(givenNames))) {
+                    sameNames = true;
+                    if (datesMustAgree && !RefDatesAgree(row.BirthDate, p.BirthDate)) {
+                        continue;
+                    }
                     Attach(row, p);
+                    datesDiffer += RefDatesDiffer(row) ? 1 : 0;
                     state.NotFound.erase(state.NotFound.begin() +
                                          static_cast<std::ptrdiff_t>(position));
                     ++moved;
@@ -153,13 +214,22 @@ void RefPairByName(RefState& state) {
             }
         }
         if (!paired) {
+            leftForDates += sameNames ? 1 : 0;
             ++position;
         }
     }
-    state.Shown.push_back(
+    std::string message =
         "message: " +
         Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
-        std::to_string(moved) + "\n" + CheckRed);
+        std::to_string(moved) + "\n" + DatesDifferLine + std::to_string(datesDiffer) + "\n" +
+        CheckRed;
+    if (datesMustAgree) {
+        message += "\n" +
+                   Win1252("Laissés dans la liste des non trouvés, leur date de naissance ne "
+                           "concordant pas avec celle du compte : ") +
+                   std::to_string(leftForDates);
+    }
+    state.Shown.push_back(message);
 }
 
 void RefPairByDate(RefState& state, std::vector<Answer> answers) {
@@ -169,6 +239,7 @@ void RefPairByDate(RefState& state, std::vector<Answer> answers) {
     }
     std::size_t next = 0;
     int paired = 0;
+    int datesDiffer = 0;
     std::size_t position = 0;
     bool cancelled = false;
     while (position < state.NotFound.size() && !cancelled) {
@@ -191,6 +262,7 @@ void RefPairByDate(RefState& state, std::vector<Answer> answers) {
                 const Answer answer = next < answers.size() ? answers[next++] : Answer::Cancel;
                 if (answer == Answer::Yes) {
                     Attach(row, p);
+                    datesDiffer += RefDatesDiffer(row) ? 1 : 0;
                     state.NotFound.erase(state.NotFound.begin() +
                                          static_cast<std::ptrdiff_t>(position));
                     ++paired;
@@ -209,7 +281,8 @@ void RefPairByDate(RefState& state, std::vector<Answer> answers) {
     }
     state.Shown.push_back(
         "message: " + Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
-        std::to_string(paired) + "\n" + CheckRed);
+        std::to_string(paired) + "\n" + DatesDifferLine + std::to_string(datesDiffer) + "\n" +
+        CheckRed);
 }
 
 // --- Random lists ---
@@ -239,8 +312,8 @@ private:
         Convert({"Jean", "JEAN", "jean", "Jean Pierre", "Jean pierre", "Jean  Pierre", "Hélène",
                  "Helene", "HÉLÈNE", "Hélène Marie", "Lou Anne", "Lou", "Eva Maria", "Marie",
                  "Marie Claire", "", "?!"});
-    std::vector<std::string> Dates = {"",         "01/02/2004", " 01/02/2004",
-                                      "1/2/2004", "03/03/2003", "  "};
+    std::vector<std::string> Dates = {"",         "01/02/2004", " 01/02/2004", "02/01/2004",
+                                      "1/2/2004", "03/03/2003", "01/02/2005",  "  "};
 
     static std::vector<std::string> Convert(std::vector<std::string> texts) {
         for (auto& text : texts) {
@@ -357,8 +430,10 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
             state.SortAccountsByColumn(pool.Below(7));
             ref = Mirror(state);
         }
-        state.PairBySurnameAndFirstGivenName();
-        RefPairByName(ref);
+        const bool datesMustAgree = pool.Below(2) == 0;
+        state.PairBySurnameAndFirstGivenName(datesMustAgree ? TBirthDateRule::MustAgree
+                                                            : TBirthDateRule::Ignored);
+        RefPairByName(ref, datesMustAgree);
         std::vector<Answer> answers;
         for (int i = 0; i < 12; ++i) {
             const int a = pool.Below(6);

@@ -221,22 +221,61 @@ TEST_F(WorkStateTest, SamePersonTwiceIsNotDuplicated) {
     EXPECT_EQ(State.NotFound().size(), 1U);
 }
 
-TEST_F(WorkStateTest, HomonymsGoToTheFirstRowOnly) {
-    Load({{"a", "DUPONT", "Jean", "1"}, {"b", "DUPONT", "Jean", "2"}});
+TEST_F(WorkStateTest, HomonymsTakeTheRowOfTheirBirthDate) {
+    Load({{"a", "DUPONT", "Jean", "1"}, {"b", "DUPONT", "Jean", "2"}, {"c", "DUPONT", "Jean", ""}});
     Import({"DUPONT", "Jean", "2"});
     Import({"DUPONT", "Jean", "1"});
-    EXPECT_EQ(Row(0).NewBirthDate, "2");
-    EXPECT_FALSE(Row(1).HasPerson);
+    EXPECT_EQ(Row(0).NewBirthDate, "1");
+    EXPECT_EQ(Row(1).NewBirthDate, "2");
+    // Read again: each finds its own row, which holds it already.
+    Import({"DUPONT", "Jean", "1"});
+    Import({"DUPONT", "Jean", "2"});
+    EXPECT_TRUE(State.NotFound().empty());
+    // Another date: the row without a date; then, none being left, the first
+    // row of the names, taken by someone else.
+    Import({"DUPONT", "Jean", "3"});
+    EXPECT_EQ(Row(2).NewBirthDate, "3");
+    Import({"DUPONT", "Jean", "4"});
     EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"DUPONT"});
 }
 
-TEST_F(WorkStateTest, TakenRowInEarlierPassWins) {
+TEST_F(WorkStateTest, HomonymsInTheCasePassToo) {
+    Load({{"a", "DUPONT", "Jean", "1"}, {"b", "DUPONT", "Jean", "2"}});
+    Import({"Dupont", "JEAN", "2"});
+    EXPECT_FALSE(Row(0).HasPerson);
+    EXPECT_EQ(Row(1).Mark, MarkMinorChange);
+}
+
+TEST_F(WorkStateTest, WithoutACompatibleDateTheFirstRowAsBefore) {
+    // No row of these names has the person's date: the first one, free, is
+    // paired whatever its date, as when there is no homonym.
+    Load({{"a", "DUPONT", "Jean", "1"}, {"b", "DUPONT", "Jean", "2"}});
+    Import({"DUPONT", "Jean", "9"});
+    EXPECT_EQ(Row(0).NewBirthDate, "9");
+    EXPECT_FALSE(Row(1).HasPerson);
+}
+
+TEST_F(WorkStateTest, RerunAfterPartialWriteKeepsAccentedHomonymsApart) {
+    // Two pupils DUPONT Hélène, once written Helene in both accounts; only
+    // row "b" was written since: read again, each pupil keeps its account.
+    Load({{"a", "DUPONT", "Helene", "01/01/2010"}, {"b", "DUPONT", "Hélène", "02/02/2011"}});
+    Import({"DUPONT", "Hélène", "01/01/2010"});
+    Import({"DUPONT", "Hélène", "02/02/2011"});
+    EXPECT_EQ(Row(0).NewBirthDate, "01/01/2010");
+    EXPECT_EQ(Row(0).Mark, MarkMajorChange);
+    EXPECT_EQ(Row(1).NewBirthDate, "02/02/2011");
+    EXPECT_EQ(Row(1).Mark, MarkAlreadyRight);
+    EXPECT_TRUE(State.NotFound().empty());
+}
+
+TEST_F(WorkStateTest, TakenRowInEarlierPassGivesWayToAFreeOne) {
     Load({{"a", "DUPONT", "Jean", ""}, {"b", "DUPONT", "Jéan", ""}});
     Import({"DUPONT", "Jean", ""});
-    // Case pass finds row 0 (taken); the free simplified match on row 1 is not looked at.
+    // The case pass finds row 0, taken by another person: the free row of
+    // the simplified pass is this one's.
     Import({"dupont", "JEAN", ""});
-    EXPECT_FALSE(Row(1).HasPerson);
-    EXPECT_EQ(State.NotFound().size(), 1U);
+    EXPECT_EQ(Row(1).NewSurname, "dupont");
+    EXPECT_TRUE(State.NotFound().empty());
 }
 
 TEST_F(WorkStateTest, SearchFollowsSortsAndWrites) {
@@ -266,6 +305,11 @@ TEST_F(WorkStateTest, SearchFollowsSortsAndWrites) {
 const std::string CheckRed =
     "Prenez le temps de v\xE9rifier dans la liste des utilisateurs KOVA les lignes avec un point "
     "rouge.";
+// The line of a final message that counts the paired persons of another date.
+std::string DatesDiffer(int count) {
+    return Win1252("Dont avec une date de naissance différente de celle du compte : ") +
+           std::to_string(count) + "\n";
+}
 
 TEST_F(WorkStateTest, EmptyNotFoundListOnlySaysSo) {
     Load({{"a", "DUPONT", "Jean", "1"}});
@@ -327,12 +371,42 @@ TEST_F(WorkStateTest, PairsBySurnameAndFirstGivenName) {
     EXPECT_EQ(State.NotFoundTooltip(), "Nombre de personnes : 3");
     EXPECT_EQ(Ui.Messages.back(),
               Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
-                  CheckRed);
+                  DatesDiffer(1) + CheckRed);
     // Nothing left to pair: the message says 0.
     State.PairBySurnameAndFirstGivenName();
     EXPECT_EQ(Ui.Messages.back(),
               Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 0\n") +
-                  CheckRed);
+                  DatesDiffer(0) + CheckRed);
+}
+
+TEST_F(WorkStateTest, BatchPairsByFirstGivenNameOnlyWhereDatesAgree) {
+    Load({
+        {"a", "MARTIN", "Jean", "01/02/2004"},
+        {"b", "MARTIN", "Jean", "05/06/2007"},
+        {"c", "MARTIN", "Jean", "09/09/2009"},
+    });
+    const std::vector<Person> persons = {
+        {"MARTIN", "Jean Pierre", "05/06/2007"}, // -> b, over a
+        {"MARTIN", "Jean Paul", "11/11/2011"},   // no date agrees: stays
+        {"MARTIN", "Jean Luc", "02/01/2004"},    // day and month swapped -> a
+        {"MARTIN", "Jean Marc", " 09/09/2008"},  // one digit away -> c
+        {"MARTIN", "Jean Yves", ""},             // no date, no free row left: stays
+    };
+    for (const Person& p : persons) {
+        Import(p);
+    }
+    long long left = -1;
+    State.PairBySurnameAndFirstGivenName(TBirthDateRule::MustAgree, &left);
+    EXPECT_EQ(Row(0).NewGivenNames, "Jean Luc");
+    EXPECT_EQ(Row(1).NewGivenNames, "Jean Pierre");
+    EXPECT_EQ(Row(2).NewGivenNames, "Jean Marc");
+    EXPECT_EQ(State.NotFound().size(), 2U);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(Ui.Messages.back(),
+              Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 3\n") +
+                  DatesDiffer(2) + CheckRed +
+                  Win1252("\nLaissés dans la liste des non trouvés, leur date de naissance ne "
+                          "concordant pas avec celle du compte : 1"));
 }
 
 // --- Pairing by birth date ---
@@ -371,7 +445,7 @@ TEST_F(BirthDateTest, AsksInAccountOrderAndPairsOnOui) {
         Question("BETA Bea 01/02/2004", "NEW Nina 01/02/2004"),
         Question("GAMMA Cy 01/02/2004", "NEW Nina 01/02/2004"),
         "message: " + Win1252("Nombre d'utilisateurs trouvés par la date de naissance : 1\n") +
-            CheckRed,
+            DatesDiffer(0) + CheckRed,
     };
     EXPECT_EQ(Ui.Shown, expected);
     // The person's date as it was stored, untrimmed.
@@ -391,7 +465,7 @@ TEST_F(BirthDateTest, AnnulerStopsButStillRefreshesAndReports) {
     EXPECT_EQ(Ui.Shown[1], "message: " +
                                Win1252("Nombre d'utilisateurs trouvés par la date de naissance : "
                                        "0\n") +
-                               CheckRed);
+                               DatesDiffer(0) + CheckRed);
     EXPECT_EQ(State.NotFound().size(), 3U);
     EXPECT_TRUE(report.CountsRefreshed);
     EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
@@ -420,9 +494,9 @@ std::string NearQuestion(int score, const std::string& account, const std::strin
            Win1252("\n\nS'agit-il de la même personne ?");
 }
 
-std::string NearResult(int count) {
+std::string NearResult(int count, int datesDiffer) {
     return "message: " + Win1252("Nombre d'utilisateurs trouvés par les noms proches : ") +
-           std::to_string(count) + "\n" + CheckRed;
+           std::to_string(count) + "\n" + DatesDiffer(datesDiffer) + CheckRed;
 }
 
 class NearNamesCommandTest : public WorkStateTest {
@@ -431,7 +505,7 @@ protected:
         Load({
             {"dupont", "DUPONT", "Marie", "01/02/2004"},
             {"lefebre", "LEFEBRE", "Paul", "03/04/2005"},
-            {"fontaine", "FONTAINE", "Marie", "09/09/2009"},
+            {"fontaine", "FONTAINE", "Marie", ""},
             {"taken", "LEFEBVRE", "Paul", "03/04/2005"},
             {"durand", "DURAND", "Marie", "01/02/2004"},
         });
@@ -455,11 +529,11 @@ TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
     const std::vector<std::string> expected = {
         NearQuestion(70, "DUPONT Marie 01/02/2004", fontaineRoy),
         NearQuestion(70, "DURAND Marie 01/02/2004", fontaineRoy),
-        NearQuestion(69, "FONTAINE Marie 09/09/2009", fontaineRoy),
+        NearQuestion(69, "FONTAINE Marie ", fontaineRoy),
         NearQuestion(94, "LEFEBRE Paul 03/04/2005", "LEFEBVRE Paul 03/04/2005"),
         NearQuestion(70, "DUPONT Marie 01/02/2004", martin),
         NearQuestion(70, "DURAND Marie 01/02/2004", martin),
-        NearResult(2),
+        NearResult(2, 0),
     };
     EXPECT_EQ(Ui.Shown, expected);
     // The rows hold the persons as stored, with the marks a drop would give.
@@ -484,7 +558,7 @@ TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
     Ui.Answers = {Answer::No, Answer::Cancel};
     const TChangeReport report = Everything(State.PairByNearNames());
     ASSERT_EQ(Ui.Shown.size(), 3U);
-    EXPECT_EQ(Ui.Shown[2], NearResult(0));
+    EXPECT_EQ(Ui.Shown[2], NearResult(0, 0));
     EXPECT_EQ(State.NotFound().size(), 4U);
     EXPECT_FALSE(State.HasPendingChanges());
     EXPECT_TRUE(report.CountsRefreshed);
@@ -502,7 +576,7 @@ TEST_F(NearNamesCommandTest, TakenAccountIsNoLongerOffered) {
     ASSERT_EQ(Ui.Shown.size(), 7U);
     EXPECT_EQ(Ui.Shown[5], NearQuestion(70, "DURAND Marie 01/02/2004", "BERNARD Marie 01/02/2004"));
     EXPECT_EQ(Row(0).NewSurname, "MARTIN");
-    EXPECT_EQ(Ui.Shown[6], NearResult(1));
+    EXPECT_EQ(Ui.Shown[6], NearResult(1, 0));
 }
 
 // --- Manual moves ---

@@ -82,6 +82,10 @@ class TWriteListener {
 public:
     virtual ~TWriteListener() = default;
 
+    // Before the run takes hold of the database (an LDIF file's lock): false
+    // stops the run before anything is read for writing or sent.
+    virtual bool Prepare() { return true; }
+
     // Just before these accounts' changes are sent. False: none of them is
     // sent, and the run stops.
     virtual bool AboutToSend(std::span<const TAccountWrite* const> writes);

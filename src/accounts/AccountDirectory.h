@@ -24,7 +24,9 @@ struct TDirectoryOptions {
     std::string Password;  // asked by the caller; never logged, cleared after the bind
     std::string TlsCaFile; // empty: libldap's own settings (ldap.conf, LDAPTLS_CACERT)
     std::size_t PageSize = 1000;
-    int TimeoutSeconds = 30; // network and operation timeout
+    // The network and operation timeout; 0: ldap.conf's NETWORK_TIMEOUT and
+    // TIMEOUT, or 30 seconds where it sets none.
+    int TimeoutSeconds = 0;
 };
 
 // Opens the database that `options.Directory` names: 0 and the database, or

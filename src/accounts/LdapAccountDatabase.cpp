@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <netinet/in.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,64 @@
 #include "accounts/SecretMemory.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
+
+// libldap waits for a TLS handshake given a network timeout on a
+// non-blocking socket, in a loop that spins while the server stalls and may
+// never end. The handshake is made blocking instead, and this watchdog shuts
+// the socket down once the wait is over, which ends it with an error.
+class TConnectWatchdog {
+public:
+    TConnectWatchdog(LDAP* ld, int seconds) : Seconds(seconds) {
+        Callback.lc_add = Added;
+        Callback.lc_del = Removed;
+        Callback.lc_arg = this;
+        ldap_set_option(ld, LDAP_OPT_CONNECT_CB, &Callback);
+    }
+    ~TConnectWatchdog() { Disarm(); }
+    TConnectWatchdog(const TConnectWatchdog&) = delete;
+    TConnectWatchdog& operator=(const TConnectWatchdog&) = delete;
+
+    // The set-up is over: the socket is left alone from now on.
+    void Disarm() {
+        {
+            const std::lock_guard lock(Mutex);
+            Done = true;
+        }
+        Wake.notify_all();
+        if (Watcher.joinable()) {
+            Watcher.join();
+        }
+    }
+
+private:
+    static int Added(LDAP* ld, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callback) {
+        auto* self = static_cast<TConnectWatchdog*>(callback->lc_arg);
+        int fd = -1;
+        ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd);
+        const timeval blocking{-1, 0};
+        ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &blocking);
+        const std::lock_guard lock(self->Mutex);
+        if (fd >= 0 && !self->Done && !self->Watcher.joinable()) {
+            self->Watcher = std::thread([self, fd] { self->Watch(fd); });
+        }
+        return 0;
+    }
+    static void Removed(LDAP*, Sockbuf*, ldap_conncb*) {}
+
+    void Watch(int fd) {
+        std::unique_lock lock(Mutex);
+        if (!Wake.wait_for(lock, std::chrono::seconds(Seconds), [this] { return Done; })) {
+            shutdown(fd, SHUT_RDWR);
+        }
+    }
+
+    int Seconds;
+    ldap_conncb Callback{};
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Done = false;
+    std::thread Watcher;
+};
 
 namespace {
 
@@ -153,6 +214,7 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
     ldap_get_option(ld, LDAP_OPT_URI, &uri);
     LDAP* probe = nullptr;
     const int initialized = ldap_initialize(&probe, uri);
+    std::unique_ptr<TConnectWatchdog> watchdog;
     ldap_memfree(uri);
     if (initialized != LDAP_SUCCESS) {
         return false;
@@ -164,6 +226,7 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
     ldap_set_option(probe, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(probe, LDAP_OPT_TIMEOUT, &timeout);
+    watchdog = std::make_unique<TConnectWatchdog>(probe, timeoutSeconds);
     int code =
         ldap_set_option(probe, LDAP_OPT_X_TLS_REQUIRE_CERT, &never) == LDAP_OPT_SUCCESS &&
                 ldap_set_option(probe, LDAP_OPT_X_TLS_NEWCTX, &newContext) == LDAP_OPT_SUCCESS
@@ -172,8 +235,22 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
     if (code == LDAP_SUCCESS) {
         code = startTls ? ldap_start_tls_s(probe, nullptr, nullptr) : ldap_connect(probe);
     }
+    watchdog->Disarm();
     ldap_unbind_ext_s(probe, nullptr, nullptr);
     return code == LDAP_SUCCESS;
+}
+
+// A libldap timeout option in whole seconds (at least 1), 0 where none is set.
+int SecondsOf(LDAP* ld, int option) {
+    timeval* value = nullptr;
+    int seconds = 0;
+    if (ldap_get_option(ld, option, &value) == LDAP_OPT_SUCCESS && value != nullptr) {
+        if (value->tv_sec > 0 || value->tv_usec > 0) {
+            seconds = static_cast<int>(std::max<long>(1, value->tv_sec));
+        }
+        ldap_memfree(value);
+    }
+    return seconds;
 }
 
 TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
@@ -229,7 +306,12 @@ public:
 
 } // namespace
 
+TLdapAccountDatabase::TLdapAccountDatabase() = default;
+
 TLdapAccountDatabase::~TLdapAccountDatabase() {
+    if (Watchdog) {
+        Watchdog->Disarm();
+    }
     if (Ld != nullptr) {
         ldap_unbind_ext_s(Ld, nullptr, nullptr);
     }
@@ -247,8 +329,10 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
     self->PageSize = options.PageSize == 0 || options.PageSize > 100000
                          ? 1000
                          : static_cast<int>(options.PageSize);
-    self->TimeoutSeconds = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
     const int status = self->Connect(options);
+    if (self->Watchdog) {
+        self->Watchdog->Disarm();
+    }
     WipeSecret(options.Password);
     if (status != ErrorSuccess) {
         return status;
@@ -258,6 +342,9 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
 }
 
 int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
+    if (Watchdog) {
+        Watchdog->Disarm(); // before the socket closes and its number is reused
+    }
     if (Ld != nullptr) {
         ldap_unbind_ext_s(Ld, nullptr, nullptr);
         Ld = nullptr;
@@ -271,9 +358,19 @@ int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
     const int version = LDAP_VERSION3;
     ldap_set_option(Ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(Ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    timeval timeout{TimeoutSeconds, 0};
-    ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
-    ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
+    // A timeout given wins; otherwise ldap.conf's, which libldap has read.
+    const int network = SecondsOf(Ld, LDAP_OPT_NETWORK_TIMEOUT);
+    const int operation = SecondsOf(Ld, LDAP_OPT_TIMEOUT);
+    const bool given = options.TimeoutSeconds > 0;
+    TimeoutSeconds = given ? options.TimeoutSeconds : operation > 0 ? operation : 30;
+    const timeval timeout{TimeoutSeconds, 0};
+    if (given || network == 0) {
+        ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    }
+    if (given || operation == 0) {
+        ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
+    }
+    Watchdog = std::make_unique<TConnectWatchdog>(Ld, TimeoutSeconds);
     // The server's certificate is always checked: ldap.conf, an ldaprc in the
     // current folder or LDAPTLS_REQCERT may add authorities to trust, never
     // turn the check off. The handle gets a TLS context of its own for it.
@@ -316,6 +413,7 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         if (scheme == "ldap") {
             code = ldap_start_tls_s(Ld, nullptr, nullptr);
             if (code != LDAP_SUCCESS) {
+                Watchdog->Disarm(); // this connection's set-up is over
                 if (OnlyTheCertificateFails(Ld, true, TimeoutSeconds)) {
                     return ErrorCertificateUntrusted;
                 }
@@ -344,6 +442,7 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
         code = ldap_sasl_bind_s(Ld, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
                                 nullptr, nullptr);
+        Watchdog->Disarm(); // this connection's set-up is over
         if ((code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) && scheme == "ldaps" &&
             OnlyTheCertificateFails(Ld, false, TimeoutSeconds)) {
             return ErrorCertificateUntrusted;

@@ -8,6 +8,7 @@
 #include "accounts/AccountDirectory.h"
 
 struct ldap; // libldap's connection handle, kept out of this header
+class TConnectWatchdog;
 
 // The account database of Active Directory or a Samba AD DC, over LDAP.
 // The login is `sAMAccountName`, the full name `displayName`, the user
@@ -42,11 +43,13 @@ public:
     std::string BaseDn() const override { return Base; }
 
 private:
-    TLdapAccountDatabase() = default;
+    TLdapAccountDatabase();
     int Connect(const TDirectoryOptions& options);
     int InitializeHandle(const TDirectoryOptions& options);
     int ReadBaseDn(const std::string& given);
 
+    // Ends a connection's set-up that outlasts the timeout; lives as long as Ld.
+    std::unique_ptr<TConnectWatchdog> Watchdog;
     ldap* Ld = nullptr;
     std::string Base;
     int PageSize = 1000;

@@ -4,6 +4,8 @@
 
 #include "system/ErrorCodes.h"
 
+class TConnectWatchdog {};
+
 void ProtectDirectoryLibraryMemory() {}
 
 int TLdapAccountDatabase::Open(TDirectoryOptions, std::unique_ptr<TAccountDatabase>& database) {

@@ -1,10 +1,25 @@
 #include "app/CommandLine.h"
 
+#include <getopt.h>
+#include <string.h>
+#include <string_view>
+
 #include "system/ProcessSecrets.h"
 #include "system/WholeFile.h"
+#include "text/SystemError.h"
 #include "text/TextCompare.h"
 
 namespace {
+
+// Whole seconds from 1 to a day, digits only; 0 for anything else.
+int SecondsOf(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    const int seconds = std::stoi(text);
+    return seconds <= 86400 ? seconds : 0;
+}
 
 bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
     if (name == "simple") {
@@ -21,9 +36,79 @@ bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
     return true;
 }
 
-bool KnownEncoding(const std::string& name) {
-    return SameTextAscii(name, "Windows-1252") ||
-           IndexOfText(name, {"ISO-8859-1", "ISO-8859-15", "UTF-8"}) >= 0;
+// The encoding of a name as --encoding takes it: the four names of the
+// encoding dialog, and the usual aliases (iconv's and Python's), in any case.
+bool EncodingOfName(const std::string& name, TextEncoding& encoding) {
+    static const struct {
+        const char* Name;
+        TextEncoding Encoding;
+    } names[] = {
+        {"Windows-1252", EncodingWindows1252},
+        {"cp1252", EncodingWindows1252},
+        {"windows1252", EncodingWindows1252},
+        {"ISO-8859-1", EncodingIso8859_1},
+        {"latin1", EncodingIso8859_1},
+        {"iso8859-1", EncodingIso8859_1},
+        {"ISO-8859-15", EncodingIso8859_15},
+        {"latin9", EncodingIso8859_15},
+        {"iso8859-15", EncodingIso8859_15},
+        {"UTF-8", EncodingUtf8},
+        {"utf8", EncodingUtf8},
+    };
+    for (const auto& known : names) {
+        if (SameTextAscii(name, known.Name)) {
+            encoding = known.Encoding;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why getopt_long refused `given`: an unknown option, an abbreviation of
+// several, or a value given to an option that takes none.
+std::string OptionErrorOf(const std::string& name, const std::string& given) {
+    if (name.rfind("--", 0) == 0 && name.size() > 2) {
+        const std::string stem = name.substr(2);
+        int matches = 0;
+        std::string match;
+        for (const char* known : {"help",
+                                  "version",
+                                  "uri",
+                                  "base",
+                                  "bind-dn",
+                                  "mechanism",
+                                  "ca-file",
+                                  "password-file",
+                                  "password",
+                                  "open",
+                                  "import",
+                                  "encoding",
+                                  "pair-first-given-name",
+                                  "ignore-birth-dates",
+                                  "report",
+                                  "report-format",
+                                  "suggest",
+                                  "apply",
+                                  "journal",
+                                  "undo"}) {
+            if (std::string_view(known) == stem) {
+                matches = 1;
+                match = known;
+                break;
+            }
+            if (std::string_view(known).starts_with(stem)) {
+                ++matches;
+                match = known;
+            }
+        }
+        if (matches > 1) {
+            return "option ambiguë : " + name;
+        }
+        if (matches == 1 && given.find('=') != std::string::npos) {
+            return "l'option --" + match + " ne prend pas de valeur";
+        }
+    }
+    return "option inconnue : " + name;
 }
 
 } // namespace
@@ -32,110 +117,210 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
                       std::string& error) {
     commandLine = TCommandLine{};
     bool encodingGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        // Options that take a value accept "--option value" and "--option=value".
-        std::string name = argument;
-        std::string value;
-        bool hasValue = false;
-        const auto equals = argument.find('=');
-        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            hasValue = true;
+    // getopt_long, as ldap-utils and coreutils read their options: "--option
+    // value" and "--option=value", unambiguous abbreviations, "--" ending the
+    // options, and ldapsearch's short options.
+    enum : int {
+        OptionBase = 256,
+        OptionMechanism,
+        OptionCaFile,
+        OptionOpen,
+        OptionImport,
+        OptionEncoding,
+        OptionPairFirstGivenName,
+        OptionIgnoreBirthDates,
+        OptionReport,
+        OptionReportFormat,
+        OptionSuggest,
+        OptionApply,
+        OptionJournal,
+        OptionUndo,
+        OptionPassword,
+        OptionVersion,
+        OptionTimeout,
+    };
+    static const option Options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, OptionVersion},
+        {"uri", required_argument, nullptr, 'H'},
+        {"base", required_argument, nullptr, 'b'},
+        {"bind-dn", required_argument, nullptr, 'D'},
+        {"mechanism", required_argument, nullptr, OptionMechanism},
+        {"ca-file", required_argument, nullptr, OptionCaFile},
+        {"timeout", required_argument, nullptr, OptionTimeout},
+        {"password-file", required_argument, nullptr, 'y'},
+        {"password", required_argument, nullptr, OptionPassword},
+        {"open", required_argument, nullptr, OptionOpen},
+        {"import", required_argument, nullptr, OptionImport},
+        {"encoding", required_argument, nullptr, OptionEncoding},
+        {"pair-first-given-name", no_argument, nullptr, OptionPairFirstGivenName},
+        {"ignore-birth-dates", no_argument, nullptr, OptionIgnoreBirthDates},
+        {"report", required_argument, nullptr, OptionReport},
+        {"report-format", required_argument, nullptr, OptionReportFormat},
+        {"suggest", no_argument, nullptr, OptionSuggest},
+        {"apply", no_argument, nullptr, OptionApply},
+        {"journal", required_argument, nullptr, OptionJournal},
+        {"undo", required_argument, nullptr, OptionUndo},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> copies;
+    copies.reserve(arguments.size() + 1);
+    copies.emplace_back("concordix");
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& copy : copies) {
+        argv.push_back(copy.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    opterr = 0; // the messages are ours, in French
+    optind = 0; // a fresh scan
+    int directories = 0;
+    for (;;) {
+        const int index = optind == 0 ? 1 : optind;
+        const int code = getopt_long(argc, argv.data(), "-:hH:b:D:y:", Options, nullptr);
+        if (code == -1) {
+            break;
         }
-        auto takeValue = [&](std::string& target) {
-            if (!hasValue) {
-                if (i + 1 >= arguments.size()) {
-                    error = "l'option " + name + " attend une valeur";
-                    return false;
-                }
-                value = arguments[++i];
-            }
+        // What the user wrote, for the messages.
+        const std::string given =
+            code == 1 ? std::string(optarg) : (index < argc ? copies[index] : std::string());
+        const std::string name = given.substr(0, given.find('='));
+        const std::string value = optarg != nullptr ? optarg : "";
+        bool ok = true;
+        const auto fileName = [&](std::string& target) {
             target = value;
-            return true;
-        };
-        auto notEmpty = [&](const std::string& target) {
             if (target.empty()) {
                 error = "l'option " + name + " attend un nom de fichier";
                 return false;
             }
             return true;
         };
-        auto noValue = [&](bool& flag) {
-            if (hasValue) {
-                error = "l'option " + name + " ne prend pas de valeur";
-                return false;
-            }
-            flag = true;
-            return true;
-        };
-        bool ok = true;
-        if (name == "--help" || name == "-h") {
-            ok = noValue(commandLine.Help);
-        } else if (name == "--base") {
-            ok = takeValue(commandLine.Directory.BaseDn);
-        } else if (name == "--bind-dn") {
-            ok = takeValue(commandLine.Directory.BindDn);
-        } else if (name == "--mechanism") {
-            std::string mechanism;
-            ok = takeValue(mechanism);
-            if (ok && !MechanismOf(mechanism, commandLine.Directory.Mechanism)) {
-                error =
-                    "mécanisme inconnu : " + mechanism + " (simple, external, gssapi ou anonymous)";
+        switch (code) {
+        case 1: // an operand: the directory
+            if (directories++ == 0 && commandLine.Directory.Directory.empty()) {
+                commandLine.Directory.Directory = value;
+            } else {
+                error = "un seul annuaire peut être donné : " + value;
                 ok = false;
             }
-        } else if (name == "--ca-file") {
-            ok = takeValue(commandLine.Directory.TlsCaFile);
-        } else if (name == "--password-file") {
-            ok = takeValue(commandLine.PasswordFile);
-        } else if (name == "--open") {
-            ok = takeValue(commandLine.OpenFile);
-        } else if (name == "--import") {
-            ok = takeValue(commandLine.ImportFile) && notEmpty(commandLine.ImportFile);
-        } else if (name == "--encoding") {
-            std::string encoding;
-            ok = takeValue(encoding);
+            break;
+        case 'H':
+            if (!commandLine.Directory.Directory.empty()) {
+                error = "un seul annuaire peut être donné : " + value;
+                ok = false;
+            }
+            commandLine.Directory.Directory = value;
+            ++directories;
+            break;
+        case 'h':
+            commandLine.Help = true;
+            break;
+        case OptionVersion:
+            commandLine.Version = true;
+            break;
+        case 'b':
+            commandLine.Directory.BaseDn = value;
+            break;
+        case 'D':
+            commandLine.Directory.BindDn = value;
+            break;
+        case OptionMechanism:
+            if (!MechanismOf(value, commandLine.Directory.Mechanism)) {
+                error = "mécanisme inconnu : " + value + " (simple, external, gssapi ou anonymous)";
+                ok = false;
+            }
+            break;
+        case OptionCaFile:
+            commandLine.Directory.TlsCaFile = value;
+            break;
+        case OptionTimeout:
+            commandLine.Directory.TimeoutSeconds = SecondsOf(value);
+            if (commandLine.Directory.TimeoutSeconds == 0) {
+                error = "l'option " + name +
+                        " attend un nombre de secondes entre 1 et 86400 : " + value;
+                ok = false;
+            }
+            break;
+        case 'y':
+            commandLine.PasswordFile = value;
+            break;
+        case OptionOpen:
+            commandLine.OpenFile = value;
+            break;
+        case OptionImport:
+            ok = fileName(commandLine.ImportFile);
+            break;
+        case OptionEncoding:
             // Any other name would silently read the file as Windows-1252.
-            if (ok && !KnownEncoding(encoding)) {
-                error = "encodage inconnu : " + encoding +
+            if (!EncodingOfName(value, commandLine.Encoding)) {
+                error = "encodage inconnu : " + value +
                         " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
                 ok = false;
             }
-            commandLine.Encoding = EncodingFromName(encoding);
             encodingGiven = true;
-        } else if (name == "--pair-first-given-name") {
-            ok = noValue(commandLine.PairFirstGivenName);
-        } else if (name == "--report") {
-            ok = takeValue(commandLine.ReportFile) && notEmpty(commandLine.ReportFile);
-        } else if (name == "--suggest") {
-            ok = noValue(commandLine.Suggest);
-        } else if (name == "--apply") {
-            ok = noValue(commandLine.Apply);
-        } else if (name == "--journal") {
-            ok = takeValue(commandLine.JournalFile) && notEmpty(commandLine.JournalFile);
-        } else if (name == "--undo") {
-            ok = takeValue(commandLine.UndoRun);
-            if (ok && commandLine.UndoRun.empty()) {
+            break;
+        case OptionPairFirstGivenName:
+            commandLine.PairFirstGivenName = true;
+            break;
+        case OptionIgnoreBirthDates:
+            commandLine.IgnoreBirthDates = true;
+            break;
+        case OptionReport:
+            ok = fileName(commandLine.ReportFile);
+            break;
+        case OptionReportFormat:
+            if (value == "tableur" || value == "csv") {
+                commandLine.SpreadsheetReport = value == "tableur";
+            } else {
+                error = "format de rapport inconnu : " + value + " (csv ou tableur)";
+                ok = false;
+            }
+            break;
+        case OptionSuggest:
+            commandLine.Suggest = true;
+            break;
+        case OptionApply:
+            commandLine.Apply = true;
+            break;
+        case OptionJournal:
+            ok = fileName(commandLine.JournalFile);
+            break;
+        case OptionUndo:
+            commandLine.UndoRun = value;
+            if (commandLine.UndoRun.empty()) {
                 error = "l'option --undo attend l'identifiant d'une série de modifications";
                 ok = false;
             }
-        } else if (name == "--password") {
+            break;
+        case OptionPassword:
             error = "le mot de passe ne se donne jamais sur la ligne de commande : il est "
                     "demandé, ou lu dans le fichier de --password-file";
             ok = false;
-        } else if (argument.rfind("-", 0) == 0 && argument != "-") {
-            error = "option inconnue : " + argument;
+            break;
+        case ':':
+            // The BSD getopt of Windows also answers ':' for "--flag=value".
+            error = given.find('=') == std::string::npos ? "l'option " + name + " attend une valeur"
+                                                         : OptionErrorOf(name, given);
             ok = false;
-        } else if (commandLine.Directory.Directory.empty()) {
-            commandLine.Directory.Directory = argument;
-        } else {
-            error = "un seul annuaire peut être donné : " + argument;
+            break;
+        default: // '?': unknown, ambiguous, or a value given to a flag
+            error = OptionErrorOf(name, given);
             ok = false;
+            break;
         }
         if (!ok) {
             return false;
         }
+    }
+    // After "--", every argument is an operand.
+    for (int i = optind; i < argc; ++i) {
+        if (directories++ > 0 || !commandLine.Directory.Directory.empty()) {
+            error = "un seul annuaire peut être donné : " + copies[static_cast<std::size_t>(i)];
+            return false;
+        }
+        commandLine.Directory.Directory = copies[static_cast<std::size_t>(i)];
     }
     if (!commandLine.Batch() &&
         (encodingGiven || commandLine.PairFirstGivenName || !commandLine.ReportFile.empty() ||
@@ -148,6 +333,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
                                          commandLine.PairFirstGivenName || commandLine.Suggest)) {
         error = "--undo défait une série de modifications du journal : il ne va ni avec --import, "
                 "ni avec --encoding, --pair-first-given-name ou --suggest";
+        return false;
+    }
+    if (commandLine.IgnoreBirthDates && !commandLine.PairFirstGivenName) {
+        error = "--ignore-birth-dates va avec --pair-first-given-name";
         return false;
     }
     if (commandLine.Suggest && commandLine.ReportFile.empty()) {
@@ -169,6 +358,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
     return true;
 }
 
+std::string VersionText() {
+    return "concordix " CONCORDIX_VERSION "\n"
+           "Copyright 2026 Les développeurs de Concordix\n"
+           "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>\n"
+           "Ce programme est un logiciel libre : vous pouvez le modifier et le redistribuer.\n"
+           "Il n'est accompagné d'AUCUNE GARANTIE, dans les limites permises par la loi.\n";
+}
+
 std::string UsageText() {
     return R"(Usage : concordix [ANNUAIRE] [options de connexion]
         concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
@@ -177,21 +374,24 @@ std::string UsageText() {
 Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
 (Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
 
-ANNUAIRE
+ANNUAIRE (ou -H ANNUAIRE, comme ldapsearch)
   ldap://serveur, ldaps://serveur ou ldapi://chemin%2Fdu%2Fsocket
                          un Active Directory ou un contrôleur Samba AD
   fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
   (aucun)                l'annuaire de la configuration LDAP du poste (ldap.conf, LDAPURI)
 
 Options de connexion
-  --base DN              la base de recherche (par défaut : defaultNamingContext du serveur)
-  --bind-dn DN           l'identité de connexion ; le mot de passe est alors demandé
+  -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
+  -D, --bind-dn DN       l'identité de connexion ; le mot de passe est alors demandé
   --mechanism M          simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)
                          ou anonymous ; par défaut : simple avec --bind-dn, sinon external
                          sur ldapi:// et gssapi ailleurs
   --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS)
-  --password-file F      mode lot : le mot de passe est la première ligne de ce fichier
-                         (sinon il est demandé sans écho si l'entrée est un terminal)
+  --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
+                         NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)
+  -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
+                         demandé : sans écho sur un terminal, dans une boîte dans la fenêtre) ;
+                         un fichier que d'autres peuvent lire est signalé
   Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
   Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
 
@@ -200,18 +400,32 @@ Fenêtre
 
 Mode lot (aucune fenêtre)
   --import FICHIER       importe ce fichier comme le bouton "Ouvrir"
-  --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut),
-                         ISO-8859-1, ISO-8859-15 ou UTF-8
+  --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
+                         cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
   --pair-first-given-name
-                         rapproche ensuite ceux qui ont le même nom et le même premier prénom
+                         rapproche ensuite ceux qui ont le même nom et le même premier prénom,
+                         si leurs dates de naissance concordent : égales, l'une vide, un chiffre
+                         de différence, ou jour et mois inversés ; les autres restent non
+                         trouvés et sont comptés sur la sortie d'erreur
+  --ignore-birth-dates   avec --pair-first-given-name : rapproche quelles que soient les dates,
+                         comme la fenêtre (à réserver à qui vérifie ensuite les lignes rouges)
   --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
+                         Colonnes : list (account ou not-found), login, surname, given_names,
+                         birth_date (le compte), new_surname, new_given_names, new_birth_date
+                         (la personne), mark (0 à 3), birth_dates_differ (1 si les deux dates
+                         de naissance sont connues et différentes).
                          Une cellule qui commence par =, +, -, @, une tabulation ou un retour
                          chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
                          comme une formule. Un nouveau rapport n'est lisible que par son
                          propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
+  --report-format F      csv (par défaut : virgules, UTF-8, pour les programmes) ou tableur
+                         (points-virgules, UTF-8 avec BOM, CR LF : s'ouvre tel quel dans un
+                         tableur réglé en français)
   --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
-                         aux noms les plus proches (suggested_login, suggestion_score sur 100) ;
-                         une suggestion n'est jamais appliquée
+                         aux noms les plus proches (suggested_login, suggestion_score sur 100),
+                         chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est
+                         jamais appliquée. Score ≥ 80 : presque toujours juste ; 65–79 : à
+                         vérifier
   --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
 
 Journal et retour en arrière (fenêtre et mode lot)
@@ -232,7 +446,10 @@ Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 impor
 rapport ou journal), 5 retour en arrière incomplet : des comptes changés depuis sont laissés tels
 quels.
 
-  --help                 affiche cette aide
+Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- termine les options.
+
+  -h, --help             affiche cette aide
+  --version              affiche la version et la licence
 )";
 }
 

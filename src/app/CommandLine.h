@@ -13,14 +13,19 @@ struct TCommandLine {
     bool PasswordNeeded = false; // a simple bind: the password is asked for
     std::string PasswordFile;    // batch mode: the password's file (first line)
     bool Help = false;
+    bool Version = false;
     std::string OpenFile; // window: a person file opened at start, as "Ouvrir" would
 
     // Batch mode, when ImportFile is given (path as given, UTF-8).
     std::string ImportFile;
     TextEncoding Encoding = EncodingWindows1252;
     bool PairFirstGivenName = false;
-    std::string ReportFile; // "-": standard output
-    bool Suggest = false;   // the report's near-name suggestion columns
+    // Pairs by first given name whatever the birth dates, as the window does
+    // (where the user checks the red rows).
+    bool IgnoreBirthDates = false;
+    std::string ReportFile;         // "-": standard output
+    bool SpreadsheetReport = false; // --report-format tableur
+    bool Suggest = false;           // the report's near-name suggestion columns
     bool Apply = false;
 
     // The journal of directory writes (window and batch mode); empty: the
@@ -37,8 +42,11 @@ struct TCommandLine {
 bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
                       std::string& error);
 
-// The usage text of --help and of a bad command line (French, UTF-8).
+// The usage text of --help (French, UTF-8).
 std::string UsageText();
+
+// The text of --version: the version and the licence (French, UTF-8).
+std::string VersionText();
 
 // The longest password a password file may hold.
 constexpr std::size_t MaxPasswordLength = 4096;

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "accounts/SecretMemory.h"
 #include "reconcile/WriteJournal.h"
 #include "system/Console.h"
+#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -53,33 +55,70 @@ TOpenedDirectory ReadPassword(const TCommandLine& commandLine, const TPasswordPr
     return opened;
 }
 
+// Whether two names lead to one file: the same name, or the same file
+// whatever its name.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    TFileIdentity first;
+    TFileIdentity second;
+    return FileIdentityOf(a, first) && FileIdentityOf(b, second) && first == second;
+}
+
+// The first of `others` that names the same file as `name`, or null.
+const std::string* Clash(const std::string& name,
+                         std::initializer_list<const std::string*> others) {
+    for (const std::string* other : others) {
+        if (!other->empty() && SameFile(name, *other)) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& commandLine) {
     const std::vector<std::string> arguments = CommandArguments(argc, argv);
     std::string error;
     if (!ParseCommandLine(arguments, commandLine, error)) {
-        std::cerr << "concordix : " << error << "\n\n" << UsageText();
+        std::cerr << "concordix : " << error << ". Essayez « concordix --help »\n";
         return 1;
     }
-    if (commandLine.Help) {
-        std::cout << UsageText();
+    if (commandLine.Help || commandLine.Version) {
+        std::cout << (commandLine.Help ? UsageText() : VersionText());
         return 0;
     }
     return std::nullopt;
 }
 
+// The warning ldapsearch gives for a password file that others than its
+// owner may read or write; empty otherwise.
+static std::string PasswordFileWarning(const std::string& path) {
+    if (!OpenToOthers(path)) {
+        return {};
+    }
+    return Win1252("Attention : le fichier de mot de passe ") + Utf8ToWindows1252Exact(path) +
+           Win1252(" peut être lu ou écrit par d'autres que son propriétaire (chmod 600).");
+}
+
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt) {
     TDirectoryOptions options = commandLine.Directory;
+    const std::string warning = commandLine.PasswordNeeded && !IsLdifName(options.Directory)
+                                    ? PasswordFileWarning(commandLine.PasswordFile)
+                                    : std::string();
     if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
         ProtectProcessSecrets(); // before the password is in memory
         TOpenedDirectory asked = ReadPassword(commandLine, prompt, options.Password);
         if (asked.Outcome != TOpenOutcome::Opened) {
             WipeSecret(options.Password);
+            asked.Warning = warning;
             return asked;
         }
     }
     TOpenedDirectory opened;
+    opened.Warning = warning;
     // Moved, not copied: the password's one buffer is wiped after the bind.
     opened.Status = OpenAccountDatabase(std::move(options), opened.Database, opened.Detail);
     WipeSecret(options.Password);
@@ -96,6 +135,35 @@ TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordP
 std::string OpenFailureMessage(int status, const std::string& detail) {
     return Win1252("Erreur lors de la lecture des utilisateurs du domaine.\n") +
            SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail);
+}
+
+std::string FileClash(const TCommandLine& commandLine) {
+    const std::string journal = JournalPath(commandLine);
+    const std::string& report = commandLine.ReportFile;
+    const auto said = [](const char* what, const std::string& name, const std::string& other,
+                         const char* why) {
+        return Win1252(what) + Utf8ToWindows1252Exact(name) +
+               Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(other) + Win1252(why);
+    };
+    if (!report.empty() && report != "-") {
+        if (const std::string* input =
+                Clash(report, {&commandLine.Directory.Directory, &commandLine.ImportFile,
+                               &commandLine.PasswordFile})) {
+            return said("Le rapport ne peut pas être écrit dans ", report, *input,
+                        ", que le traitement lit. Rien n'est fait.");
+        }
+        if (SameFile(report, journal)) {
+            return said("Le rapport ne peut pas être écrit dans ", report, journal,
+                        ", le journal des modifications. Rien n'est fait.");
+        }
+    }
+    if (const std::string* input =
+            Clash(journal, {&commandLine.Directory.Directory, &commandLine.ImportFile,
+                            &commandLine.PasswordFile})) {
+        return said("Le journal des modifications ne peut pas être tenu dans ", journal, *input,
+                    ", que le traitement lit. Rien n'est fait.");
+    }
+    return {};
 }
 
 std::string JournalPath(const TCommandLine& commandLine) {

@@ -35,6 +35,7 @@ struct TOpenedDirectory {
     std::string Detail;  // what the status alone does not say (the line of an LDIF
                          // file that is wrong, a password file without one)
     std::string Message; // what to tell the user of the failure (French, Windows-1252)
+    std::string Warning; // what to tell even when it opened: a password file others can read
 };
 
 // The message of a directory that could not be opened: the first line every
@@ -46,6 +47,12 @@ std::string OpenFailureMessage(int status, const std::string& detail);
 // buffer is wiped once the bind is done, and no core file is left while it
 // is held. An LDIF file needs none.
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt);
+
+// Why the files of the command line cannot be used together (French,
+// Windows-1252): the report or the journal, given or default, naming a file
+// the run reads (the directory, the person file, the password file) or each
+// other. Empty when they can.
+std::string FileClash(const TCommandLine& commandLine);
 
 // Where the runs of writes are journaled: --journal, or the default place.
 std::string JournalPath(const TCommandLine& commandLine);

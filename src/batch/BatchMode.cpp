@@ -23,24 +23,6 @@
 
 namespace {
 
-// The input that the report file would replace (the same file, whatever its
-// name), or null.
-const std::string* InputNamedByReport(const TCommandLine& commandLine) {
-    TFileIdentity report;
-    if (commandLine.ReportFile.empty() || commandLine.ReportFile == "-" ||
-        !FileIdentityOf(commandLine.ReportFile, report)) {
-        return nullptr;
-    }
-    for (const std::string* input : {&commandLine.Directory.Directory, &commandLine.ImportFile,
-                                     &commandLine.PasswordFile, &commandLine.JournalFile}) {
-        TFileIdentity info;
-        if (FileIdentityOf(*input, info) && info == report) {
-            return input;
-        }
-    }
-    return nullptr;
-}
-
 // Opens the directory of the command line; a simple bind's password comes
 // from --password-file or the terminal. An exit status.
 int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostream& err,
@@ -49,6 +31,9 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
         OpenDirectory(commandLine, [&](const std::string& bindDn, std::string& password) {
             return PromptPasswordOnConsole("Mot de passe de " + bindDn + " : ", err, password);
         });
+    if (!opened.Warning.empty()) {
+        ui.ShowMessage(opened.Warning);
+    }
     switch (opened.Outcome) {
     case TOpenOutcome::Opened:
         database = std::move(opened.Database);
@@ -67,8 +52,9 @@ int OpenDirectory(const TCommandLine& commandLine, TUserInterface& ui, std::ostr
 }
 
 // Writes `csv` where --report says, or to `out` when `toOutput`. An exit status.
-int WriteCsv(const TCommandLine& commandLine, const std::string& csv, bool toOutput,
+int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool toOutput,
              std::ostream& out, TUserInterface& ui) {
+    const std::string csv = commandLine.SpreadsheetReport ? SpreadsheetCsv(rfcCsv) : rfcCsv;
     if (commandLine.ReportFile == "-" || (commandLine.ReportFile.empty() && toOutput)) {
         out << csv;
         out.flush();
@@ -96,7 +82,21 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
             std::ostream& err, TUserInterface& ui) {
     const std::string journalPath = JournalPath(commandLine);
     std::vector<TJournalEntry> entries;
-    if (const int status = ReadJournalRun(journalPath, commandLine.UndoRun, entries); status != 0) {
+    std::vector<std::size_t> damaged;
+    const int read = ReadJournalRun(journalPath, commandLine.UndoRun, entries, &damaged);
+    if (read == ErrorInvalidData && !damaged.empty()) {
+        std::string lines;
+        for (const std::size_t line : damaged) {
+            lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+        }
+        ui.ShowMessage(Win1252("Le journal ") + Utf8ToWindows1252Exact(journalPath) +
+                       Win1252(" est endommagé : ") + (damaged.size() > 1 ? "lignes " : "ligne ") +
+                       lines + Win1252(". La série ") +
+                       Utf8ToWindows1252Exact(commandLine.UndoRun) +
+                       Win1252(" n'est pas défaite : rien n'est écrit."));
+        return BatchUndoIncomplete;
+    }
+    if (const int status = read; status != 0) {
         ui.ShowMessage(
             status == ErrorFileNotFound && PathExists(journalPath)
                 ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
@@ -152,11 +152,8 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     TBatchUserInterface ui(err, commandLine.Encoding);
     // Progress only for someone watching: on the terminal, never in a log.
     ui.ProgressOnTerminal = &err == &std::cerr && StandardErrorIsTerminal();
-    if (const std::string* input = InputNamedByReport(commandLine)) {
-        ui.ShowMessage(Win1252("Le rapport ne peut pas être écrit dans ") +
-                       Utf8ToWindows1252Exact(commandLine.ReportFile) +
-                       Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(*input) +
-                       Win1252(", que le traitement lit. Rien n'est fait."));
+    if (const std::string clash = FileClash(commandLine); !clash.empty()) {
+        ui.ShowMessage(clash);
         return BatchBadCommandLine;
     }
 
@@ -205,7 +202,9 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (commandLine.PairFirstGivenName) {
-        state.PairBySurnameAndFirstGivenName();
+        // Nobody checks the red rows here: by default only agreeing dates pair.
+        state.PairBySurnameAndFirstGivenName(
+            commandLine.IgnoreBirthDates ? TBirthDateRule::Ignored : TBirthDateRule::MustAgree);
     }
 
     if (!commandLine.ReportFile.empty()) {

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "reconcile/BirthDates.h"
 #include "reconcile/NearNames.h"
 #include "system/ReplacedFile.h"
 #include "text/Windows1252.h"
@@ -37,6 +38,59 @@ void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fi
 
 } // namespace
 
+std::string SpreadsheetCsv(const std::string& csv) {
+    std::string sheet = "\xEF\xBB\xBF";
+    sheet.reserve(csv.size() + csv.size() / 8 + 3);
+    std::string field;
+    bool quoted = false;   // the field was quoted in the CSV
+    bool inQuotes = false; // within its quotes
+    const auto endField = [&] {
+        const bool quote = quoted || field.find(';') != std::string::npos;
+        if (quote) {
+            sheet += '"';
+            for (const char c : field) {
+                sheet += c;
+                if (c == '"') {
+                    sheet += '"';
+                }
+            }
+            sheet += '"';
+        } else {
+            sheet += field;
+        }
+        field.clear();
+        quoted = false;
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (inQuotes) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            inQuotes = quoted = true;
+        } else if (c == ',') {
+            endField();
+            sheet += ';';
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            endField();
+            sheet += "\r\n";
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || quoted) {
+        endField();
+    }
+    return sheet;
+}
+
 std::string CsvField(std::string text) {
     if (LooksLikeFormula(text)) {
         text.insert(0, 1, '\''); // shown as text, as spreadsheets do for a leading apostrophe
@@ -56,17 +110,13 @@ std::string CsvField(std::string text) {
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound) {
-    const TNearNameRanking ranking(accounts);
     std::vector<TSuggestion> suggestions;
     suggestions.reserve(notFound.size());
-    for (const TNotFoundRow& person : notFound) {
-        const std::vector<TNearCandidate> candidates = ranking.Candidates(person);
-        if (candidates.empty()) {
-            suggestions.emplace_back();
-        } else {
-            const TNearCandidate& best = candidates.front();
-            suggestions.push_back({accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
-        }
+    for (const TNearCandidate& best : BestCandidateEach(accounts, notFound)) {
+        suggestions.push_back(
+            best.Row < 0
+                ? TSuggestion{}
+                : TSuggestion{accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
     }
     return suggestions;
 }
@@ -75,7 +125,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions) {
     out << "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
-           "new_birth_date,mark";
+           "new_birth_date,mark,birth_dates_differ";
     if (suggestions != nullptr) {
         out << ",suggested_login,suggestion_score";
     }
@@ -87,9 +137,10 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
     const std::string* accountMore = suggestions != nullptr ? &noSuggestion : nullptr;
     for (const TAccountRow& row : accounts) {
         const std::string mark = std::to_string(static_cast<int>(row.Mark));
+        const std::string datesDiffer = BirthDatesDiffer(row) ? "1" : "0";
         WriteRecord(out,
                     {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
-                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark},
+                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark, &datesDiffer},
                     accountMore);
     }
     for (std::size_t i = 0; i < notFound.size(); ++i) {
@@ -107,7 +158,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
         }
         WriteRecord(out,
                     {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname, &row.GivenNames,
-                     &row.BirthDate, &empty},
+                     &row.BirthDate, &empty, &empty},
                     suggestions != nullptr ? &more : nullptr);
     }
 }

@@ -6,13 +6,15 @@
 
 #include "reconcile/Rows.h"
 
-// The best near-name candidate of a not-found row (NearNames.h): an empty
-// login when it has none. A suggestion only: nothing pairs them.
+// The near-name candidate suggested for a not-found row (NearNames.h): an
+// empty login when it has none. A suggestion only: nothing pairs them.
 struct TSuggestion {
     std::string Login;
     int Score = 0;
 };
-// One per not-found row, among the free account rows.
+// One per not-found row, among the free account rows: the best scores first,
+// each account suggested to one person at most, each person its best account
+// left.
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
                                           const std::vector<TNotFoundRow>& notFound);
 
@@ -22,11 +24,21 @@ std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accoun
 // spreadsheet would run as a formula (first character = + - @, tab or
 // carriage return) gets a leading apostrophe. First every
 // account row in display order, then every not-found row in its list's order.
+// Columns: list (account or not-found), login, surname, given_names,
+// birth_date (the account's current values), new_surname, new_given_names,
+// new_birth_date (the person's), mark (0 to 3) and birth_dates_differ (1 when
+// the account's and the person's dates are both given and differ, 0
+// otherwise; empty on not-found rows).
 // With `suggestions` (one per not-found row), two more columns,
 // suggested_login and suggestion_score, filled on the not-found rows.
 void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     const std::vector<TNotFoundRow>& notFound,
                     const std::vector<TSuggestion>* suggestions = nullptr);
+
+// The same report for a French spreadsheet: the fields separated by
+// semicolons (quoted when they hold one), a UTF-8 byte order mark first, so
+// that the accents and the columns come out right when the file is opened.
+std::string SpreadsheetCsv(const std::string& csv);
 
 // One CSV field of UTF-8 text, with the report's conventions above.
 std::string CsvField(std::string text);

@@ -1,10 +1,13 @@
 #include "batch/BatchUserInterface.h"
 
+#include <utility>
+
 #include "reconcile/ProgressText.h"
 #include "text/Windows1252.h"
 
-TBatchUserInterface::TBatchUserInterface(std::ostream& err, TextEncoding encoding)
-    : Err(err), Encoding(encoding) {}
+TBatchUserInterface::TBatchUserInterface(std::ostream& err, TextEncoding encoding,
+                                         TProgressPace::TClock clock)
+    : Err(err), Encoding(encoding), Pace(std::chrono::milliseconds(200), std::move(clock)) {}
 
 void TBatchUserInterface::ShowMessage(const std::string& text) {
     if (Messages > 0) {
@@ -53,20 +56,10 @@ bool TBatchUserInterface::ShowProgress(const TProgress& progress) {
     if (!ProgressOnTerminal) {
         return true;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!ProgressRunning) {
-        ProgressRunning = true;
-        ProgressStarted = now;
-    }
-    // Half a second before the first line, then a few redraws a second.
-    if (now - ProgressStarted < std::chrono::milliseconds(500) ||
-        (ProgressShown && now - ProgressDrawn < std::chrono::milliseconds(200))) {
+    if (!Pace.DrawNow()) {
         return true;
     }
-    ProgressDrawn = now;
-    ProgressShown = true;
-    const TProgressText text =
-        DescribeProgress(progress, std::chrono::duration<double>(now - ProgressStarted).count());
+    const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
     std::string line = text.Title + " : " + text.Count;
     for (const std::string* part : {&text.Current, &text.TimeLeft}) {
         if (!part->empty()) {
@@ -79,10 +72,9 @@ bool TBatchUserInterface::ShowProgress(const TProgress& progress) {
 }
 
 void TBatchUserInterface::EndProgress() {
-    if (ProgressShown) {
+    if (Pace.Drawn()) {
         Err << "\r\033[K";
         Err.flush();
     }
-    ProgressRunning = false;
-    ProgressShown = false;
+    Pace.End();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <ostream>
 #include <string>
 
 #include "import/ImportQuestions.h"
+#include "reconcile/ProgressPace.h"
 
 // The user interface of the batch mode: no window, no one to ask. Each
 // message box becomes one block of text on the error stream (UTF-8, a blank
@@ -17,7 +17,9 @@
 // it is answered Cancel, so that nothing is written on its account.
 class TBatchUserInterface : public TImportUserInterface {
 public:
-    TBatchUserInterface(std::ostream& err, TextEncoding encoding);
+    // `clock` paces the progress line (the tests move their own).
+    TBatchUserInterface(std::ostream& err, TextEncoding encoding,
+                        TProgressPace::TClock clock = std::chrono::steady_clock::now);
 
     void ShowMessage(const std::string& text) override;
     Answer AskConfirmation(const std::string& text) override;
@@ -40,8 +42,6 @@ private:
     int Messages = 0;
     std::string FieldAsked; // the last column looked for under its default name
     std::string FieldFile;
-    std::chrono::steady_clock::time_point ProgressStarted;
-    std::chrono::steady_clock::time_point ProgressDrawn;
-    bool ProgressRunning = false;
-    bool ProgressShown = false;
+    // Half a second before the first line, then a few redraws a second.
+    TProgressPace Pace;
 };

@@ -1,29 +1,16 @@
 #include "batch/UndoRun.h"
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "batch/BatchModeReport.h"
+#include "system/WholeFile.h"
 #include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 
 namespace {
-
-// A text as the journal keeps it: a string, {"base64": …} or null.
-TDirectoryText TextOf(const nlohmann::json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    if (found->is_object() && found->contains("base64") && (*found)["base64"].is_string()) {
-        std::string bytes;
-        return DecodeBase64((*found)["base64"].get<std::string>(), bytes) ? TDirectoryText(bytes)
-                                                                          : std::nullopt;
-    }
-    return found->is_string() ? TDirectoryText(found->get<std::string>()) : std::nullopt;
-}
 
 std::string Text(const TDirectoryText& text) {
     return text.value_or(std::string());
@@ -32,58 +19,157 @@ std::string Text(const TDirectoryText& text) {
 const char* ActionName(TUndoAction action) {
     switch (action) {
     case TUndoAction::Restore:
-        return "a_restaurer";
+        return "to_restore";
     case TUndoAction::AlreadyThere:
-        return "deja_restaure";
+        return "already_restored";
     case TUndoAction::ChangedSince:
-        return "change_depuis_laisse";
+        return "changed_since_left_alone";
     case TUndoAction::NotFound:
-        return "introuvable_laisse";
+        return "not_found_left_alone";
     case TUndoAction::NeverApplied:
-        return "jamais_ecrit";
+        return "never_written";
     case TUndoAction::Restored:
-        return "restaure";
+        return "restored";
     case TUndoAction::RestoreFailed:
-        return "echec";
+        return "failed";
     }
     return "";
 }
 
 } // namespace
 
-int ReadJournalRun(const std::string& path, const std::string& runId,
-                   std::vector<TJournalEntry>& entries) {
-    entries.clear();
-    std::string bytes;
-    if (const int status = ReadWholeFile(path, bytes); status != 0) {
-        return status;
+namespace {
+
+// A text of a record, or false when it is not one: a string, {"base64": …}
+// with valid base64, or null (absent). A missing key is damage too.
+bool ReadText(const nlohmann::json& record, const char* key, TDirectoryText& text) {
+    const auto found = record.find(key);
+    if (found == record.end()) {
+        return false;
     }
-    std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
-    std::istringstream lines(bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        if (!record.is_object() || record.value("run", std::string()) != runId) {
-            continue;
+    if (found->is_null()) {
+        text.reset();
+        return true;
+    }
+    if (found->is_string()) {
+        text = found->get<std::string>();
+        return true;
+    }
+    if (found->is_object() && found->size() == 1 && found->contains("base64") &&
+        (*found)["base64"].is_string()) {
+        std::string bytes;
+        if (DecodeBase64((*found)["base64"].get<std::string>(), bytes)) {
+            text = std::move(bytes);
+            return true;
         }
-        const std::string event = record.value("event", std::string());
-        const std::pair key{Text(TextOf(record, "dn")), Text(TextOf(record, "login"))};
-        if (event == "send") {
-            TJournalEntry entry;
-            entry.Dn = key.first;
-            entry.Login = key.second;
-            entry.OldFullName = TextOf(record, "old_full_name");
-            entry.NewFullName = TextOf(record, "new_full_name");
-            entry.OldComment = TextOf(record, "old_comment");
-            entry.NewComment = TextOf(record, "new_comment");
-            byAccount[key] = entries.size();
-            entries.push_back(std::move(entry));
-        } else if (event == "outcome") {
-            const auto sent = byAccount.find(key);
-            if (sent != byAccount.end()) {
-                entries[sent->second].Outcome = record.value("outcome", std::string());
+    }
+    return false;
+}
+
+// The account a record names, present and not null.
+bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& login) {
+    TDirectoryText dnText;
+    TDirectoryText loginText;
+    if (!ReadText(record, "dn", dnText) || !ReadText(record, "login", loginText) || !dnText ||
+        !loginText) {
+        return false;
+    }
+    dn = std::move(*dnText);
+    login = std::move(*loginText);
+    return true;
+}
+
+// Hands each line of a regular file (without its line feed) to `line`, a
+// block at a time. 0 or a Windows status.
+int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line) {
+    std::string pending;
+    const int status = ReadFileBlocks(path, [&](std::string_view chunk) {
+        for (auto end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
+            if (pending.empty()) {
+                line(chunk.substr(0, end));
+            } else {
+                pending.append(chunk.substr(0, end));
+                line(pending);
+                pending.clear();
             }
+            chunk.remove_prefix(end + 1);
         }
+        pending.append(chunk);
+    });
+    if (status == ErrorSuccess && !pending.empty()) {
+        line(pending);
+    }
+    return status;
+}
+
+// One record of the run: its entry, or its outcome. False when it is damaged.
+bool ReadRecord(const nlohmann::json& record, std::vector<TJournalEntry>& entries,
+                std::map<std::pair<std::string, std::string>, std::size_t>& byAccount) {
+    const auto event = record.find("event");
+    std::pair<std::string, std::string> key;
+    if (event == record.end() || !event->is_string() ||
+        !ReadAccount(record, key.first, key.second)) {
+        return false;
+    }
+    if (*event == "send") {
+        TJournalEntry entry;
+        entry.Dn = key.first;
+        entry.Login = key.second;
+        if (!ReadText(record, "old_full_name", entry.OldFullName) ||
+            !ReadText(record, "new_full_name", entry.NewFullName) ||
+            !ReadText(record, "old_comment", entry.OldComment) ||
+            !ReadText(record, "new_comment", entry.NewComment)) {
+            return false;
+        }
+        byAccount[key] = entries.size();
+        entries.push_back(std::move(entry));
+        return true;
+    }
+    if (*event == "outcome") {
+        const auto outcome = record.find("outcome");
+        if (outcome == record.end() || !outcome->is_string() ||
+            (*outcome != "applied" && *outcome != "failed" && *outcome != "unknown")) {
+            return false;
+        }
+        if (const auto sent = byAccount.find(key); sent != byAccount.end()) {
+            entries[sent->second].Outcome = outcome->get<std::string>();
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int ReadJournalRun(const std::string& path, const std::string& runId,
+                   std::vector<TJournalEntry>& entries, std::vector<std::size_t>* damagedLines) {
+    entries.clear();
+    std::vector<std::size_t> damaged;
+    std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
+    std::size_t number = 0;
+    const int status = ForEachLine(path, [&](std::string_view line) {
+        ++number;
+        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+        // A line that is not a record (the end of one a crash cut) is nobody's.
+        if (!record.is_object()) {
+            return;
+        }
+        const auto run = record.find("run");
+        if (run == record.end() || !run->is_string() || run->get<std::string>() != runId) {
+            return;
+        }
+        // A record of the run is read whole or refused: a guess would undo
+        // the wrong thing.
+        if (!ReadRecord(record, entries, byAccount)) {
+            damaged.push_back(number);
+        }
+    });
+    if (status != ErrorSuccess || !damaged.empty()) {
+        entries.clear();
+        if (damagedLines != nullptr) {
+            *damagedLines = std::move(damaged);
+        }
+        return status != ErrorSuccess ? status : ErrorInvalidData;
     }
     return entries.empty() ? ErrorFileNotFound : ErrorSuccess;
 }
@@ -155,6 +241,9 @@ void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps,
         write.Info.UsrComment = step.Entry.OldComment;
         writes.push_back(std::move(write));
         restored.push_back(&step);
+    }
+    if (writes.empty() || !listener.Prepare()) {
+        return; // a journal that cannot be kept stops the undo before the database is held
     }
     // A run of writes stops at its first failure; the undo goes on past an
     // account changed in the meantime, which is left alone like the others.

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <iostream>
 
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
@@ -605,6 +606,14 @@ void TFormConcordix::Button4Click() {
 }
 
 int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
+    // Without a display Qt would abort with a message of its own, in English.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::cerr << "concordix : aucun affichage graphique (ni DISPLAY ni WAYLAND_DISPLAY). "
+                     "Lancez la fenêtre dans une session graphique, ou le mode lot avec --import "
+                     "(concordix --help).\n";
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(DesktopFileName());
@@ -615,6 +624,12 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     if (qtTranslator.load(QLocale(QLocale::French), Fr("qt"), Fr("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslator);
+    }
+    if (const std::string clash = FileClash(commandLine); !clash.empty()) {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(clash),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
     }
     TOpenedDirectory opened =
         OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {

@@ -1,34 +1,23 @@
 #include "qt/FProgression.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 
 #include "qt/QtText.h"
 #include "reconcile/ProgressText.h"
 
-namespace {
-
-// Shown only for a run that lasts: a short one never flashes a dialog.
-constexpr qint64 ShowAfterMilliseconds = 500;
-// The texts change at most this often; events are taken at each piece.
-constexpr qint64 RefreshMilliseconds = 100;
-
-} // namespace
-
-TFormProgression::TFormProgression(QWidget* owner) : Owner(owner) {}
+TFormProgression::TFormProgression(QWidget* owner, TProgressPace::TClock clock)
+    : Owner(owner), Pace(std::chrono::milliseconds(100), std::move(clock)) {}
 
 TFormProgression::~TFormProgression() {
     End();
 }
 
 bool TFormProgression::Show(const TProgress& progress) {
-    if (!Running) {
-        Running = true;
-        Cancelled = false;
-        Started.start();
-        Refreshed.invalidate();
-    }
-    if (ProgressDialog == nullptr && Started.elapsed() >= ShowAfterMilliseconds) {
+    const bool draw = Pace.DrawNow();
+    if (draw && ProgressDialog == nullptr) {
         ProgressDialog = new QProgressDialog(Owner);
         ProgressDialog->setWindowModality(Qt::WindowModal);
         ProgressDialog->setCancelButtonText(Fr("Annuler"));
@@ -38,11 +27,8 @@ bool TFormProgression::Show(const TProgress& progress) {
         ProgressDialog->setMinimumWidth(360);
         ProgressDialog->show();
     }
-    if (ProgressDialog != nullptr &&
-        (!Refreshed.isValid() || Refreshed.elapsed() >= RefreshMilliseconds)) {
-        Refreshed.start();
-        const TProgressText text =
-            DescribeProgress(progress, static_cast<double>(Started.elapsed()) / 1000.0);
+    if (draw) {
+        const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
         ProgressDialog->setWindowTitle(ToQString(text.Title));
         QString label = ToQString(text.Count);
         for (const std::string* line : {&text.Current, &text.TimeLeft}) {
@@ -67,7 +53,8 @@ bool TFormProgression::Show(const TProgress& progress) {
 }
 
 void TFormProgression::End() {
-    Running = false;
+    Pace.End();
+    Cancelled = false;
     if (ProgressDialog != nullptr) {
         ProgressDialog->hide();
         ProgressDialog->deleteLater();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
 
+#include "reconcile/ProgressPace.h"
 #include "reconcile/UserInterface.h"
 
 class QWidget;
@@ -14,7 +14,9 @@ class QWidget;
 // pieces of the run the window repaints and the dialog takes the click.
 class TFormProgression {
 public:
-    explicit TFormProgression(QWidget* owner);
+    // `clock` paces the dialog (the tests move their own).
+    explicit TFormProgression(QWidget* owner,
+                              TProgressPace::TClock clock = std::chrono::steady_clock::now);
     ~TFormProgression();
     TFormProgression(const TFormProgression&) = delete;
     TFormProgression& operator=(const TFormProgression&) = delete;
@@ -29,8 +31,8 @@ public:
 private:
     QWidget* Owner;
     QPointer<QProgressDialog> ProgressDialog;
-    QElapsedTimer Started;
-    QElapsedTimer Refreshed;
-    bool Running = false;
+    // Shown only for a run that lasts, its texts changed at most ten times a
+    // second; events are taken at each piece.
+    TProgressPace Pace;
     bool Cancelled = false;
 };

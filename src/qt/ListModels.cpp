@@ -1,7 +1,10 @@
 #include "qt/ListModels.h"
 
+#include <QColor>
+
 #include "qt/MarkImages.h"
 #include "qt/QtText.h"
+#include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 
 namespace {
@@ -40,6 +43,16 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const {
     const TAccountRow& row = State.Accounts()[static_cast<std::size_t>(index.row())];
     if (role == Qt::DecorationRole && index.column() == 0) {
         return MarkImage(row.Mark);
+    }
+    // A person paired with an account of another birth date: both dates
+    // stand out, and the row's tooltip says which they are.
+    if (role == Qt::ToolTipRole) {
+        const std::string text = BirthDatesDifferText(row);
+        return text.empty() ? QVariant() : QVariant(ToQString(text));
+    }
+    if (role == Qt::BackgroundRole && (index.column() == 3 || index.column() == 6) &&
+        BirthDatesDiffer(row)) {
+        return QColor(255, 200, 120); // orange: a warning, not the red of the marks
     }
     if (role != Qt::DisplayRole) {
         return {};

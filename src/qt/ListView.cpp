@@ -29,6 +29,7 @@ TListView::TListView(QWidget* parent) : QTreeView(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
+    DragScrollTimer.setObjectName(QStringLiteral("DragScrollTimer"));
     DragScrollTimer.setInterval(50);
     connect(&DragScrollTimer, &QTimer::timeout, this, &TListView::DragScrollStep);
 }

@@ -41,6 +41,6 @@ private:
     void StopDragScroll();
     void DragScrollStep();
 
-    QTimer DragScrollTimer;
-    int DragScrollDirection = 0; // -1 up, 1 down
+    QTimer DragScrollTimer{this}; // found by its name in the tests, which tick it by hand
+    int DragScrollDirection = 0;  // -1 up, 1 down
 };

@@ -29,20 +29,46 @@ std::uint32_t Tag(std::uint64_t hash) {
 }
 
 // Inserts `row` unless a row with the same key is there already (the first
-// in display order wins). `same(other)` tells whether `other` has row's key.
+// in display order wins); returns the key's first row. `same(other)` tells
+// whether `other` has row's key.
 template <class Same>
-void Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
+int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     const std::size_t mask = table.Slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
             slot = {Tag(hash), row};
-            return;
+            return row;
         }
         if (slot.Hash == Tag(hash) && same(slot.Row)) {
-            return;
+            return slot.Row;
         }
     }
+}
+
+// Puts `row` at the end of the rows that share the key whose first row is `first`.
+void Link(TAccountIndex::TChains& chains, int first, int row) {
+    const auto at = static_cast<std::size_t>(row);
+    if (chains.Next.size() <= at) {
+        chains.Next.resize(at + 1, -1);
+        chains.Last.resize(at + 1, -1);
+    }
+    chains.Next[at] = -1;
+    if (first != row) {
+        chains.Next[static_cast<std::size_t>(chains.Last[static_cast<std::size_t>(first)])] = row;
+    }
+    chains.Last[static_cast<std::size_t>(first)] = row;
+}
+
+// The first row from `first` on, along its key's rows, that `usable` accepts; -1 when none.
+template <class Usable>
+int FirstUsable(const TAccountIndex::TChains& chains, int first, Usable usable) {
+    for (int row = first; row >= 0; row = chains.Next[static_cast<std::size_t>(row)]) {
+        if (usable(row)) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 template <class Matches>
@@ -96,6 +122,10 @@ void TAccountIndex::Grow(const std::vector<TAccountRow>& rows, std::size_t capac
     for (TTable* table : {&Exact, &Folded, &Simplified, &SimplifiedDate}) {
         table->Slots.assign(size, TSlot{});
     }
+    for (TChains* chains : {&ExactChains, &FoldedChains, &SimplifiedChains}) {
+        chains->Next.clear();
+        chains->Last.clear();
+    }
     for (std::size_t i = 0; i < Count; ++i) {
         Insert(rows, static_cast<int>(i));
     }
@@ -106,16 +136,26 @@ void TAccountIndex::Insert(const std::vector<TAccountRow>& rows, int row) {
     const auto other = [&rows](int index) -> const TAccountRow& {
         return rows[static_cast<std::size_t>(index)];
     };
-    Put(Exact, HashPair(r.Surname, r.GivenNames, false), row, [&](int o) {
-        return other(o).Surname == r.Surname && other(o).GivenNames == r.GivenNames;
-    });
-    Put(Folded, HashPair(r.Surname, r.GivenNames, true), row, [&](int o) {
-        return SameTextAscii(other(o).Surname, r.Surname) &&
-               SameTextAscii(other(o).GivenNames, r.GivenNames);
-    });
-    Put(Simplified, HashPair(r.SurnameKey, r.GivenNamesKey, false), row, [&](int o) {
-        return other(o).SurnameKey == r.SurnameKey && other(o).GivenNamesKey == r.GivenNamesKey;
-    });
+    Link(ExactChains,
+         Put(Exact, HashPair(r.Surname, r.GivenNames, false), row,
+             [&](int o) {
+                 return other(o).Surname == r.Surname && other(o).GivenNames == r.GivenNames;
+             }),
+         row);
+    Link(FoldedChains,
+         Put(Folded, HashPair(r.Surname, r.GivenNames, true), row,
+             [&](int o) {
+                 return SameTextAscii(other(o).Surname, r.Surname) &&
+                        SameTextAscii(other(o).GivenNames, r.GivenNames);
+             }),
+         row);
+    Link(SimplifiedChains,
+         Put(Simplified, HashPair(r.SurnameKey, r.GivenNamesKey, false), row,
+             [&](int o) {
+                 return other(o).SurnameKey == r.SurnameKey &&
+                        other(o).GivenNamesKey == r.GivenNamesKey;
+             }),
+         row);
     Put(SimplifiedDate, HashTriple(r.SurnameKey, r.GivenNamesKey, r.BirthDate), row, [&](int o) {
         return other(o).SurnameKey == r.SurnameKey && other(o).GivenNamesKey == r.GivenNamesKey &&
                other(o).BirthDate == r.BirthDate;
@@ -127,16 +167,24 @@ int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view s
     const auto at = [&rows](int index) -> const TAccountRow& {
         return rows[static_cast<std::size_t>(index)];
     };
-    int row = Get(Exact, HashPair(surname, givenNames, false), [&](int o) {
+    // A row that can be this person's own: free or holding this very person,
+    // with a compatible birth date.
+    const auto usable = [&](int o) {
+        const TAccountRow& row = at(o);
+        return (!row.HasPerson || (row.NewSurname == surname && row.NewGivenNames == givenNames &&
+                                   row.NewBirthDate == birthDate)) &&
+               (row.BirthDate.empty() || birthDate.empty() || row.BirthDate == birthDate);
+    };
+    const int exact = Get(Exact, HashPair(surname, givenNames, false), [&](int o) {
         return at(o).Surname == surname && at(o).GivenNames == givenNames;
     });
-    if (row >= 0) {
+    if (const int row = exact < 0 ? -1 : FirstUsable(ExactChains, exact, usable); row >= 0) {
         return row;
     }
-    row = Get(Folded, HashPair(surname, givenNames, true), [&](int o) {
+    const int folded = Get(Folded, HashPair(surname, givenNames, true), [&](int o) {
         return SameTextAscii(at(o).Surname, surname) && SameTextAscii(at(o).GivenNames, givenNames);
     });
-    if (row >= 0) {
+    if (const int row = folded < 0 ? -1 : FirstUsable(FoldedChains, folded, usable); row >= 0) {
         return row;
     }
     const std::string surnameKey = SimplifiedKey(surname);
@@ -144,9 +192,22 @@ int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view s
     const auto sameNames = [&](int o) {
         return at(o).SurnameKey == surnameKey && at(o).GivenNamesKey == givenNamesKey;
     };
+    const int simplified = Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
+    if (const int row = simplified < 0 ? -1 : FirstUsable(SimplifiedChains, simplified, usable);
+        row >= 0) {
+        return row;
+    }
+    // No row can be this person's own: the first row that matches, as
+    // the passes find it, taken or not.
+    if (exact >= 0) {
+        return exact;
+    }
+    if (folded >= 0) {
+        return folded;
+    }
     if (birthDate.empty()) {
         // Every birth date is compatible with an empty one.
-        return Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
+        return simplified;
     }
     // Compatible: the same date, or a row without one.
     const int sameDate = Get(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, birthDate),

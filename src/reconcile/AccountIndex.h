@@ -9,7 +9,11 @@
 // The search of automatic pairing over the account list, answered from hash
 // tables that hold, for each key, the first row in display order that has
 // it: exact names, names with a-z folded, simplified names (with and without
-// the birth date). Taken rows count like free ones, as the search wants.
+// the birth date). Behind each first row of the names' tables, the other rows
+// with the same names follow in display order (homonyms), so that a person
+// takes the first of them that can be its own: free or already holding it,
+// and with a compatible birth date. Only when none can, the first row that
+// matches answers, taken or not, whatever its date in the first two passes.
 // The tables hold row numbers only: keys are read from the rows themselves.
 class TAccountIndex {
 public:
@@ -34,11 +38,21 @@ public:
         std::vector<TSlot> Slots;
     };
 
+    // For each row, the next row in display order with the same key (-1:
+    // none); for the first row of a key, the last one so far.
+    struct TChains {
+        std::vector<int> Next;
+        std::vector<int> Last;
+    };
+
 private:
     TTable Exact;
     TTable Folded;
     TTable Simplified;
     TTable SimplifiedDate;
+    TChains ExactChains;
+    TChains FoldedChains;
+    TChains SimplifiedChains;
     std::size_t Count = 0;
 
     void Insert(const std::vector<TAccountRow>& rows, int row);

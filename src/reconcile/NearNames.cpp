@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "reconcile/BirthDates.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
 
@@ -87,6 +88,28 @@ double Closeness(std::string_view a, std::uint64_t aLetters, std::string_view b,
     return distance > limit ? 0.0 : 1.0 - distance / 5.0;
 }
 
+bool IsVowel(char c) {
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'Y' || c == 'W';
+}
+
+bool Soft(char c) {
+    return c == 'E' || c == 'I' || c == 'Y';
+}
+
+// Two texts with the same key sound alike to a French ear; the closeness a
+// key match counts when the letters are further apart.
+constexpr double PhoneticCloseness = 0.8;
+
+// Whether two tokens of given names are written differently for the same
+// sound, as transliterations are (RYAN / RAYANE, KARIM / KAREEM, YOUSSEF /
+// YOUCEF): same key, with two consonants at least and five letters in the
+// longer one, so that short names (LEO / LEA, TOM / TIM) never meet this way.
+bool SoundAlike(const TNameTokens& a, std::size_t i, const TNameTokens& b, std::size_t j) {
+    const std::string& ka = a.Phonetic[i];
+    return !ka.empty() && ka == b.Phonetic[j] &&
+           std::max(a.Tokens[i].size(), b.Tokens[j].size()) >= 5;
+}
+
 // Which tokens of a name are already paired: bits for the first 64, then a
 // vector (a name of more than 64 words is not worth an allocation per call).
 class TUsedTokens {
@@ -128,8 +151,9 @@ bool TokensContained(const std::vector<std::string>& fewer, const std::vector<st
     return true;
 }
 
-// Each token of `a`, in order, paired with the closest unused token of `b`.
-double TokenMatch(const TNameTokens& a, const TNameTokens& b) {
+// Each token of `a`, in order, paired with the closest unused token of `b`;
+// with `phonetic`, tokens that sound alike are that close at least.
+double TokenMatch(const TNameTokens& a, const TNameTokens& b, bool phonetic) {
     TUsedTokens used(b.Tokens.size());
     double sum = 0.0;
     for (std::size_t i = 0; i < a.Tokens.size(); ++i) {
@@ -137,8 +161,11 @@ double TokenMatch(const TNameTokens& a, const TNameTokens& b) {
         std::size_t bestIndex = 0;
         for (std::size_t j = 0; j < b.Tokens.size() && best < 1.0; ++j) {
             if (!used.Used(j)) {
-                const double closeness =
+                double closeness =
                     Closeness(a.Tokens[i], a.TokenLetters[i], b.Tokens[j], b.TokenLetters[j]);
+                if (phonetic && closeness < PhoneticCloseness && SoundAlike(a, i, b, j)) {
+                    closeness = PhoneticCloseness;
+                }
                 if (closeness > best) {
                     best = closeness;
                     bestIndex = j;
@@ -158,71 +185,21 @@ constexpr double SurnameWeight = 30;
 constexpr double BirthDateWeight = 25;
 
 int ScoreOf(double givenNames, double surname, double birthDate) {
-    // Rounded half up (the sum is never negative).
-    return static_cast<int>(GivenNamesWeight * givenNames + SurnameWeight * surname +
-                            BirthDateWeight * birthDate + 0.5);
+    const double sum =
+        GivenNamesWeight * givenNames + SurnameWeight * surname + BirthDateWeight * birthDate;
+    return sum <= 0 ? 0 : static_cast<int>(sum + 0.5); // rounded half up
 }
 
-// Where the first two runs of digits of a date lie: [FirstStart, FirstEnd)
-// and [SecondStart, SecondEnd); Found is false when it has fewer than two.
-struct TDayMonth {
-    bool Found = false;
-    std::size_t FirstStart = 0, FirstEnd = 0, SecondStart = 0, SecondEnd = 0;
-};
-
-TDayMonth FindDayMonth(std::string_view date) {
-    TDayMonth at;
-    std::size_t i = 0;
-    const auto skip = [&](bool digits) {
-        while (i < date.size() && IsDigit(date[i]) == digits) {
-            ++i;
-        }
-    };
-    skip(false);
-    at.FirstStart = i;
-    skip(true);
-    at.FirstEnd = i;
-    skip(false);
-    at.SecondStart = i;
-    skip(true);
-    at.SecondEnd = i;
-    at.Found = at.FirstStart < at.FirstEnd && at.SecondStart < at.SecondEnd;
-    return at;
-}
-
-// The date with its first two runs of digits exchanged; the date itself when
-// it has fewer than two.
-std::string SwapDayMonth(std::string_view date) {
-    const TDayMonth at = FindDayMonth(date);
-    if (!at.Found) {
-        return std::string(date);
+// What the birth dates add to the score: 1 equal, 0.5 a typo apart, 0 when
+// either is unknown or they are written in forms of different lengths (not
+// comparable as texts), -1 when they are unrelated: then the names alone,
+// even equal (45 + 30 - 25 = 50), stay below the threshold.
+double DateAgreement(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty() || a.size() != b.size()) {
+        return 0.0;
     }
-    std::string swapped(date.substr(0, at.FirstStart));
-    swapped += date.substr(at.SecondStart, at.SecondEnd - at.SecondStart);
-    swapped += date.substr(at.FirstEnd, at.SecondStart - at.FirstEnd);
-    swapped += date.substr(at.FirstStart, at.FirstEnd - at.FirstStart);
-    swapped += date.substr(at.SecondEnd);
-    return swapped;
-}
-
-// Whether `b` is `a` with its first two runs of digits exchanged (and differs).
-bool DayMonthSwapped(std::string_view a, std::string_view b) {
-    const TDayMonth at = FindDayMonth(a);
-    if (!at.Found || a.size() != b.size()) {
-        return false;
-    }
-    const std::string_view first = a.substr(at.FirstStart, at.FirstEnd - at.FirstStart);
-    const std::string_view second = a.substr(at.SecondStart, at.SecondEnd - at.SecondStart);
-    const std::string_view between = a.substr(at.FirstEnd, at.SecondStart - at.FirstEnd);
-    std::size_t i = at.FirstStart;
-    const auto next = [&](std::string_view part) {
-        const bool same = b.substr(i, part.size()) == part;
-        i += part.size();
-        return same;
-    };
-    return first != second && b.substr(0, at.FirstStart) == a.substr(0, at.FirstStart) &&
-           next(second) && next(between) && next(first) &&
-           b.substr(at.SecondEnd) == a.substr(at.SecondEnd);
+    const double closeness = BirthDateCloseness(a, b);
+    return closeness > 0.0 ? closeness : -1.0;
 }
 
 // --- Blocking keys ---
@@ -320,6 +297,7 @@ TNameTokens NameTokens(std::string_view name) {
     for (const std::string& part : result.Tokens) {
         result.Compact += part;
         result.TokenLetters.push_back(LettersOf(part));
+        result.Phonetic.push_back(PhoneticKey(part));
     }
     result.CompactLetters = LettersOf(result.Compact);
     return result;
@@ -330,14 +308,18 @@ TNearNameForm NearNameForm(std::string_view surname, std::string_view givenNames
     return {NameTokens(surname), NameTokens(givenNames), std::string(Trim(birthDate))};
 }
 
-double NameSimilarity(const TNameTokens& a, const TNameTokens& b) {
+namespace {
+
+double Similarity(const TNameTokens& a, const TNameTokens& b, bool phonetic) {
     if (a.Tokens.empty() || b.Tokens.empty()) {
         return 0.0;
     }
     double best = Closeness(a.Compact, a.CompactLetters, b.Compact, b.CompactLetters);
-    // With one token on each side the token match is the compact closeness.
-    if (best < 1.0 && (a.Tokens.size() > 1 || b.Tokens.size() > 1)) {
-        best = std::max(best, TokenMatch(a, b));
+    // With one token on each side the token match is the compact closeness,
+    // unless the two tokens may sound alike.
+    if (best < 1.0 &&
+        (a.Tokens.size() > 1 || b.Tokens.size() > 1 || (phonetic && best < PhoneticCloseness))) {
+        best = std::max(best, TokenMatch(a, b, phonetic));
     }
     if (best < 0.8 && a.Tokens.size() != b.Tokens.size()) {
         const bool aFewer = a.Tokens.size() < b.Tokens.size();
@@ -348,34 +330,73 @@ double NameSimilarity(const TNameTokens& a, const TNameTokens& b) {
     return best;
 }
 
-double BirthDateCloseness(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty()) {
-        return 0.0;
+} // namespace
+
+double NameSimilarity(const TNameTokens& a, const TNameTokens& b) {
+    return Similarity(a, b, false);
+}
+
+double GivenNamesSimilarity(const TNameTokens& a, const TNameTokens& b) {
+    return Similarity(a, b, true);
+}
+
+std::string PhoneticKey(std::string_view token) {
+    // A final E after a consonant is not heard (RAYANE, AYMANE).
+    if (token.size() > 2 && token.back() == 'E' && !IsVowel(token[token.size() - 2])) {
+        token.remove_suffix(1);
     }
-    if (a == b) {
-        return 1.0;
-    }
-    if (a.size() != b.size()) {
-        return 0.0; // swapping day and month keeps the length too
-    }
-    int differences = 0;
-    bool digits = true;
-    for (std::size_t i = 0; i < a.size() && differences < 2; ++i) {
-        if (a[i] != b[i]) {
-            ++differences;
-            digits = digits && IsDigit(a[i]) && IsDigit(b[i]);
+    std::string key;
+    int consonants = 0;
+    const auto put = [&](char sound) {
+        if (key.empty() || key.back() != sound) {
+            key += sound;
+            consonants += sound == '*' ? 0 : 1;
+        }
+    };
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const char c = token[i];
+        const char next = i + 1 < token.size() ? token[i + 1] : '\0';
+        const char after = i + 2 < token.size() ? token[i + 2] : '\0';
+        if (IsVowel(c)) {
+            put('*'); // every run of vowels, Y and W alike (OUASSIM / WASSIM)
+        } else if (c == 'H') {
+            // silent
+        } else if ((c == 'P' && next == 'H')) {
+            put('F');
+            ++i;
+        } else if ((c == 'C' || c == 'S') && next == 'H') {
+            put('S');
+            ++i;
+        } else if ((c == 'K' || c == 'T') && next == 'H') {
+            put(c);
+            ++i;
+        } else if (c == 'D' && next == 'J') {
+            put('J');
+            ++i;
+        } else if (c == 'C') {
+            put(Soft(next) ? 'S' : 'K');
+        } else if (c == 'Q') {
+            put('K');
+            i += next == 'U' ? 1 : 0;
+        } else if (c == 'G' && next == 'U' && Soft(after)) {
+            put('G');
+            ++i;
+        } else if (c == 'G') {
+            put(Soft(next) ? 'J' : 'G');
+        } else if (c == 'X') {
+            put('K');
+            put('S');
+        } else {
+            put(c);
         }
     }
-    if (differences == 1 && digits) {
-        return 0.5;
-    }
-    return DayMonthSwapped(a, b) ? 0.5 : 0.0;
+    return consonants >= 2 ? key : std::string();
 }
 
 int NearNameScore(const TNearNameForm& person, const TNearNameForm& account) {
-    return ScoreOf(NameSimilarity(person.GivenNames, account.GivenNames),
+    return ScoreOf(GivenNamesSimilarity(person.GivenNames, account.GivenNames),
                    NameSimilarity(person.Surname, account.Surname),
-                   BirthDateCloseness(person.BirthDate, account.BirthDate));
+                   DateAgreement(person.BirthDate, account.BirthDate));
 }
 
 namespace {
@@ -462,7 +483,9 @@ double TNearNameRanking::Similarity(TMemo& memo, const std::vector<TNameTokens>&
     const auto index = static_cast<std::size_t>(name);
     if (memo.Stamp[index] != Stamp) {
         memo.Stamp[index] = Stamp;
-        memo.Similarity[index] = NameSimilarity(personName, names[index]);
+        memo.Similarity[index] = &memo == &GivenNamesMemo
+                                     ? GivenNamesSimilarity(personName, names[index])
+                                     : NameSimilarity(personName, names[index]);
     }
     return memo.Similarity[index];
 }
@@ -492,7 +515,7 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
             return;
         }
         const double date =
-            BirthDateCloseness(form.BirthDate, Forms[static_cast<std::size_t>(row)].BirthDate);
+            DateAgreement(form.BirthDate, Forms[static_cast<std::size_t>(row)].BirthDate);
         const int score = ScoreOf(givenNames, surname, date);
         if (score >= NearNameThreshold) {
             candidates.push_back({row, score});
@@ -531,14 +554,44 @@ std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFound
     for (const int row : FreeRows) {
         const TAccountForm& account = Forms[static_cast<std::size_t>(row)];
         const int score = ScoreOf(
-            NameSimilarity(form.GivenNames,
-                           GivenNames[static_cast<std::size_t>(account.GivenNames)]),
+            GivenNamesSimilarity(form.GivenNames,
+                                 GivenNames[static_cast<std::size_t>(account.GivenNames)]),
             NameSimilarity(form.Surname, Surnames[static_cast<std::size_t>(account.Surname)]),
-            BirthDateCloseness(form.BirthDate, account.BirthDate));
+            DateAgreement(form.BirthDate, account.BirthDate));
         if (score >= NearNameThreshold) {
             candidates.push_back({row, score});
         }
     }
     SortCandidates(candidates);
     return candidates;
+}
+
+std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
+                                              const std::vector<TNotFoundRow>& persons) {
+    struct TProposal {
+        int Score;
+        std::size_t Person;
+        int Row;
+    };
+    const TNearNameRanking ranking(accounts);
+    std::vector<TProposal> proposals;
+    for (std::size_t person = 0; person < persons.size(); ++person) {
+        for (const TNearCandidate& candidate : ranking.Candidates(persons[person])) {
+            proposals.push_back({candidate.Score, person, candidate.Row});
+        }
+    }
+    // Stable: equal scores stay person by person, each person's in display order.
+    std::stable_sort(proposals.begin(), proposals.end(),
+                     [](const TProposal& a, const TProposal& b) { return a.Score > b.Score; });
+    std::vector<TNearCandidate> best(persons.size(), TNearCandidate{-1, 0});
+    std::vector<bool> taken(accounts.size(), false);
+    for (const TProposal& proposal : proposals) {
+        TNearCandidate& chosen = best[proposal.Person];
+        const auto row = static_cast<std::size_t>(proposal.Row);
+        if (chosen.Row < 0 && !taken[row]) {
+            chosen = {proposal.Row, proposal.Score};
+            taken[row] = true;
+        }
+    }
+    return best;
 }

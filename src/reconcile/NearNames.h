@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "reconcile/BirthDates.h"
 #include "reconcile/Rows.h"
 
 // Near-name ranking: for a person of the not-found list, the free accounts
@@ -65,6 +66,8 @@ struct TNameTokens {
     // on the distance between two of them.
     std::vector<std::uint64_t> TokenLetters;
     std::uint64_t CompactLetters = 0;
+    // Each token's French phonetic key (PhoneticKey).
+    std::vector<std::string> Phonetic;
 };
 TNameTokens NameTokens(std::string_view name);
 
@@ -77,8 +80,16 @@ struct TNearNameForm {
 TNearNameForm NearNameForm(std::string_view surname, std::string_view givenNames,
                            std::string_view birthDate);
 
+// A token's sound for a French reader: runs of vowels (Y and W among them)
+// as one mark, silent H and a final E after a consonant dropped, PH as F,
+// CH and SH as S, DJ as J, C and G soft before E, I, Y, QU as K, doubled
+// letters once. Empty when fewer than two consonants are left: short names
+// are told apart by their letters only.
+std::string PhoneticKey(std::string_view token);
+
 double NameSimilarity(const TNameTokens& a, const TNameTokens& b);
-double BirthDateCloseness(std::string_view a, std::string_view b);
+// The same, given names that sound alike counting as one edit apart.
+double GivenNamesSimilarity(const TNameTokens& a, const TNameTokens& b);
 int NearNameScore(const TNearNameForm& person, const TNearNameForm& account);
 
 struct TNearCandidate {
@@ -135,3 +146,10 @@ private:
     double Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
                       const TNameTokens& personName) const;
 };
+
+// For each person, the account suggested to it ({-1, 0} when none): every
+// person's candidates among the free rows taken best score first (then person
+// by person, then in display order), so that a person gets its best account
+// that no better-scored person took, and an account goes to one person at most.
+std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
+                                              const std::vector<TNotFoundRow>& persons);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reconcile/AccountIndex.h"
+#include "reconcile/BirthDates.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/Rows.h"
 #include "reconcile/UserInterface.h"
@@ -68,7 +69,12 @@ public:
     TChangeReport EndImport(bool sortBySurname);
 
     // --- The pairing commands ---
-    TChangeReport PairBySurnameAndFirstGivenName();
+    // With TBirthDateRule::MustAgree a person is paired only with a row whose
+    // birth date agrees (BirthDates.h); `leftForBirthDates`, when given,
+    // receives how many persons had free rows of their names but none with
+    // such a date.
+    TChangeReport PairBySurnameAndFirstGivenName(TBirthDateRule rule = TBirthDateRule::Ignored,
+                                                 long long* leftForBirthDates = nullptr);
     TChangeReport PairByBirthDate();
     // Asks about each not-found person's near-name candidates, best first
     // (NearNames.h), as PairByBirthDate asks about same-date accounts.
@@ -131,7 +137,7 @@ private:
     // Shows the changes so far, asks `question` ("Oui", "Non", "Annuler") and
     // on "Oui" pairs the not-found row with the account row at once.
     Answer AskToPair(const std::string& question, int accountRow, std::size_t notFoundRow,
-                     TChangeReport& report);
+                     TChangeReport& report, long long& datesDiffer);
     // The walk of the asking commands: each not-found person in turn is
     // handed, by its position, to `offer`, which asks about its candidates
     // and gives the last answer: "Oui" (paired: the person left the list and
@@ -139,8 +145,10 @@ private:
     // when no candidate is left. The number of persons paired.
     long long AskPersonByPerson(const std::function<Answer(std::size_t position)>& offer);
     // The end of a pairing command: the counts, the changes, then the
-    // message "`found`N" with the advice about red rows.
-    TChangeReport EndPairingCommand(TChangeReport& report, std::string_view found, long long count);
+    // message "`found`N", how many of them have another birth date than their
+    // account's, the advice about red rows, and `more` on a last line.
+    TChangeReport EndPairingCommand(TChangeReport& report, std::string_view found, long long count,
+                                    long long datesDiffer, const std::string& more = {});
 };
 
 template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {

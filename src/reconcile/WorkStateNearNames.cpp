@@ -34,6 +34,7 @@ TChangeReport TWorkState::PairByNearNames() {
     const std::string question = Win1252(SamePersonQuestion);
 
     std::vector<int> refusals(AccountRows.size(), 0);
+    long long datesDiffer = 0;
     const long long paired = AskPersonByPerson([&](std::size_t position) {
         const TNotFoundRow& person = NotFoundRows[position];
         for (const TNearCandidate& candidate : ranking.Candidates(person)) {
@@ -49,7 +50,7 @@ TChangeReport TWorkState::PairByNearNames() {
             text += person.Surname + " " + person.GivenNames + " ";
             text += Trim(person.BirthDate);
             text += question;
-            const Answer answer = AskToPair(text, candidate.Row, position, report);
+            const Answer answer = AskToPair(text, candidate.Row, position, report, datesDiffer);
             if (answer != Answer::No) {
                 return answer;
             }
@@ -57,6 +58,6 @@ TChangeReport TWorkState::PairByNearNames() {
         }
         return Answer::No;
     });
-    return EndPairingCommand(report,
-                             "Nombre d'utilisateurs trouvés par les noms proches : ", paired);
+    return EndPairingCommand(
+        report, "Nombre d'utilisateurs trouvés par les noms proches : ", paired, datesDiffer);
 }

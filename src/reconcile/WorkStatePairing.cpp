@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "reconcile/BirthDates.h"
 #include "reconcile/PairingTexts.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -19,8 +20,8 @@ std::string NameKey(std::string_view surnameKey, std::string_view givenNamesKey)
     return key;
 }
 
-// Free rows of each key, in display order, and how many of them the current
-// command has already taken from the front.
+// Free rows of each key, in display order, and how many of them at the
+// front the current command has already taken.
 struct TCandidates {
     std::vector<int> Rows;
     std::size_t Taken = 0;
@@ -28,7 +29,8 @@ struct TCandidates {
 
 } // namespace
 
-TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
+TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
+                                                         long long* leftForBirthDates) {
     TChangeReport report;
     if (NotFoundRows.empty()) {
         Ui.ShowMessage(Win1252(EmptyListMessage));
@@ -46,6 +48,8 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
         }
     }
     long long moved = 0;
+    long long datesDiffer = 0;
+    long long leftForDates = 0;
     std::vector<bool> removed(NotFoundRows.size(), false);
     for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
         const TNotFoundRow& person = NotFoundRows[i];
@@ -55,20 +59,45 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName() {
         }
         const auto found =
             freeRows.find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
-        if (found == freeRows.end() || found->second.Taken == found->second.Rows.size()) {
+        if (found == freeRows.end()) {
             continue;
         }
-        // Only this command fills rows meanwhile, and it takes them in order.
-        const int target = found->second.Rows[found->second.Taken++];
-        AttachPerson(AccountRows[static_cast<std::size_t>(target)], person.Surname,
-                     person.GivenNames, person.BirthDate);
+        TCandidates& candidates = found->second;
+        while (candidates.Taken < candidates.Rows.size() &&
+               AccountRows[static_cast<std::size_t>(candidates.Rows[candidates.Taken])].HasPerson) {
+            ++candidates.Taken;
+        }
+        // The first free row, or with the rule the first whose date agrees.
+        int target = -1;
+        for (std::size_t k = candidates.Taken; k < candidates.Rows.size() && target < 0; ++k) {
+            const TAccountRow& row = AccountRows[static_cast<std::size_t>(candidates.Rows[k])];
+            if (!row.HasPerson && (rule == TBirthDateRule::Ignored ||
+                                   BirthDatesAgree(row.BirthDate, person.BirthDate))) {
+                target = candidates.Rows[k];
+            }
+        }
+        if (target < 0) {
+            leftForDates += candidates.Taken < candidates.Rows.size() ? 1 : 0;
+            continue;
+        }
+        TAccountRow& account = AccountRows[static_cast<std::size_t>(target)];
+        AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+        datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(target, report);
         removed[i] = true;
         ++moved;
     }
     RemoveNotFound(removed, report);
+    if (leftForBirthDates != nullptr) {
+        *leftForBirthDates = leftForDates;
+    }
+    std::string more;
+    if (rule == TBirthDateRule::MustAgree) {
+        more = Win1252(LeftForBirthDates) + std::to_string(leftForDates);
+    }
     return EndPairingCommand(
-        report, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ", moved);
+        report, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ", moved,
+        datesDiffer, more);
 }
 
 TChangeReport TWorkState::PairByBirthDate() {
@@ -91,6 +120,7 @@ TChangeReport TWorkState::PairByBirthDate() {
     const std::string inFiles = Win1252(PersonInFiles);
     const std::string question = Win1252(SamePersonQuestion);
 
+    long long datesDiffer = 0;
     const long long paired = AskPersonByPerson([&](std::size_t position) {
         const TNotFoundRow& person = NotFoundRows[position];
         const std::string_view date = Trim(person.BirthDate);
@@ -111,15 +141,15 @@ TChangeReport TWorkState::PairByBirthDate() {
             text += person.Surname + " " + person.GivenNames + " ";
             text += date;
             text += question;
-            const Answer answer = AskToPair(text, candidate, position, report);
+            const Answer answer = AskToPair(text, candidate, position, report, datesDiffer);
             if (answer != Answer::No) {
                 return answer;
             }
         }
         return Answer::No;
     });
-    return EndPairingCommand(report,
-                             "Nombre d'utilisateurs trouvés par la date de naissance : ", paired);
+    return EndPairingCommand(
+        report, "Nombre d'utilisateurs trouvés par la date de naissance : ", paired, datesDiffer);
 }
 
 long long TWorkState::AskPersonByPerson(const std::function<Answer(std::size_t position)>& offer) {
@@ -140,21 +170,29 @@ long long TWorkState::AskPersonByPerson(const std::function<Answer(std::size_t p
 }
 
 TChangeReport TWorkState::EndPairingCommand(TChangeReport& report, std::string_view found,
-                                            long long count) {
+                                            long long count, long long datesDiffer,
+                                            const std::string& more) {
     RefreshCounts(report);
     ShowChangesSoFar(report);
-    Ui.ShowMessage(Win1252(found) + std::to_string(count) + "\n" + Win1252(CheckRedRows));
+    std::string message = Win1252(found) + std::to_string(count) + "\n" +
+                          Win1252(DatesDifferCount) + std::to_string(datesDiffer) + "\n" +
+                          Win1252(CheckRedRows);
+    if (!more.empty()) {
+        message += "\n" + more;
+    }
+    Ui.ShowMessage(message);
     return report;
 }
 
 Answer TWorkState::AskToPair(const std::string& question, int accountRow, std::size_t notFoundRow,
-                             TChangeReport& report) {
+                             TChangeReport& report, long long& datesDiffer) {
     ShowChangesSoFar(report);
     const Answer answer = Ui.AskOuiNonAnnuler(question);
     if (answer == Answer::Yes) {
         const TNotFoundRow& person = NotFoundRows[notFoundRow];
-        AttachPerson(AccountRows[static_cast<std::size_t>(accountRow)], person.Surname,
-                     person.GivenNames, person.BirthDate);
+        TAccountRow& account = AccountRows[static_cast<std::size_t>(accountRow)];
+        AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+        datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(accountRow, report);
         RemoveNotFoundRow(notFoundRow, report);
     }

@@ -17,6 +17,7 @@ public:
     TRunListener(TUserInterface& ui, TWriteListener* journal, std::size_t total)
         : Ui(ui), Journal(journal), Total(total) {}
 
+    bool Prepare() override { return Journal == nullptr || Journal->Prepare(); }
     bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
         return Journal == nullptr || Journal->AboutToSend(writes);
     }
@@ -95,7 +96,8 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
         CorrectAccountRecord(writes[i].Info, account.NewSurname, account.NewGivenNames);
     }
     TRunListener listener(ui, target.Journal, readable);
-    if (!writes.empty()) {
+    // The journal is ready before the database is taken hold of.
+    if (!writes.empty() && listener.Prepare()) {
         listener.Show({});
         target.Database->UserSetInfos(writes, listener);
     }

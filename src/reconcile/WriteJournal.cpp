@@ -90,8 +90,14 @@ bool TWriteJournal::Open() {
     return true;
 }
 
-bool TWriteJournal::Append(const std::string& lines, bool sync) {
-    int status = File.Append(lines);
+bool TWriteJournal::Prepare() {
+    return FailureText.empty() && (File.IsOpen() || Open());
+}
+
+bool TWriteJournal::Append(const std::string& records, bool sync) {
+    // A line cut short (a full disk, a crash) is ended before the first
+    // record, so that it never swallows one.
+    int status = File.Append(File.EndedMidLine() ? "\n" + records : records);
     if (status == ErrorSuccess && sync) {
         status = File.Flush();
     }
@@ -103,7 +109,7 @@ bool TWriteJournal::Append(const std::string& lines, bool sync) {
 }
 
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
-    if (!FailureText.empty() || (!File.IsOpen() && !Open())) {
+    if (!Prepare()) {
         return false;
     }
     std::string lines;

@@ -36,8 +36,12 @@ public:
     // Makes this run an undo of `runId`.
     void Undoes(std::string runId) { UndoneRun = std::move(runId); }
 
-    // Opens the file at the first send (its folder 0700, the file 0600) and
-    // writes the records; false, with nothing sent, when it cannot.
+    // Opens the file (its folder 0700, the file 0600): a regular file, not
+    // reached through a symbolic link. False, with the failure kept, when it
+    // cannot.
+    bool Prepare() override;
+    // Writes the records, flushed to disk; false, with nothing sent, when it
+    // cannot.
     bool AboutToSend(std::span<const TAccountWrite* const> writes) override;
     void Finished(const TAccountWrite& write) override;
 
@@ -50,7 +54,7 @@ public:
 
 private:
     bool Open();
-    bool Append(const std::string& lines, bool sync);
+    bool Append(const std::string& records, bool sync);
     void Fail(int status);
 
     std::string Path;

@@ -13,9 +13,14 @@ public:
     ~TAppendedFile(); // flushes what was appended since the last Flush()
 
     // Opens or creates the file, readable by its owner alone when created: 0
-    // or a Windows error code.
+    // or a Windows error code. Never through a symbolic link
+    // (ErrorAccessDenied) and never blocked on a pipe: only a regular file is
+    // opened (ErrorNotARegularFile).
     int Open(const std::string& path);
     bool IsOpen() const { return Handle != -1; }
+    // Whether the file, when opened, ended in a line without its line feed (a
+    // write cut short by a full disk or a crash).
+    bool EndedMidLine() const { return MidLine; }
     // 0 or a Windows error code (ErrorDiskFull, ErrorWriteFault, ...).
     int Append(const std::string& bytes);
     int Flush();
@@ -24,4 +29,5 @@ private:
     std::intptr_t Handle = -1; // a descriptor, or a Windows handle
     std::string FilePath;
     bool Unflushed = false;
+    bool MidLine = false;
 };

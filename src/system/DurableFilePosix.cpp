@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "system/DescriptorPosix.h"
 #include "system/ErrnoPosix.h"
 #include "system/ErrorCodes.h"
 
@@ -18,11 +20,22 @@ TAppendedFile::~TAppendedFile() {
 
 int TAppendedFile::Open(const std::string& path) {
     FilePath = path;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    TDescriptor file(::open(
+        path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (file.Get() < 0) {
+        return errno == ELOOP ? ErrorAccessDenied : WindowsErrorOf(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ErrorNotARegularFile;
+    }
+    ::fcntl(file.Get(), F_SETFL, O_APPEND); // blocking again, for the writes
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(file.Get(), &last, 1, info.st_size - 1) != 1) {
         return WindowsErrorOf(errno, path);
     }
-    Handle = fd;
+    MidLine = last != '\n';
+    Handle = file.Take();
     return ErrorSuccess;
 }
 
@@ -39,6 +52,7 @@ int TAppendedFile::Append(const std::string& bytes) {
         }
         done += static_cast<std::size_t>(wrote);
     }
+    MidLine = !bytes.empty() ? bytes.back() != '\n' : MidLine;
     Unflushed = true;
     return ErrorSuccess;
 }

@@ -27,13 +27,38 @@ TAppendedFile::~TAppendedFile() {
 int TAppendedFile::Open(const std::string& path) {
     FilePath = path;
     // Append access only: every write goes at the end, whoever else appends.
-    const HANDLE file = CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // The link itself is opened, to be refused, never what it leads to.
+    THandle file(CreateFileW(WideText(path).c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr));
+    if (!file.Valid()) {
         return LastWindowsError();
     }
-    Handle = reinterpret_cast<std::intptr_t>(file);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.Get(), &information)) {
+        return LastWindowsError();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return ErrorAccessDenied;
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return ErrorNotARegularFile;
+    }
+    LARGE_INTEGER size{};
+    char last = '\n';
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(size.QuadPart - 1);
+        at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), &last, 1, &read, &at)) {
+            return LastWindowsError();
+        }
+    }
+    MidLine = last != '\n';
+    Handle = reinterpret_cast<std::intptr_t>(file.Take());
     return ErrorSuccess;
 }
 
@@ -50,6 +75,7 @@ int TAppendedFile::Append(const std::string& bytes) {
         }
         done += wrote;
     }
+    MidLine = !bytes.empty() ? bytes.back() != '\n' : MidLine;
     Unflushed = true;
     return ErrorSuccess;
 }

@@ -16,3 +16,8 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& identity);
 
 // Whether something has this name (a file, a folder, a device).
 bool PathExists(const std::string& path);
+
+// Whether users other than its owner may read or write the file: its group
+// and others bits on Linux. On Windows the folder's access list decides and
+// a file given by its owner is taken as private: false.
+bool OpenToOthers(const std::string& path);

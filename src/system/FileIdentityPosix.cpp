@@ -16,3 +16,8 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& identity) {
 bool PathExists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
+
+bool OpenToOthers(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0;
+}

@@ -27,3 +27,7 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& identity) {
 bool PathExists(const std::string& path) {
     return !path.empty() && GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+bool OpenToOthers(const std::string&) {
+    return false;
+}

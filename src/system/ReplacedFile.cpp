@@ -1,6 +1,7 @@
 // What the lock is on either system: moving it, releasing it at the end.
 #include "system/ReplacedFile.h"
 
+#include <thread>
 #include <utility>
 
 TLockedFile::TLockedFile(TLockedFile&& other) noexcept
@@ -20,4 +21,16 @@ TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
 
 TLockedFile::~TLockedFile() {
     Release();
+}
+
+TLockRetry RetryFor(std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    return [deadline] {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    };
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
@@ -12,8 +14,16 @@
 // Windows, from its creation to the rename), and the next writer to take the
 // lock removes it.
 
+// Asked between two tries for a file that another writer keeps locked:
+// pauses, and says whether to try again.
+using TLockRetry = std::function<bool()>;
+
+// Tries again until `wait` has passed on the steady clock, counted from this
+// call, a few milliseconds apart.
+TLockRetry RetryFor(std::chrono::milliseconds wait);
+
 // How long a writer waits for another to release the file by default.
-constexpr int DefaultLockWaitMilliseconds = 60000;
+constexpr std::chrono::milliseconds DefaultLockWait{60000};
 
 // An exclusive lock on a file that never lapses while it is held, across
 // every replacement made through it. On Linux it is held on the file's
@@ -41,18 +51,19 @@ public:
     void Release();
 
 private:
-    friend int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds);
+    friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
+                                 const TLockRetry& retry);
     std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
     std::string path_;
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
-// links), waiting at most `waitMilliseconds` for other writers: 0 and the held
-// lock, ErrorSharingViolation when another writer kept it all that time, or
-// the Windows status of opening the file. A file with several hard links is
+// links), trying again while another writer keeps it and `retry` says so: 0
+// and the held lock, ErrorSharingViolation when `retry` gave up, or the
+// Windows status of opening the file. A file with several hard links is
 // refused (ErrorTooManyLinks): replacing it would split its names.
 int LockDirectoryFile(const std::string& path, TLockedFile& lock,
-                      int waitMilliseconds = DefaultLockWaitMilliseconds);
+                      const TLockRetry& retry = RetryFor(DefaultLockWait));
 
 // Writes a file whole or not at all, through symbolic links, without a lock:
 // an existing file keeps its owner, group and mode, a new one gets `newMode`

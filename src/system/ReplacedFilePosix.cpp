@@ -239,7 +239,7 @@ int TLockedFile::Replace(const std::string& bytes) {
     return ErrorSuccess;
 }
 
-int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds) {
+int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
     lock.Release();
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
@@ -247,8 +247,6 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
     }
     const std::string target(resolved);
     std::free(resolved);
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
         // Not blocking: a pipe in the file's place must not hang the writer.
         TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -274,14 +272,15 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
                 RemoveStaleTemporaries(target);
                 return ErrorSuccess;
             }
-            // Replaced while it was being locked: lock the new content.
+            // Replaced while it was being locked: the new content is tried
+            // at once, as this was no wait for another writer.
+            continue;
         } else if (errno != EWOULDBLOCK && errno != EINTR) {
             return WindowsErrorOf(errno, path);
         }
-        if (Clock::now() >= deadline) {
+        if (!retry()) {
             return ErrorSharingViolation;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -255,7 +255,7 @@ int TLockedFile::Replace(const std::string& bytes) {
     return WriteAndRename(WideText(path_), bytes, true);
 }
 
-int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMilliseconds) {
+int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
     lock.Release();
     if (path.empty()) {
         return ErrorPathNotFound;
@@ -279,7 +279,6 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
         target = FinalPath(file.Get(), FullPath(given));
     }
     const std::wstring lockName = LockName(target);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
         // Not shared: whoever has it open holds the lock.
         const HANDLE held =
@@ -299,10 +298,9 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, int waitMillis
         if (!taken) {
             return static_cast<int>(error);
         }
-        if (Clock::now() >= deadline) {
+        if (!retry()) {
             return ErrorSharingViolation;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

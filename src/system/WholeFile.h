@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Reading files. Every path is UTF-8, as the system's own paths are on Linux;
 // on Windows it is converted to the system's wide characters at the call.
@@ -11,6 +13,11 @@
 // device, a pipe or a socket, ...) with `bytes` left empty. A file being
 // replaced meanwhile is read whole, old or new.
 int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Reads a regular file a block at a time, in order, handing each block to
+// `block`: a file of any size in little memory. 0 or a Windows error code
+// (ErrorNotARegularFile for a device or a pipe).
+int ReadFileBlocks(const std::string& path, const std::function<void(std::string_view)>& block);
 
 // Whether the file opens for reading, as a file and not a folder: tells a
 // failed opening from a failed reading.

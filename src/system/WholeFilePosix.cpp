@@ -86,3 +86,28 @@ int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& l
         line.push_back(c);
     }
 }
+
+int ReadFileBlocks(const std::string& path, const std::function<void(std::string_view)>& block) {
+    TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ErrorNotARegularFile;
+    }
+    std::string buffer(std::size_t{1} << 16, '\0');
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return WindowsErrorOf(errno, path);
+        }
+        if (got == 0) {
+            return ErrorSuccess;
+        }
+        block(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}

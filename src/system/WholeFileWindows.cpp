@@ -67,3 +67,28 @@ int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& l
         line.push_back(c);
     }
 }
+
+int ReadFileBlocks(const std::string& path, const std::function<void(std::string_view)>& block) {
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    const THandle file(OpenForReading(WideText(path)));
+    if (!file.Valid()) {
+        return LastWindowsError();
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        return ErrorNotARegularFile;
+    }
+    std::string buffer(std::size_t{1} << 16, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                      nullptr)) {
+            return LastWindowsError();
+        }
+        if (got == 0) {
+            return ErrorSuccess;
+        }
+        block(std::string_view(buffer.data(), got));
+    }
+}

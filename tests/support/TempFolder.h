@@ -1,18 +1,18 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
-// A folder of its own for one test, removed with everything in it.
+// A folder of its own for one test, removed with everything in it. Its name
+// is drawn at random and the folder made only if no other has it (as
+// mkdtemp does, on either system): a process number would not do, as test
+// runs on one machine may sit in PID namespaces of their own.
 class TTempFolder {
 public:
-    TTempFolder()
-        : path(std::filesystem::temp_directory_path() /
-               ("concordix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++))) {
-        std::filesystem::create_directories(path);
-    }
+    TTempFolder() : path(Make()) {}
     ~TTempFolder() { std::filesystem::remove_all(path); }
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
@@ -27,5 +27,16 @@ public:
     std::filesystem::path path;
 
 private:
-    static inline int counter = 0;
+    static std::filesystem::path Make() {
+        std::random_device random;
+        for (;;) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+            const auto name =
+                std::filesystem::temp_directory_path() / ("concordix-test-" + std::string(suffix));
+            if (std::filesystem::create_directory(name)) { // throws when it cannot be made
+                return name;
+            }
+        }
+    }
 };
