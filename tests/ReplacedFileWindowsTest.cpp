@@ -131,6 +131,25 @@ TEST(ReplacedFileWindowsTest, WhatIsNotReplaced) {
     EXPECT_EQ(Content(fresh), "a\n");
 }
 
+TEST(ReplacedFileWindowsTest, RefusesAReadOnlyFileAndLeavesAFileMovedIntoItsPlace) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::wstring wide = fs::path(path).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorAccessDenied);
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+    std::string bytes;
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    const std::string edited = folder.Write("edited.ldif", "edited elsewhere\n");
+    ASSERT_TRUE(
+        MoveFileExW(fs::path(edited).wstring().c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
+    EXPECT_EQ(Content(path), "edited elsewhere\n");
+}
+
 // The replaced file keeps the access list it was given.
 TEST(ReplacedFileWindowsTest, KeepsTheAccessList) {
     TTempFolder folder;

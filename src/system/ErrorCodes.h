@@ -10,6 +10,7 @@ enum WindowsError : int {
     ErrorTooManyOpenFiles = 4,
     ErrorAccessDenied = 5,
     ErrorNotEnoughMemory = 8,
+    ErrorFileReplaced = 1006, // ERROR_FILE_INVALID: another file took the name
     ErrorInvalidData = 13,
     ErrorWriteFault = 29,
     ErrorReadFault = 30,

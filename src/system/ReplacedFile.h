@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "system/FileIdentity.h"
+
 // Files that are only ever replaced whole (the LDIF directory, the report):
 // a reader sees the old content or the new one, never a mix; the file keeps
 // its owner, group and mode (on Windows its owner and access list); a
@@ -41,12 +43,11 @@ public:
     ~TLockedFile();
 
     bool Held() const { return lock_ != -1; }
-    // The file locked, symbolic links resolved.
-    const std::string& Path() const { return path_; }
     // The whole content under the lock: 0 or a Windows status.
-    int Read(std::string& bytes) const;
+    int Read(std::string& bytes);
     // Replaces the whole content, keeping the lock: 0 or a Windows status
-    // (nothing changed then).
+    // (nothing changed then). A file put in the locked one's place meanwhile
+    // (a move, a copy over it) is left as it is: ErrorFileReplaced.
     int Replace(const std::string& bytes);
     void Release();
 
@@ -55,13 +56,16 @@ private:
                                  const TLockRetry& retry);
     std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
     std::string path_;
+    TFileIdentity read_; // on Windows, the file locked, or the one Read() read
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
 // links), trying again while another writer keeps it and `retry` says so: 0
 // and the held lock, ErrorSharingViolation when `retry` gave up, or the
 // Windows status of opening the file. A file with several hard links is
-// refused (ErrorTooManyLinks): replacing it would split its names.
+// refused (ErrorTooManyLinks): replacing it would split its names; a
+// write-protected file (even for root, who may write anything) is refused
+// (ErrorAccessDenied): renaming over it would bypass the protection.
 int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                       const TLockRetry& retry = RetryFor(DefaultLockWait));
 

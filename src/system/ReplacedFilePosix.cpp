@@ -209,7 +209,7 @@ void TLockedFile::Release() {
     path_.clear();
 }
 
-int TLockedFile::Read(std::string& bytes) const {
+int TLockedFile::Read(std::string& bytes) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
@@ -226,8 +226,19 @@ int TLockedFile::Replace(const std::string& bytes) {
     }
     // The new content is locked before it takes the name, so a writer that
     // opens the file after the rename waits for this one.
-    const auto lockNew = [this](int fd) {
-        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
+    // The name must still lead to the locked content: a file moved into its
+    // place is someone else's work, not to be overwritten.
+    const auto lockNew = [this, &original](int fd) -> int {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            return WindowsErrorOf(errno, path_);
+        }
+        struct stat named {};
+        if (::stat(path_.c_str(), &named) != 0) {
+            return WindowsErrorOf(errno, path_);
+        }
+        return named.st_dev == original.st_dev && named.st_ino == original.st_ino
+                   ? ErrorSuccess
+                   : ErrorFileReplaced;
     };
     int newFd = -1;
     const int status = WriteAndRename(path_, bytes, &original, 0, lockNew, newFd);
@@ -264,6 +275,9 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
             }
             if (locked.st_nlink > 1) {
                 return ErrorTooManyLinks;
+            }
+            if ((locked.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+                return ErrorAccessDenied;
             }
             if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
                 current.st_dev == locked.st_dev) {

@@ -241,9 +241,14 @@ void TLockedFile::Release() {
     path_.clear();
 }
 
-int TLockedFile::Read(std::string& bytes) const {
+int TLockedFile::Read(std::string& bytes) {
     if (lock_ == -1) {
         return ErrorInvalidParameter;
+    }
+    // The identity first: a file swapped in during the read is then taken
+    // for a replaced one, and not overwritten.
+    if (!FileIdentityOf(path_, read_)) {
+        read_ = {};
     }
     return ReadWholeFile(path_, bytes);
 }
@@ -252,7 +257,15 @@ int TLockedFile::Replace(const std::string& bytes) {
     if (lock_ == -1) {
         return ErrorInvalidParameter;
     }
-    return WriteAndRename(WideText(path_), bytes, true);
+    TFileIdentity named;
+    if (!FileIdentityOf(path_, named) || named != read_) {
+        return ErrorFileReplaced;
+    }
+    const int status = WriteAndRename(WideText(path_), bytes, true);
+    if (status == ErrorSuccess && !FileIdentityOf(path_, read_)) {
+        read_ = {};
+    }
+    return status;
 }
 
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
@@ -278,6 +291,10 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
         }
         target = FinalPath(file.Get(), FullPath(given));
     }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ErrorAccessDenied;
+    }
     const std::wstring lockName = LockName(target);
     for (;;) {
         // Not shared: whoever has it open holds the lock.
@@ -287,6 +304,9 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
         if (held != INVALID_HANDLE_VALUE) {
             lock.lock_ = reinterpret_cast<std::intptr_t>(held);
             lock.path_ = Utf8Text(target);
+            if (!FileIdentityOf(lock.path_, lock.read_)) {
+                lock.read_ = {};
+            }
             RemoveStaleTemporaries(target);
             return ErrorSuccess;
         }

@@ -38,6 +38,9 @@ constexpr Entry Table[] = {
           "n’est pas lu.\r\n"},
     {234, "Plus de données sont disponibles.\r\n"},
     // Our own wording: a file with several hard links is not replaced.
+    // Our own wording: the file was swapped for another while it was locked.
+    {1006, "Le fichier a été remplacé par un autre pendant le traitement : il n’est pas réécrit, "
+           "pour garder ce que l’autre programme y a mis.\r\n"},
     {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "
            "noms ne désignent pas deux contenus différents.\r\n"},
     {1223, "L’opération a été annulée par l’utilisateur.\r\n"},
