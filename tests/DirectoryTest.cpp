@@ -116,22 +116,35 @@ public:
     int Port() const { return port_; }
     void Cut() {
         if (!cut_.exchange(true)) {
-            const char byte = 0;
-            [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+            Wake();
         }
+    }
+    // A stalled relay holds the server's answers back, as a server that
+    // stopped answering would; they flow again once it is released.
+    void Stall(bool stalled) {
+        stalled_ = stalled;
+        Wake();
     }
 
 private:
+    void Wake() {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+    }
     void Run() {
         std::vector<std::pair<int, int>> pairs; // client, server
         while (!cut_) {
             std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
             for (const auto& [client, server] : pairs) {
                 fds.push_back({client, POLLIN, 0});
-                fds.push_back({server, POLLIN, 0});
+                fds.push_back({server, static_cast<short>(stalled_ ? 0 : POLLIN), 0});
             }
             if (poll(fds.data(), fds.size(), -1) < 0 || cut_) {
                 break;
+            }
+            if (fds[0].revents & POLLIN) {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t read_ = read(wake_[0], &byte, 1);
             }
             const std::size_t polled = pairs.size(); // a pair accepted now was not polled
             if (fds[1].revents & POLLIN) {
@@ -183,6 +196,7 @@ private:
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> stalled_{false};
     std::thread thread_;
 };
 
@@ -403,9 +417,11 @@ public:
             onFinished(write);
         }
     }
+    bool StillWaiting() override { return !onWait || onWait(); }
     std::size_t sent = 0;
     std::vector<std::string> finished;
     std::function<void(const TAccountWrite&)> onFinished;
+    std::function<bool()> onWait;
 };
 
 // Several modifies in flight: the guard still refuses the account another
@@ -485,6 +501,40 @@ TEST(DirectoryTest, DirectoryServerLostDuringPipelinedWrites) {
             << logins[i];
     }
     EXPECT_GE(unknown, 1);
+}
+
+// A server that stops answering: the wait still hears the user, a cancel
+// ends it with the outcomes unknown, and once the server answers again the
+// same connection reads what it made of the changes.
+TEST(DirectoryTest, DirectoryStalledServerHearsACancelAndIsReadAfterwards) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database =
+        Open(AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay.Port())));
+    ASSERT_NE(database, nullptr);
+    const std::vector<std::string> logins = WriteLogins(21, 24);
+    const std::string run = "STALLED" + std::to_string(getpid());
+    std::vector<TAccountWrite> writes = ReadForWrites(*database, logins, run);
+    relay.Stall(true);
+    TRunRecorder recorder;
+    int waits = 0;
+    recorder.onWait = [&] { return ++waits < 3; };
+    database->UserSetInfos(writes, recorder);
+
+    EXPECT_EQ(waits, 3);
+    ASSERT_EQ(recorder.finished.size(), logins.size());
+    for (const TAccountWrite& write : writes) {
+        EXPECT_EQ(write.Status, ErrorCancelled) << write.Login;
+        EXPECT_FALSE(write.Answered) << write.Login;
+    }
+    relay.Stall(false);
+    std::vector<TUserInfo3> after;
+    std::vector<int> statuses;
+    database->UserGetInfos(logins, after, statuses);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        ASSERT_EQ(statuses[i], 0) << logins[i];
+        EXPECT_EQ(after[i].FullName, run) << logins[i] << ": the server made the change";
+    }
 }
 
 // A cancel in the middle of a pipelined run: the rows turned green are

@@ -98,6 +98,11 @@ public:
     // still ends and is reported.
     virtual bool KeepSending();
 
+    // Asked a few times a second while answers are awaited, so that the user
+    // still sees the progress and may cancel: false abandons what is in
+    // flight (its outcome then unknown) and stops the run.
+    virtual bool StillWaiting() { return true; }
+
     // Why AboutToSend stopped the run, for the user (French, Windows-1252);
     // empty when it did not.
     virtual std::string WhyStopped() const { return {}; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -81,6 +82,10 @@ private:
 };
 
 namespace {
+
+// How long one wait for a write's answer lasts before the listener is asked
+// again: a cancel is heard within it.
+constexpr long WaitSliceMicroseconds = 200000;
 
 constexpr const char* NormalAccountFilter =
     "(&(objectClass=user)(userAccountControl:1.2.840.113556.1.4.803:=512))";
@@ -813,13 +818,25 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
             continue;
         }
 
-        // One answer.
+        // One answer, awaited in short slices so that the listener keeps the
+        // progress moving and a cancel is heard while the server is slow.
         TMessage answer;
-        timeval timeout{TimeoutSeconds, 0};
-        const int kind = ldap_result(Ld, LDAP_RES_ANY, LDAP_MSG_ALL, &timeout, &answer.message);
+        int kind = 0;
+        bool cancelled = false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
+        while (kind == 0 && std::chrono::steady_clock::now() < deadline) {
+            timeval slice{0, WaitSliceMicroseconds};
+            kind = ldap_result(Ld, LDAP_RES_ANY, LDAP_MSG_ALL, &slice, &answer.message);
+            if (kind == 0 && !listener.StillWaiting()) {
+                cancelled = true;
+                break;
+            }
+        }
         if (kind <= 0) {
-            // No answer: the connection is lost or the server is silent, and
-            // whether the changes in flight were made is unknown.
+            // No answer: the connection is lost, the server is silent or the
+            // user stopped waiting, and whether the changes in flight were
+            // made is unknown.
             int code = LDAP_TIMEOUT;
             if (kind < 0) {
                 ldap_get_option(Ld, LDAP_OPT_RESULT_CODE, &code);
@@ -828,7 +845,10 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                 if (kind == 0) {
                     ldap_abandon_ext(Ld, id, nullptr, nullptr);
                 }
-                finish(*write, StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code), false);
+                finish(*write,
+                       cancelled ? ErrorCancelled
+                                 : StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code),
+                       false);
             }
             inFlight.clear();
             sending = false;

@@ -28,9 +28,14 @@ public:
             Journal->Finished(write);
         }
         ++Done;
-        Show(Utf8ToWindows1252Exact(write.Login));
+        LastLogin = Utf8ToWindows1252Exact(write.Login);
+        Show(LastLogin);
     }
     bool KeepSending() override { return !Cancelled; }
+    bool StillWaiting() override {
+        Show(LastLogin);
+        return !Cancelled;
+    }
 
     void Show(const std::string& login) {
         if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login})) {
@@ -43,6 +48,7 @@ private:
     TWriteListener* Journal;
     std::size_t Total;
     std::size_t Done = 0;
+    std::string LastLogin; // Windows-1252
     bool Cancelled = false;
 };
 
