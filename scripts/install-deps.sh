@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libldap-dev
+  # Kerberos (--mechanism gssapi) through libldap's SASL
+  libsasl2-modules-gssapi-mit
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
   # the journal of directory writes

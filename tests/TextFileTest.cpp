@@ -58,7 +58,7 @@ TEST_F(TextFileTest, ErrorCodes) {
     EXPECT_EQ(ReadTextFile((folder / "missing.csv").string(), lines), ErrorFileNotFound);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(ReadTextFile((folder / "nofolder" / "x.csv").string(), lines), ErrorPathNotFound);
-    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorAccessDenied);
+    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorNotARegularFile);
     EXPECT_EQ(ReadTextFile("", lines), ErrorPathNotFound);
     if (geteuid() != 0) {
         const std::string locked = Write("locked.csv", "x");

@@ -434,7 +434,7 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
     EXPECT_EQ(doc.Line(), 0);
     EXPECT_EQ(doc.FileName(), missing);
 
-    EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorAccessDenied);
+    EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorNotARegularFile);
     EXPECT_EQ(message.rfind("Impossible d'ouvrir le fichier \"", 0), 0u) << "a folder never opens";
 
     // Opened, then the reading failed: the system's text alone.

@@ -65,7 +65,7 @@ int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool to
     } else if (!commandLine.ReportFile.empty()) {
         if (const int status = WriteReportFile(commandLine.ReportFile, csv); status != 0) {
             ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
-                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
+                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " : " +
                            SystemErrorText(status));
             return BatchWriteFailed;
         }

@@ -48,6 +48,11 @@ std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
     return defaultName;
 }
 
+void TBatchUserInterface::WarnAboutEncoding(const std::string& text) {
+    Err << Windows1252ToUtf8(text) << '\n';
+    Err.flush();
+}
+
 void TBatchUserInterface::ShowStatus(const std::string& /*text*/) {}
 
 void TBatchUserInterface::SetBusy(bool /*busy*/) {}

@@ -63,7 +63,7 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
         outcome.Status = ErrorNotEnoughMemory;
         outcome.AccountsReordered = true;
         outcome.NotFoundReordered = true;
-        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " " +
+        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " : " +
                        SystemErrorText(ErrorNotEnoughMemory));
         state.RefreshCounts(outcome);
         return outcome;

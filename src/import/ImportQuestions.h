@@ -20,6 +20,10 @@ public:
     virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
                                         const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
+
+    // A doubt about the encoding chosen for a file, which the reading goes
+    // on with: the window shows the names as read, the batch mode says it.
+    virtual void WarnAboutEncoding(const std::string& /*text*/) {}
 };
 
 // A user interface that answers the import's questions too: what "Ouvrir" needs.

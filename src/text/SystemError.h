@@ -33,9 +33,14 @@ enum WindowsError : int {
     ErrorTimeout = 1460,
     NerrUserNotFound = 2221,
     ErrorDsBusy = 8206,
+    ErrorDsAuthMethodNotSupported = 8231,
+    ErrorDsNoSuchObject = 8240,
+    ErrorDsServerDown = 8250,
     ErrorDsNameErrorNotUnique = 8468, // one name, several accounts
     ErrorDsStrongAuthRequired = 8232,
     ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
+    ErrorUnsupportedFunction = -2146893054,  // SEC_E_UNSUPPORTED_FUNCTION, 0x80090302
+    ErrorNoCredentials = -2146893042,        // SEC_E_NO_CREDENTIALS, 0x8009030E
 };
 
 // The French system text of a code, Windows-1252, with trailing spaces, line

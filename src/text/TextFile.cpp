@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,17 @@ int WindowsWriteErrorOf(int posixError, const std::string& path) {
     }
 }
 
+int ReadStandardInput(std::string& bytes) {
+    std::ostringstream read;
+    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
+    if (std::cin.bad()) {
+        bytes.clear();
+        return ErrorReadFault;
+    }
+    bytes = std::move(read).str();
+    return 0;
+}
+
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     if (path.empty()) {
@@ -93,10 +106,8 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     if (::fstat(file.fd, &info) != 0) {
         return WindowsErrorOf(errno, path);
     }
-    if (S_ISDIR(info.st_mode)) {
-        return ErrorAccessDenied;
-    }
-    // A device or a pipe may never end (/dev/zero) or never start.
+    // A folder has no text; a device or a pipe may never end (/dev/zero) or
+    // never start.
     if (!S_ISREG(info.st_mode)) {
         return ErrorNotARegularFile;
     }

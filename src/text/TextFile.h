@@ -6,9 +6,12 @@
 
 // Reads a whole regular file named by its system path (bytes as the system
 // takes them): 0, or a Windows error code (2 file not found, 3 path not
-// found, 5 access denied or a folder, ErrorNotARegularFile for a device, a
+// found, 5 access denied, ErrorNotARegularFile for a folder, a device, a
 // pipe or a socket, ...) with `bytes` left empty.
 int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Reads the whole standard input: 0, or a Windows error code.
+int ReadStandardInput(std::string& bytes);
 
 // Splits text into lines ending at CR LF, CR or LF; a final line break adds no
 // empty line, and a NUL byte ends the text.
