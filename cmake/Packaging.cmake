@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # Installation under the standard paths, and the Debian package built from it
 # (cmake --build BUILD --target package, or scripts/check-package.sh).
 include(GNUInstallDirs)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Installs the Debian 12 packages that building, testing and running need,
 # only those that are missing. Runs as root or through sudo.
 set -euo pipefail

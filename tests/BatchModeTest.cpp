@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The batch mode end to end over LDIF directories: command line, accounts,
 // import, pairing, report, writes and exit statuses. Tests whose name holds
 // "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
 // CONCORDIX_TEST_DC names its folder. scripts/test-all.sh runs the suites
 // whose name ends in DirectoryTest beside the DC, in its network namespace.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The decisions the LDAP backend takes before a password leaves the process,
 // against a small fake server that refuses StartTLS and notes any bind.
 #include "accounts/LdapAccountDatabase.h"

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # The account-database backends use OpenLDAP's client library (LDAP and LDIF).
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
