@@ -1145,6 +1145,10 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
                                 "UTF-8", "--apply"});
     EXPECT_EQ(refused.Exit, BatchWriteFailed) << refused.Err;
     EXPECT_TRUE(refused.Err.starts_with("Erreur 5 en modifiant le compte batch")) << refused.Err;
+    // The system's text, then what the server said and what to do.
+    EXPECT_NE(refused.Err.find("\nAccès refusé\nLe serveur a répondu ("), std::string::npos)
+        << refused.Err;
+    EXPECT_NE(refused.Err.find("connectez-vous avec --bind-dn"), std::string::npos) << refused.Err;
     EXPECT_TRUE(refused.Err.ends_with("\n\n" + Summary0)) << refused.Err;
     EXPECT_EQ(ReadBack(), before);
 
@@ -1282,8 +1286,15 @@ TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
         Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
                "--password-file", wrong, "--import", Fixtures + "/persons.csv", "--apply"});
     EXPECT_EQ(run.Exit, BatchDirectoryUnreadable);
-    EXPECT_EQ(run.Err, "Erreur lors de la lecture des utilisateurs du domaine.\n" +
-                           Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) + "\n");
+    // The two lines of the message, then the server, what it said and what to do.
+    const std::string start = "Erreur lors de la lecture des utilisateurs du domaine.\n" +
+                              Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) +
+                              "\nLe serveur " + Env("LDAP_URI") + ":389 a répondu (";
+    EXPECT_TRUE(run.Err.starts_with(start)) << run.Err;
+    EXPECT_TRUE(
+        run.Err.ends_with(") : vérifiez --bind-dn (" + Env("ADMIN_DN") + ") et le mot de passe.\n"))
+        << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 3) << run.Err;
 }
 
 } // namespace

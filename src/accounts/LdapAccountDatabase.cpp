@@ -153,11 +153,31 @@ std::string ProgramText(const char* utf8) {
     return utf8 == nullptr ? std::string() : Utf8ToWindows1252Exact(utf8);
 }
 
+// A list of URIs as libldap gives it ("ldap://host:389/??base ..."), each
+// cut after its server: what a person wrote or would write.
+std::string ShownUri(const char* uris) {
+    std::string shown;
+    std::string_view rest = uris != nullptr ? uris : "";
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        std::string_view one = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        const std::size_t server = one.find("://");
+        if (server != std::string_view::npos) {
+            one = one.substr(0, std::min(one.find('/', server + 3), one.size()));
+        }
+        if (!one.empty()) {
+            shown += (shown.empty() ? "" : " ") + std::string(one);
+        }
+    }
+    return shown;
+}
+
 // The URI the handle connects to, as program text.
 std::string UriOf(LDAP* ld) {
     char* uri = nullptr;
     ldap_get_option(ld, LDAP_OPT_URI, &uri);
-    std::string text = ProgramText(uri);
+    std::string text = ProgramText(ShownUri(uri).c_str());
     ldap_memfree(uri);
     return text;
 }
@@ -388,11 +408,8 @@ TLdapAccountDatabase::TLdapAccountDatabase() = default;
 std::string TLdapAccountDatabase::ConfiguredUri() {
     char* uri = nullptr;
     ldap_get_option(nullptr, LDAP_OPT_URI, &uri);
-    std::string text = uri != nullptr ? uri : "";
+    const std::string text = ShownUri(uri);
     ldap_memfree(uri);
-    while (!text.empty() && text.back() == '/') {
-        text.pop_back();
-    }
     // libldap's own fallback, which no one configured.
     if (SameTextAscii(text, "ldap://localhost") || SameTextAscii(text, "ldap://localhost:389")) {
         return {};
@@ -669,13 +686,15 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
                             Win1252(" : obtenez-en un avec kinit, ou identifiez-vous avec "
                                     "--bind-dn DN."));
         }
+        // Refused by this computer's SASL library before the server had a say.
         if (code == LDAP_AUTH_UNKNOWN || code == LDAP_NOT_SUPPORTED) {
             return Fail(ErrorDsAuthMethodNotSupported,
-                        Win1252("La bibliothèque SASL de ce poste ne connaît pas le mécanisme ") +
-                            name + SaidOf(Ld, code) +
+                        Win1252("Ce poste ne peut pas utiliser le mécanisme ") + name +
+                            Win1252(" avec ") + uri + SaidOf(Ld, code) +
                             (gssapi ? Win1252(" : installez libsasl2-modules-gssapi-mit, ou "
                                               "identifiez-vous avec --bind-dn DN.")
-                                    : Win1252(" : choisissez-en un autre avec --mechanism, ou "
+                                    : Win1252(" : il lui faut ldapi:// ou un certificat client "
+                                              "TLS ; choisissez-en un autre avec --mechanism, ou "
                                               "identifiez-vous avec --bind-dn DN.")));
         }
         if (code == LDAP_AUTH_METHOD_NOT_SUPPORTED || code == LDAP_LOCAL_ERROR) {
@@ -1106,11 +1125,15 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         TAccountWrite& write = *found->second;
         inFlight.erase(found);
         int code = LDAP_OTHER;
-        if (kind != LDAP_RES_MODIFY ||
-            ldap_parse_result(Ld, answer.message, &code, nullptr, nullptr, nullptr, nullptr, 0) !=
-                LDAP_SUCCESS) {
+        char* said = nullptr;
+        if (kind != LDAP_RES_MODIFY || ldap_parse_result(Ld, answer.message, &code, nullptr, &said,
+                                                         nullptr, nullptr, 0) != LDAP_SUCCESS) {
             code = LDAP_OTHER;
         }
+        if (code != LDAP_SUCCESS) {
+            write.Said = said != nullptr ? said : "";
+        }
+        ldap_memfree(said);
         finish(write, StatusOf(code), true);
     }
 }

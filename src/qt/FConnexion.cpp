@@ -75,7 +75,9 @@ TFormConnexion::TFormConnexion(const TDirectoryChoice& shown, const std::string&
     form->addRow(Fr("&Base :"), EditBase);
     form->addRow(Fr("&Identité :"), EditIdentite);
     form->addRow(Fr("&Mot de passe :"), EditMotDePasse);
-    form->addRow(Fr("&Autorité (TLS) :"), authority);
+    auto* authorityLabel = new QLabel(Fr("&Autorité (TLS) :"), this);
+    authorityLabel->setBuddy(EditAutorite);
+    form->addRow(authorityLabel, authority);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonConnexion);

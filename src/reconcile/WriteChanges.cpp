@@ -119,7 +119,7 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
             ++written;
             report.Merge(state.RecordWrite(pending[i].row));
         } else if (status != WriteNotSent && failure.empty()) {
-            failure = WriteFailureMessage(status, login);
+            failure = WriteFailureMessage(status, login, writes[i].Said);
             outcome.Status = status;
         }
     }
