@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # Run with cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake (the build does it).
 # Fails when a file includes a folder above its own, when a front end includes
 # another front end, when a Qt header appears outside qt/, or a Windows header

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # The Windows program's icon and version resource, and its installer:
 # Concordix-<version>-x64.msi (cmake --build BUILD --target msi, needs wixl).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # Builds the Windows program on Debian 12, installing what is missing:
 # build-windows/src/concordix.exe (one file, nothing else to install) and
 # build-windows/Concordix-<version>-x64.msi. With --tests, also the unit tests

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # A throwaway Samba AD domain controller for the directory tests and the
 # benchmark, provisioned into DIR and served on loopback only. It takes
 # 127.0.0.1's LDAP and Kerberos ports: scripts/with-samba-dc.sh runs it in a

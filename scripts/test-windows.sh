@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # The Windows program under Wine: its unit tests; the batch mode on the demo
 # files and the test fixtures, byte for byte against the Linux program
 # (reports, the directory after --apply and after --undo); the installer

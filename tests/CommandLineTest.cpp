@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +58,12 @@ TEST(CommandLineTest, GoodCommandLines) {
          .ReportFile = "-",
          .Suggest = true,
          .Apply = true},
+        {.Name = "persons on standard input",
+         .Arguments = {"ldaps://dc", "-D", "cn=admin", "-y", "mdp", "--import", "-"},
+         .Directory = "ldaps://dc",
+         .BindDn = "cn=admin",
+         .PasswordNeeded = true,
+         .ImportFile = "-"},
         {.Name = "encoding names in any case",
          .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
          .ImportFile = "f.csv",
@@ -164,6 +173,10 @@ TEST(CommandLineTest, BadCommandLines) {
         {"simple bind without DN",
          {"ldaps://dc", "--mechanism", "simple"},
          "une connexion simple demande --bind-dn"},
+        {"persons on standard input, password from the terminal",
+         {"ldaps://dc", "-D", "cn=admin", "--import", "-"},
+         "--import - lit les personnes sur l'entrée standard : le mot de passe vient alors de "
+         "--password-file (-y)"},
         {"unknown mechanism",
          {"--mechanism", "ntlm"},
          "mécanisme inconnu : ntlm (simple, external, gssapi ou anonymous)"},

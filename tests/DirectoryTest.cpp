@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
 // CONCORDIX_TEST_DC names its folder. scripts/test-all.sh runs the suites
 // whose name ends in DirectoryTest beside the DC, in its network namespace.
@@ -243,37 +246,155 @@ TEST(DirectoryTest, DirectoryStartTlsSimpleBindReadsTheBaseFromTheServer) {
     EXPECT_GE(records.size(), 171u);
 }
 
-TEST(DirectoryTest, DirectoryBindFailures) {
+// Each failure to open has a status whose text is true, and a detail that
+// names the server, says what it said and what to do.
+TEST(DirectoryTest, DirectoryOpenFailures) {
     REQUIRE_DC();
+    const std::string ldap = dc->env.at("LDAP_URI");
+    const std::string ldaps = dc->env.at("LDAPS_URI");
+    const std::string ca = dc->env.at("CA_FILE");
+    // A file of authorities, none of which signed the DC's certificate.
+    const std::string otherAuthorities = "/etc/ssl/certs/ca-certificates.crt";
     const struct {
         const char* name;
         std::string uri;
+        TBindMechanism mechanism;
         std::string password;
         std::string caFile;
+        std::string base;
         int status;
+        std::vector<std::string> said; // what the detail holds
     } cases[] = {
-        {"wrong password over StartTLS", dc->env.at("LDAP_URI"), "Faux-mot-de-passe1",
-         dc->env.at("CA_FILE"), ErrorLogonFailure},
-        {"wrong password over ldaps", dc->env.at("LDAPS_URI"), "Faux-mot-de-passe1",
-         dc->env.at("CA_FILE"), ErrorLogonFailure},
-        {"empty password", dc->env.at("LDAP_URI"), "", dc->env.at("CA_FILE"), ErrorLogonFailure},
+        {"wrong password over StartTLS",
+         ldap,
+         TBindMechanism::Simple,
+         "Faux-mot-de-passe1",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {ldap, "--bind-dn"}},
+        {"wrong password over ldaps",
+         ldaps,
+         TBindMechanism::Simple,
+         "Faux-mot-de-passe1",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {ldaps, "--bind-dn"}},
+        {"empty password",
+         ldap,
+         TBindMechanism::Simple,
+         "",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {"--bind-dn"}},
         // A certificate that fails its check is said as such, and no
         // password goes out in the clear instead, even to loopback.
-        {"untrusted certificate over StartTLS", dc->env.at("LDAP_URI"), dc->password, "/dev/null",
-         ErrorCertificateUntrusted},
-        {"untrusted certificate over ldaps", dc->env.at("LDAPS_URI"), dc->password, "/dev/null",
-         ErrorCertificateUntrusted},
-        {"no server there", "ldap://127.0.0.1:1", dc->password, dc->env.at("CA_FILE"),
-         ErrorBadNetPath},
+        {"untrusted certificate over StartTLS",
+         ldap,
+         TBindMechanism::Simple,
+         dc->password,
+         otherAuthorities,
+         "",
+         ErrorCertificateUntrusted,
+         {ldap}},
+        {"untrusted certificate over ldaps",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         otherAuthorities,
+         "",
+         ErrorCertificateUntrusted,
+         {ldaps}},
+        {"no server there",
+         "ldap://127.0.0.1:1",
+         TBindMechanism::Simple,
+         dc->password,
+         ca,
+         "",
+         ErrorDsServerDown,
+         {"ldap://127.0.0.1:1", "ne répond pas"}},
+        {"authority file missing",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         ca + ".absent",
+         "",
+         ErrorFileNotFound,
+         {"--ca-file", ca + ".absent"}},
+        {"authority file a folder",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         "/etc",
+         "",
+         ErrorNotARegularFile,
+         {"--ca-file"}},
+        {"unknown base",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         ca,
+         "OU=Absent," + dc->env.at("BASE_DN"),
+         ErrorDsNoSuchObject,
+         {"OU=Absent", ldaps, "--base"}},
+        {"no Kerberos ticket",
+         ldap,
+         TBindMechanism::Gssapi,
+         "",
+         ca,
+         "",
+         ErrorNoCredentials,
+         {ldap, "kinit", "--bind-dn"}},
+        {"a mechanism the server refuses",
+         ldap,
+         TBindMechanism::External,
+         "",
+         ca,
+         "",
+         ErrorDsAuthMethodNotSupported,
+         {ldap, "EXTERNAL", "--mechanism"}},
+        {"anonymous over ldaps may not read",
+         ldaps,
+         TBindMechanism::Anonymous,
+         "",
+         ca,
+         dc->env.at("BASE_DN"),
+         ErrorAccessDenied,
+         {ldaps, "--bind-dn", "kinit"}},
     };
     for (const auto& c : cases) {
         TDirectoryOptions options = AdminOptions(*dc, c.uri);
+        options.Mechanism = c.mechanism;
         options.Password = c.password;
         options.TlsCaFile = c.caFile;
+        options.BaseDn = c.base;
+        if (c.mechanism != TBindMechanism::Simple) {
+            options.BindDn.clear();
+        }
         std::unique_ptr<TAccountDatabase> database;
-        EXPECT_EQ(OpenAccountDatabase(options, database), c.status) << c.name;
+        std::string detail;
+        EXPECT_EQ(OpenAccountDatabase(options, database, detail), c.status) << c.name;
         EXPECT_EQ(database, nullptr) << c.name;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(detail.find(Win1252(said)), std::string::npos)
+                << c.name << ": " << said << " in " << detail;
+        }
     }
+}
+
+// Without a mechanism or an identity, ldapi:// uses one the server offers:
+// Samba offers no EXTERNAL, so the privileged socket's own identity.
+TEST(DirectoryTest, DirectoryLdapiDefaultIsTheSocketsOwnIdentity) {
+    REQUIRE_DC();
+    TDirectoryOptions options;
+    options.Directory = dc->env.at("LDAPI_URI");
+    const auto database = Open(options);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->BaseDn(), dc->env.at("BASE_DN"));
+    TUserInfo3 info;
+    EXPECT_EQ(database->UserGetInfo("kova010", info), 0);
 }
 
 TEST(DirectoryTest, DirectoryUnknownLogin) {

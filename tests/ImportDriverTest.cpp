@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "import/ImportDriver.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +68,7 @@ TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
     const std::string file = folder.Write("personnes.csv", "NOM;PRENOM\nDupont;Jean\n");
     const TChangeReport report = OpenPersonFile(state, ui, file);
     ExpectUnchanged(ui, state);
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " " +
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " : " +
                                                     SystemErrorText(ErrorNotEnoughMemory)});
     EXPECT_TRUE(report.NotFoundReordered);
 }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/ProgressText.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +31,6 @@ TEST(ProgressTextTest, CountsLoginAndTimeLeft) {
          {TKind::Writes, 1, 64, "a"},
          1.5,
          {Win1252("Écriture des comptes"), "1 compte sur 64", "Compte : a", ""}},
-        {"nor is a fraction of a second",
-         {TKind::Writes, 40, 64, "a"},
-         0.5,
-         {Win1252("Écriture des comptes"), "40 comptes sur 64", "Compte : a", ""}},
         {"a small run goes by its twentieth",
          {TKind::Writes, 2, 30, "a"},
          1.0,

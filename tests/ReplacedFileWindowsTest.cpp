@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The Windows side of the system layer, run under Wine: what Windows does
 // differently from Linux (renames over no open file, file identities, access
 // lists, device names).
@@ -228,7 +231,7 @@ TEST(ReplacedFileWindowsTest, ReadsPathsWithAccents) {
     EXPECT_EQ(ReadFirstLine(path, 100, line), ErrorSuccess);
     EXPECT_EQ(line, "Nom;Prénom");
     EXPECT_EQ(ReadFirstLine(path, 3, line), ErrorInvalidData);
-    EXPECT_EQ(ReadWholeFile(folder.path.string(), line), ErrorAccessDenied);
+    EXPECT_EQ(ReadWholeFile(folder.path.string(), line), ErrorNotARegularFile); // a folder
     EXPECT_EQ(ReadWholeFile("NUL", line), ErrorNotARegularFile);
 }
 

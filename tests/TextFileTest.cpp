@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "text/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +63,7 @@ TEST_F(TextFileTest, ErrorCodes) {
     EXPECT_EQ(ReadTextFile((folder / "missing.csv").string(), lines), ErrorFileNotFound);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(ReadTextFile((folder / "nofolder" / "x.csv").string(), lines), ErrorPathNotFound);
-    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorAccessDenied);
+    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorNotARegularFile);
     EXPECT_EQ(ReadTextFile("", lines), ErrorPathNotFound);
 #ifndef _WIN32
     if (geteuid() != 0) {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <array>
@@ -74,6 +77,7 @@ struct TAccountWrite {
     TUserInfo3 Info;
     int Status = WriteNotSent;
     bool Answered = false; // false after a send: whether it was made is unknown
+    std::string Said = {}; // what the server said of a failure (UTF-8), when it said something
 };
 
 // Watches a run of writes; a journal, the progress display and a cancel

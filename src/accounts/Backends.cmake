@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # The LDAP backend uses OpenLDAP's client library.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The Windows build has no LDAP backend yet: a directory named by its URI is
 // refused with a message that says so, and the LDIF backend does the rest.
 #include "accounts/LdapAccountDatabase.h"
@@ -8,9 +11,14 @@ class TConnectWatchdog {};
 
 void ProtectDirectoryLibraryMemory() {}
 
-int TLdapAccountDatabase::Open(TDirectoryOptions, std::unique_ptr<TAccountDatabase>& database) {
+int TLdapAccountDatabase::Open(TDirectoryOptions, std::unique_ptr<TAccountDatabase>& database,
+                               std::string*) {
     database.reset();
     return ErrorCallNotImplemented;
+}
+
+std::string TLdapAccountDatabase::ConfiguredUri() {
+    return {};
 }
 
 TLdapAccountDatabase::~TLdapAccountDatabase() = default;

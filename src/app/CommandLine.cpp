@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/CommandLine.h"
 
 #include <getopt.h>
@@ -355,6 +358,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         error = "une connexion simple demande --bind-dn";
         return false;
     }
+    if (commandLine.ImportFile == "-" && commandLine.PasswordNeeded &&
+        commandLine.PasswordFile.empty()) {
+        error = "--import - lit les personnes sur l'entrée standard : le mot de passe vient "
+                "alors de --password-file (-y)";
+        return false;
+    }
     return true;
 }
 
@@ -384,9 +393,11 @@ Options de connexion
   -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
   -D, --bind-dn DN       l'identité de connexion ; le mot de passe est alors demandé
   --mechanism M          simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)
-                         ou anonymous ; par défaut : simple avec --bind-dn, sinon external
-                         sur ldapi:// et gssapi ailleurs
-  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS)
+                         ou anonymous ; par défaut : simple avec --bind-dn, sinon sur
+                         ldapi:// external si le serveur le propose, ou l'identité du socket
+                         (anonymous), et gssapi ailleurs
+  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS), ajouté
+                         à ceux de TLS_CACERT (ldap.conf, ldaprc, LDAPTLS_CACERT)
   --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
                          NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)
   -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
@@ -399,7 +410,8 @@ Fenêtre
   --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
 
 Mode lot (aucune fenêtre)
-  --import FICHIER       importe ce fichier comme le bouton "Ouvrir"
+  --import FICHIER       importe ce fichier comme le bouton "Ouvrir" ; - lit un fichier
+                         CSV/TXT sur l'entrée standard
   --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
                          cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
   --pair-first-given-name

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/StartUp.h"
 
 #include <initializer_list>
@@ -44,7 +47,7 @@ TOpenedDirectory ReadPassword(const TCommandLine& commandLine, const TPasswordPr
         }
         if (status != 0) {
             return Failure(TOpenOutcome::BadPasswordFile, status,
-                           Win1252("Erreur en lisant le fichier ") + file + " " +
+                           Win1252("Erreur en lisant le fichier ") + file + " : " +
                                SystemErrorText(status));
         }
     } else if (!prompt || !prompt(commandLine.Directory.BindDn, password)) {
@@ -130,6 +133,32 @@ TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordP
     }
     opened.Outcome = TOpenOutcome::Opened;
     return opened;
+}
+
+TCommandLine WithDirectoryChoice(TCommandLine commandLine, const TDirectoryChoice& choice) {
+    TDirectoryOptions& options = commandLine.Directory;
+    options.Directory = choice.Directory;
+    options.BaseDn = choice.BaseDn;
+    options.BindDn = choice.BindDn;
+    options.TlsCaFile = choice.TlsCaFile;
+    options.Mechanism = TBindMechanism::Automatic;
+    commandLine.PasswordFile.clear();
+    commandLine.PasswordNeeded = !options.BindDn.empty();
+    return commandLine;
+}
+
+TDirectoryChoice DirectoryChoiceOf(const TCommandLine& commandLine) {
+    const TDirectoryOptions& options = commandLine.Directory;
+    return {options.Directory, options.BaseDn, options.BindDn, options.TlsCaFile};
+}
+
+bool DirectoryConfigured(const TCommandLine& commandLine) {
+    return !commandLine.Directory.Directory.empty() || !DefaultDirectory().empty();
+}
+
+std::string DirectoryShownName(const TCommandLine& commandLine) {
+    const std::string& given = commandLine.Directory.Directory;
+    return given.empty() ? DefaultDirectory() : given;
 }
 
 std::string OpenFailureMessage(int status, const std::string& detail) {

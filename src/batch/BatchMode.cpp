@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "batch/BatchMode.h"
 
 #include <iostream>
@@ -65,7 +68,7 @@ int WriteCsv(const TCommandLine& commandLine, const std::string& rfcCsv, bool to
     } else if (!commandLine.ReportFile.empty()) {
         if (const int status = WriteReportFile(commandLine.ReportFile, csv); status != 0) {
             ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
-                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
+                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " : " +
                            SystemErrorText(status));
             return BatchWriteFailed;
         }

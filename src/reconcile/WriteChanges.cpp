@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/WriteChanges.h"
 
 #include <algorithm>
@@ -173,7 +176,8 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
             ++written;
             report.Merge(state.RecordWrite(pending[i].row));
         } else if (failure.empty() && (status != WriteNotSent || lostStatus != ErrorSuccess)) {
-            failure = WriteFailureMessage(status != WriteNotSent ? status : lostStatus, login);
+            failure = status != WriteNotSent ? WriteFailureMessage(status, login, writes[i].Said)
+                                             : WriteFailureMessage(lostStatus, login);
             outcome.Status = status != WriteNotSent ? status : lostStatus;
         }
     }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 // Windows error codes that the layers standing in for the platform report,
@@ -33,7 +36,12 @@ enum WindowsError : int {
     ErrorTimeout = 1460,
     NerrUserNotFound = 2221,
     ErrorDsBusy = 8206,
+    ErrorDsAuthMethodNotSupported = 8231,
+    ErrorDsNoSuchObject = 8240,
+    ErrorDsServerDown = 8250,
     ErrorDsNameErrorNotUnique = 8468, // one name, several accounts
     ErrorDsStrongAuthRequired = 8232,
     ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
+    ErrorUnsupportedFunction = -2146893054,  // SEC_E_UNSUPPORTED_FUNCTION, 0x80090302
+    ErrorNoCredentials = -2146893042,        // SEC_E_NO_CREDENTIALS, 0x8009030E
 };

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // What the lock is on either system: moving it, releasing it at the end.
 #include "system/ReplacedFile.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Windows cannot rename over a file that is open, even one opened with delete
 // sharing, so the lock is not held on the file's content as on Linux: it is a
 // file of its own beside it, ".NAME.concordix-lock", opened by one writer at

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <cstddef>
@@ -9,10 +12,14 @@
 // on Windows it is converted to the system's wide characters at the call.
 
 // Reads a whole regular file: 0, or a Windows error code (2 file not found,
-// 3 path not found, 5 access denied or a folder, ErrorNotARegularFile for a
+// 3 path not found, 5 access denied, ErrorNotARegularFile for a folder, a
 // device, a pipe or a socket, ...) with `bytes` left empty. A file being
 // replaced meanwhile is read whole, old or new.
 int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Reads the whole standard input, bytes as they come (no line-end
+// translation on Windows): 0, or a Windows error code.
+int ReadStandardInput(std::string& bytes);
 
 // Reads a regular file a block at a time, in order, handing each block to
 // `block`: a file of any size in little memory. 0 or a Windows error code

@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "system/WholeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +28,8 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     if (::fstat(file.Get(), &info) != 0) {
         return WindowsErrorOf(errno, path);
     }
-    if (S_ISDIR(info.st_mode)) {
-        return ErrorAccessDenied;
-    }
-    // A device or a pipe may never end (/dev/zero) or never start.
+    // A folder has no text; a device or a pipe may never end (/dev/zero) or
+    // never start.
     if (!S_ISREG(info.st_mode)) {
         return ErrorNotARegularFile;
     }
@@ -110,4 +113,15 @@ int ReadFileBlocks(const std::string& path, const std::function<void(std::string
         }
         block(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
+}
+
+int ReadStandardInput(std::string& bytes) {
+    std::ostringstream read;
+    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
+    if (std::cin.bad()) {
+        bytes.clear();
+        return ErrorReadFault;
+    }
+    bytes = std::move(read).str();
+    return ErrorSuccess;
 }

@@ -1,6 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "system/WholeFile.h"
 
 #include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <iostream>
+#include <sstream>
 
 #include "system/ErrorCodes.h"
 #include "system/HandleWindows.h"
@@ -11,9 +20,16 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     if (path.empty()) {
         return ErrorPathNotFound;
     }
-    const THandle file(OpenForReading(WideText(path)));
+    const std::wstring wide = WideText(path);
+    const THandle file(OpenForReading(wide));
     if (!file.Valid()) {
-        return LastWindowsError(); // a folder is access denied
+        const int error = LastWindowsError();
+        // A folder does not open without backup semantics: access denied.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        return error == ErrorAccessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+                       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? ErrorNotARegularFile
+                   : error;
     }
     // A device or a pipe may never end or never start.
     if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
@@ -91,4 +107,16 @@ int ReadFileBlocks(const std::string& path, const std::function<void(std::string
         }
         block(std::string_view(buffer.data(), got));
     }
+}
+
+int ReadStandardInput(std::string& bytes) {
+    _setmode(_fileno(stdin), _O_BINARY); // the bytes as sent, CR LF included
+    std::ostringstream read;
+    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
+    if (std::cin.bad()) {
+        bytes.clear();
+        return ErrorReadFault;
+    }
+    bytes = std::move(read).str();
+    return ErrorSuccess;
 }

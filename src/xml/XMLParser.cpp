@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Loading: reading the file and the recursive-descent parser over its bytes.
 #include "xml/XMLParser.h"
 
