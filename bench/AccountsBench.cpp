@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The directory with 20 000 KOVA accounts: enumerating them against
 // ldapsearch with paged results fetching the same attributes, and writing
 // 2 000 corrections (several modifies in flight) against ldapmodify applying

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The batch mode as a whole process, as a script runs it: each run is a
 // child process of its own, with its CPU time and its peak resident memory
 // (the whole process's, start-up included) taken from the system's

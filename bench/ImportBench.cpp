@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // A person file imported end to end against 50 000 accounts: a 50 000-line
 // CSV table and a 20 MB student XML export, from the file to the paired rows.
 // The XML import is measured beside one parse of the same file, since the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The memory an import takes: a 200 MB CSV table and a 200 MB student XML
 // export (CONCORDIX_BENCH_MB to change the size), each imported once in a
 // child process of its own, which reports the growth of its peak resident

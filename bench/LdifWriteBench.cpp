@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Writing corrections into an LDIF directory of 100 000 accounts: a run of
 // 2 000 and of 20 000 corrections through ApplyChanges (alone, then with the
 // opening and the reading of the accounts before it), beside the one-pass
@@ -20,7 +23,7 @@
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "support/ScriptedUserInterface.h"
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
 

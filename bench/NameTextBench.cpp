@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Simplification of typical French names, the hot path of pairing and sorting.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Near-name ranking at the size of a large school group: 50 000 free
 // accounts, 5 000 not-found persons whose names or dates changed. The blocked
 // search (NearNames.h) is measured beside the all-pairs ranking it must

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // How right the pairing is on a generated school (GeneratedSchool.h): for
 // each kind of variation, the precision and the recall of automatic pairing,
 // of pairing by surname and first given name (as the window does it, and as

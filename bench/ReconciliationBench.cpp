@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Pairing and sorting at the size of a large school group: 50 000 accounts,
 // 50 000 persons. Each indexed operation is measured beside the plain walk
 // over the rows that it replaces (names simplified at each comparison); the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The window with 100 000 accounts: start-up to a shown window (the accounts
 // read from an LDIF file), a header click sort, and a drop. Prints the times
 // and the resident memory once the window is shown.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Loading a 50 MB Sconet-like student export: our LoadFromFile plus freeing
 // the tree, beside pugixml's DOM parse and libxml2's xmlReadMemory of the same
 // bytes. PeakMemory reports the resident memory the load adds, as a multiple

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 # Installation under the standard paths, and the Debian package built from it
 # (cmake --build BUILD --target package, or scripts/check-package.sh).
 include(GNUInstallDirs)
@@ -45,8 +48,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The face the window was laid out with, and Qt's own texts in French.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+# The face the window was laid out with, Qt's own texts in French, and
+# Kerberos (--mechanism gssapi, the default without --bind-dn) for libldap.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation, qt6-translations-l10n, libsasl2-modules-gssapi-mit")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "correction des noms des comptes KOVA d'après les fichiers d'export")
 # The synopsis above comes first; CPack indents these lines.

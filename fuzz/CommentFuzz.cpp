@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Any account comment and full name: parsed, split and rewritten without a
 // crash, and the rewrite of field 6 keeps every other character.
 #include <cstddef>

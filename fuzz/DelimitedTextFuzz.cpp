@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Any file read as a delimited text table: the header's columns, every data
 // line's values and the field-name help's names and examples, in each
 // encoding, without a crash or a hang.

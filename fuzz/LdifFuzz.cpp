@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Any file read as an LDIF directory: parsed without a crash, a hang or a
 // word on standard error; whatever parses is written back, entry by entry,
 // as the directory writes a line, and reads back the same; and the account

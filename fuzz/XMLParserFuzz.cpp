@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Any bytes must load to 0 or 13, without a crash, hang or leak, and leave a
 // tree that the lookups can walk.
 #include <cstddef>

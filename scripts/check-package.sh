@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Builds the Debian package (hardened Release build, no tests) and checks it:
 # desktop entry, AppStream metadata and lintian on what it holds, then
 # installs it into a temporary root with dpkg -x and runs it from there (the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Installs the Debian 12 packages that building, testing and running need,
 # only those that are missing. Runs as root or through sudo.
 set -euo pipefail
@@ -8,6 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libldap-dev
+  # Kerberos (--mechanism gssapi) through libldap's SASL
+  libsasl2-modules-gssapi-mit
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libxml2-dev
   # the journal of directory writes

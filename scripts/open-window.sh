@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Installs what is missing, builds, and opens the window on a fresh copy of
 # the demo directory.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # A throwaway Samba AD domain controller for the directory tests and the
 # benchmark, provisioned into DIR and served on loopback only. It takes
 # 127.0.0.1's LDAP and Kerberos ports: scripts/with-samba-dc.sh runs it in a
@@ -84,7 +86,7 @@ out.append(account("kovadesc", "DESCRIPTION Seule", None, "KOVA;a;b;c;d;e;11;f;0
 out.append(account("kovaaccent", "ÉLÈVE Zoé", "KOVA;Łukasz €;b;c;d;e;5;f;03/03/2003"))
 out.append(account("kovanoname", None, "KOVA;a;b;c;d;e;6;f;01/01/2000"))
 out.append(account("notkova", "PAS Kova", "kova;a;b;c;d;e;3;f;01/01/2000"))
-for i in range(1, 21):
+for i in range(1, 25):
     out.append(account(f"kovaw{i:02d}", f"ECRIRE{i:02d} Jean",
                        f"KOVA;Łukasz ✓;b;c;d;e;8;f;04/04/2004;ñ"))
 sys.stdout.write("".join(out))

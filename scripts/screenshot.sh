@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Starts the program under Xvfb and saves a screenshot of the screen.
 # Usage: scripts/screenshot.sh OUTPUT.png [concordix arguments...]
 # CONCORDIX_SCREENSHOT_DELAY (seconds, default 3) is the wait before the shot.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # shellcheck shell=bash
 # Sourced by test-all.sh: runs the stages of the test command, times each,
 # adds up the test counts, and prints the summary line at the end.

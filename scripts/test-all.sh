@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test, then builds and checks the
 # Debian package. The directory tests run beside a throwaway Samba AD DC in
@@ -48,6 +50,15 @@ tests_stage() {
   run_ctest "$reports/tests.xml" ctest --test-dir "$build" -E "$dc_tests"
 }
 
+# The Windows program, cross-built and tested under Wine against this build's.
+windows_stage() {
+  local status=0
+  CONCORDIX_WINDOWS_JUNIT="$reports/windows.xml" \
+    "$top/scripts/test-windows.sh" "$build/src/concordix" || status=$?
+  count_tests "$reports/windows.xml"
+  return "$status"
+}
+
 dc_tests_stage() {
   run_ctest "$reports/dc.xml" "$top/scripts/with-samba-dc.sh" ctest --test-dir "$build" -R "$dc_tests"
 }
@@ -59,6 +70,7 @@ dc_tests_stage() {
 if run_stage compilation build_stage; then
   run_stage tests tests_stage || true
   run_stage "tests d'annuaire" dc_tests_stage || true
+  run_stage windows windows_stage || true
   # The Debian package: built, checked, installed into a temporary root and run from there.
   run_stage paquet "$top/scripts/check-package.sh" || true
 fi

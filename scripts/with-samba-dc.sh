@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Runs COMMAND beside a throwaway Samba AD DC (scripts/samba-dc.sh), both in a
 # network namespace of their own whose only interface is its loopback: the DC
 # listens there on 127.0.0.1, where no other directory server and no other

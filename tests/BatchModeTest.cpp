@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The batch mode end to end over LDIF directories: command line, accounts,
 // import, pairing, report, writes and exit statuses. Tests whose name holds
 // "Directory" run against the Samba AD DC named by CONCORDIX_TEST_DC.
@@ -224,6 +227,45 @@ TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
     EXPECT_EQ(ReadFile(ldif), original);
 }
 
+// A file that does not look like the encoding it is read in gets a warning on
+// the error stream, and the run goes on; a file that does gets none.
+TEST_F(BatchModeTest, EncodingWarnings) {
+    const std::string utf8 = folder.Write("utf8.csv", "NOM;PRENOM\nL\xC3\xA9vy;Chlo\xC3\xA9\n");
+    const std::string windows = folder.Write("cp1252.csv", "NOM;PRENOM;NE(E) LE\n"
+                                                           "MARTIN;Jean;01/02/2010\n"
+                                                           "L\xE9vy;Chlo\xE9;03/04/2011\n");
+    const std::string ascii = folder.Write("ascii.csv", "NOM;PRENOM\nMARTIN;Jean\n");
+    const struct {
+        const char* Name;
+        std::string File;
+        std::string Encoding;
+        std::string Warning; // empty: none
+    } cases[] = {
+        {"UTF-8 read as Windows-1252", utf8, "windows-1252",
+         "Attention : le fichier " + utf8 +
+             " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
+        {"UTF-8 read as ISO-8859-15", utf8, "latin9",
+         "Attention : le fichier " + utf8 +
+             " semble être en UTF-8 ; lu en ISO-8859-15, ses lettres accentuées seront fausses "
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
+        {"Windows-1252 read as UTF-8", windows, "UTF-8",
+         "Attention : le fichier " + windows +
+             " n'est pas en UTF-8 (ligne 3) : lu en UTF-8, des octets y sont perdus avec ce qui "
+             "les suit. Essayez --encoding windows-1252.\n"},
+        {"UTF-8 read as UTF-8", utf8, "UTF-8", ""},
+        {"Windows-1252 read as Windows-1252", windows, "windows-1252", ""},
+        {"ASCII read as UTF-8", ascii, "UTF-8", ""},
+        {"ASCII read as Windows-1252", ascii, "windows-1252", ""},
+    };
+    for (const auto& c : cases) {
+        const TRun run =
+            Batch({ldif, "--import", c.File, "--encoding", c.Encoding, "--report", "-"});
+        EXPECT_EQ(run.Exit, BatchSuccess) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Err, c.Warning) << c.Name;
+    }
+}
+
 // A spreadsheet runs no cell of the report as a formula.
 TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     const std::string persons = folder.Write(
@@ -252,9 +294,10 @@ TEST_F(BatchModeTest, ReportModeAndFullDisk) {
     EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    const TRun full = Batch({ldif, "--import", csv, "--report", "/dev/full"});
+    const TRun full =
+        Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--report", "/dev/full"});
     EXPECT_EQ(full.Exit, BatchWriteFailed);
-    EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full " +
+    EXPECT_EQ(full.Err, "Erreur en écrivant le fichier /dev/full : " +
                             Windows1252ToUtf8(SystemErrorText(ErrorDiskFull)) + "\n");
 }
 
@@ -759,9 +802,13 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
         {"import file missing",
          {ldif, "--import", missing, "--apply"},
          BatchImportFailed,
-         "Erreur en lisant le fichier " + missing + " " +
+         "Erreur en lisant le fichier " + missing + " : " +
              Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
-        {"header line only", {ldif, "--import", headerOnly}, BatchImportFailed, "Fichier vide\n"},
+        {"header line only",
+         {ldif, "--import", headerOnly},
+         BatchImportFailed,
+         "Le fichier " + headerOnly +
+             " n'a qu'une ligne : celle des noms de champs, sans personne après.\n"},
         {"no surname column",
          {ldif, "--import", noSurname},
          BatchImportFailed,
@@ -770,7 +817,10 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
         {"byte-order mark read as Windows-1252",
          {ldif, "--import", byteOrderMark},
          BatchImportFailed,
-         "Abandon : la colonne « NOM » est introuvable ..."},
+         "Attention : le fichier " + byteOrderMark +
+             " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"
+             "Abandon : la colonne « NOM » est introuvable ..."},
         {"file name not UTF-8",
          {ldif, "--import", latin1Name},
          BatchImportFailed,
@@ -801,12 +851,12 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {"ldap://127.0.0.1:1", "--bind-dn", "cn=admin", "--password-file", missingPassword,
           "--import", csv},
          BatchDirectoryUnreadable,
-         "Erreur en lisant le fichier " + missingPassword + " " +
+         "Erreur en lisant le fichier " + missingPassword + " : " +
              Windows1252ToUtf8(SystemErrorText(ErrorFileNotFound)) + "\n"},
         {"report not writable: nothing applied",
          {ldif, "--import", csv, "--encoding", "UTF-8", "--report", badReport, "--apply"},
          BatchWriteFailed,
-         "Erreur en écrivant le fichier " + badReport + " ..."},
+         "Erreur en écrivant le fichier " + badReport + " : ..."},
         {"write refused",
          {longLdif, "--import", csv, "--encoding", "UTF-8", "--apply"},
          BatchWriteFailed,
@@ -849,6 +899,21 @@ TProcess RunProgram(const TTempFolder& folder, const std::string& arguments) {
     process.Out = ReadFile(out);
     process.Err = ReadFile(err);
     return process;
+}
+
+// "--import -" reads the persons from the standard input, as the tools of
+// the command line read "-".
+TEST_F(BatchModeTest, ImportFromStandardInput) {
+    const std::string out = folder / "stdout";
+    const std::string command = "printf 'NOM;PRENOM;NE(E) LE\\nNOUVEAU;Arthur;01/01/2012\\n' | '" +
+                                std::string(CONCORDIX_EXECUTABLE) + "' '" + ldif +
+                                "' --import - --report - >'" + out + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, BatchSuccess);
+    const std::vector<std::string> lines = CsvLines(ReadFile(out));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "not-found,,,,,NOUVEAU,Arthur,01/01/2012,,"),
+              lines.end())
+        << ReadFile(out);
 }
 
 TEST_F(BatchModeTest, ProgramExitStatuses) {
@@ -1080,6 +1145,10 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
                                 "UTF-8", "--apply"});
     EXPECT_EQ(refused.Exit, BatchWriteFailed) << refused.Err;
     EXPECT_TRUE(refused.Err.starts_with("Erreur 5 en modifiant le compte batch")) << refused.Err;
+    // The system's text, then what the server said and what to do.
+    EXPECT_NE(refused.Err.find("\nAccès refusé\nLe serveur a répondu ("), std::string::npos)
+        << refused.Err;
+    EXPECT_NE(refused.Err.find("connectez-vous avec --bind-dn"), std::string::npos) << refused.Err;
     EXPECT_TRUE(refused.Err.ends_with("\n\n" + Summary0)) << refused.Err;
     EXPECT_EQ(ReadBack(), before);
 
@@ -1149,6 +1218,66 @@ TEST_F(BatchModeDirectoryTest, DirectoryCertificateCheckCannotBeTurnedOff) {
 }
 #endif
 
+#ifdef CONCORDIX_EXECUTABLE
+// The authorities the machine's LDAP clients trust are trusted here too, as
+// ldapsearch trusts them: TLS_CACERT in an ldaprc of the current folder or of
+// HOME, or LDAPTLS_CACERT, with no --ca-file; --ca-file adds its own to
+// theirs. With none of them, the DC's certificate is refused.
+TEST_F(BatchModeDirectoryTest, DirectoryTrustsTheAuthoritiesOfTheLdapSettings) {
+    const std::string persons = folder.Write("personnes.csv", "NOM;PRENOM\nMARTIN;Jean\n");
+    const std::string dcAuthority = Env("CA_FILE");
+    // Authorities that did not sign the DC's certificate.
+    const std::string others = "/etc/ssl/certs/ca-certificates.crt";
+    const struct {
+        const char* Name;
+        std::string CurrentRc; // TLS_CACERT of ./ldaprc, none when empty
+        std::string HomeRc;    // TLS_CACERT of $HOME/.ldaprc
+        std::string Environment;
+        std::string CaFile;
+        int Exit;
+    } cases[] = {
+        {"ldaprc in the current folder", dcAuthority, "", "", "", BatchSuccess},
+        {"ldaprc in HOME", "", dcAuthority, "", "", BatchSuccess},
+        {"LDAPTLS_CACERT", "", "", "LDAPTLS_CACERT=" + Quoted(dcAuthority), "", BatchSuccess},
+        {"--ca-file beside other authorities", others, "", "", dcAuthority, BatchSuccess},
+        {"the ldaprc's authority beside --ca-file", dcAuthority, "", "", others, BatchSuccess},
+        {"none of them", "", "", "", "", BatchDirectoryUnreadable},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path current = folder.path / ("courant" + std::to_string(index));
+        const fs::path home = folder.path / ("maison" + std::to_string(index++));
+        fs::create_directories(current);
+        fs::create_directories(home);
+        if (!c.CurrentRc.empty()) {
+            std::ofstream(current / "ldaprc") << "TLS_CACERT " << c.CurrentRc << "\n";
+        }
+        if (!c.HomeRc.empty()) {
+            std::ofstream(home / ".ldaprc") << "TLS_CACERT " << c.HomeRc << "\n";
+        }
+        for (const std::string& uri : {Env("LDAP_URI"), Env("LDAPS_URI")}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + uri);
+            const std::string command =
+                "cd " + Quoted(current.string()) +
+                " && env -u LDAPTLS_CACERT -u LDAPTLS_CACERTDIR -u LDAPRC -u LDAPCONF HOME=" +
+                Quoted(home.string()) + " " + c.Environment + " '" + CONCORDIX_EXECUTABLE + "' " +
+                Quoted(uri) + (c.CaFile.empty() ? "" : " --ca-file " + Quoted(c.CaFile)) +
+                " --bind-dn " + Quoted(Env("ADMIN_DN")) + " --password-file " +
+                Quoted(Env("PASSWORD_FILE")) + " --import " + Quoted(persons) +
+                " </dev/null >/dev/null 2>" + Quoted(folder / "stderr");
+            const int status = std::system(command.c_str());
+            const std::string err = ReadFile(folder / "stderr");
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.Exit) << err;
+            if (c.Exit != BatchSuccess) {
+                EXPECT_NE(err.find("Le certificat du serveur n’est pas digne de confiance"),
+                          std::string::npos)
+                    << err;
+            }
+        }
+    }
+}
+#endif
+
 TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
     const std::string wrong = folder.Write("faux", "Faux-mot-de-passe1\n");
     fs::permissions(wrong, fs::perms::owner_read | fs::perms::owner_write,
@@ -1157,8 +1286,15 @@ TEST_F(BatchModeDirectoryTest, DirectoryWrongPasswordIsUnreadable) {
         Batch({Env("LDAP_URI"), "--ca-file", Env("CA_FILE"), "--bind-dn", Env("ADMIN_DN"),
                "--password-file", wrong, "--import", Fixtures + "/persons.csv", "--apply"});
     EXPECT_EQ(run.Exit, BatchDirectoryUnreadable);
-    EXPECT_EQ(run.Err, "Erreur lors de la lecture des utilisateurs du domaine.\n" +
-                           Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) + "\n");
+    // The two lines of the message, then the server, what it said and what to do.
+    const std::string start = "Erreur lors de la lecture des utilisateurs du domaine.\n" +
+                              Windows1252ToUtf8(SystemErrorText(ErrorLogonFailure)) +
+                              "\nLe serveur " + Env("LDAP_URI") + ":389 a répondu (";
+    EXPECT_TRUE(run.Err.starts_with(start)) << run.Err;
+    EXPECT_TRUE(
+        run.Err.ends_with(") : vérifiez --bind-dn (" + Env("ADMIN_DN") + ") et le mot de passe.\n"))
+        << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 3) << run.Err;
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +9,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -53,6 +58,12 @@ TEST(CommandLineTest, GoodCommandLines) {
          .ReportFile = "-",
          .Suggest = true,
          .Apply = true},
+        {.Name = "persons on standard input",
+         .Arguments = {"ldaps://dc", "-D", "cn=admin", "-y", "mdp", "--import", "-"},
+         .Directory = "ldaps://dc",
+         .BindDn = "cn=admin",
+         .PasswordNeeded = true,
+         .ImportFile = "-"},
         {.Name = "encoding names in any case",
          .Arguments = {"--import", "f.csv", "--encoding=iso-8859-15"},
          .ImportFile = "f.csv",
@@ -162,6 +173,10 @@ TEST(CommandLineTest, BadCommandLines) {
         {"simple bind without DN",
          {"ldaps://dc", "--mechanism", "simple"},
          "une connexion simple demande --bind-dn"},
+        {"persons on standard input, password from the terminal",
+         {"ldaps://dc", "-D", "cn=admin", "--import", "-"},
+         "--import - lit les personnes sur l'entrée standard : le mot de passe vient alors de "
+         "--password-file (-y)"},
         {"unknown mechanism",
          {"--mechanism", "ntlm"},
          "mécanisme inconnu : ntlm (simple, external, gssapi ou anonymous)"},
@@ -215,20 +230,24 @@ TEST(CommandLineTest, PasswordFileGivesItsFirstLine) {
 TEST(CommandLineTest, PasswordFileReadingIsBounded) {
     TTempFolder folder;
     std::string password = "left over";
+#ifndef _WIN32
     EXPECT_EQ(ReadPasswordFile("/dev/zero", password), ErrorInvalidData);
     EXPECT_EQ(password, "");
+#endif
     const std::string longest(MaxPasswordLength, 'x');
     EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "\n"), password), 0);
     EXPECT_EQ(password, longest);
     EXPECT_EQ(ReadPasswordFile(folder.Write("pw", longest + "x"), password), ErrorInvalidData);
     EXPECT_EQ(password, "");
 
+#ifndef _WIN32
     const std::string fifo = folder / "tube";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(fifo) << "Secret1!\nrest\n"; });
     EXPECT_EQ(ReadPasswordFile(fifo, password), 0);
     writer.join();
     EXPECT_EQ(password, "Secret1!");
+#endif
 }
 
 // The manual page documents every option that --help lists (roff writes a

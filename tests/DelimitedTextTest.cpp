@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "import/DelimitedText.h"
 #include "import/ImportDriver.h"
 
@@ -72,6 +75,7 @@ protected:
         state.PairImportedPerson("OLD", "Person", "");
     }
 
+    std::string FileName() const { return folder / "personnes.csv"; }
     TChangeReport Import(const std::string& bytes) {
         return OpenPersonFile(state, ui, folder.Write("personnes.csv", bytes));
     }
@@ -122,10 +126,18 @@ TEST_F(OpenTextFileTest, EarlyExitsLeaveTheListsAsTheyWere) {
         bool acceptEncoding;
         std::string message;
     } cases[] = {
-        {"header only", "NOM;PRENOM\n", true, "Fichier vide"},
+        {"header only", "NOM;PRENOM\n", true,
+         "Le fichier " + FileName() +
+             " n'a qu'une ligne : celle des noms de champs, sans personne apr\xE8s."},
         {"empty file", "", true, "Fichier vide"},
         {"UTF-16 stops at its first NUL", std::string("\xFF\xFEN\0O\0M\0\n\0a\0", 12), true,
-         "Fichier vide"},
+         "Le fichier " + FileName() +
+             " est en UTF-16 : enregistrez-le en UTF-8 ou en "
+             "Windows-1252 pour l'importer."},
+        {"UTF-16 without its mark", std::string("N\0O\0M\0\n\0a\0", 10), true,
+         "Le fichier " + FileName() +
+             " contient des octets nuls : ce n'est pas un texte en UTF-8 ou en Windows-1252 "
+             "(UTF-16 ?)."},
         {"encoding refused", "NOM;PRENOM\nDupont;Jean\n", false, "Abandon"},
         {"no surname column", "NAME;PRENOM\nDupont;Jean\n", true, "Abandon"},
         {"separators only", ";;;;\n;;\n", true, "Abandon"},
@@ -145,7 +157,7 @@ TEST_F(OpenTextFileTest, UnreadableFile) {
     const std::string missing = folder / "absent.csv";
     OpenPersonFile(state, ui, missing);
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + missing +
-                                                    " Le fichier sp\xE9"
+                                                    " : Le fichier sp\xE9"
                                                     "cifi\xE9 est introuvable"});
     EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"OLD"});
     ui.Messages.clear();

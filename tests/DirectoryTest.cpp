@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Tests against the throwaway Samba AD DC that scripts/samba-dc.sh starts;
 // CONCORDIX_TEST_DC names its folder. scripts/test-all.sh runs the suites
 // whose name ends in DirectoryTest beside the DC, in its network namespace.
@@ -116,22 +119,35 @@ public:
     int Port() const { return port_; }
     void Cut() {
         if (!cut_.exchange(true)) {
-            const char byte = 0;
-            [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+            Wake();
         }
+    }
+    // A stalled relay holds the server's answers back, as a server that
+    // stopped answering would; they flow again once it is released.
+    void Stall(bool stalled) {
+        stalled_ = stalled;
+        Wake();
     }
 
 private:
+    void Wake() {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+    }
     void Run() {
         std::vector<std::pair<int, int>> pairs; // client, server
         while (!cut_) {
             std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
             for (const auto& [client, server] : pairs) {
                 fds.push_back({client, POLLIN, 0});
-                fds.push_back({server, POLLIN, 0});
+                fds.push_back({server, static_cast<short>(stalled_ ? 0 : POLLIN), 0});
             }
             if (poll(fds.data(), fds.size(), -1) < 0 || cut_) {
                 break;
+            }
+            if (fds[0].revents & POLLIN) {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t read_ = read(wake_[0], &byte, 1);
             }
             const std::size_t polled = pairs.size(); // a pair accepted now was not polled
             if (fds[1].revents & POLLIN) {
@@ -183,6 +199,7 @@ private:
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> stalled_{false};
     std::thread thread_;
 };
 
@@ -229,37 +246,155 @@ TEST(DirectoryTest, DirectoryStartTlsSimpleBindReadsTheBaseFromTheServer) {
     EXPECT_GE(records.size(), 171u);
 }
 
-TEST(DirectoryTest, DirectoryBindFailures) {
+// Each failure to open has a status whose text is true, and a detail that
+// names the server, says what it said and what to do.
+TEST(DirectoryTest, DirectoryOpenFailures) {
     REQUIRE_DC();
+    const std::string ldap = dc->env.at("LDAP_URI");
+    const std::string ldaps = dc->env.at("LDAPS_URI");
+    const std::string ca = dc->env.at("CA_FILE");
+    // A file of authorities, none of which signed the DC's certificate.
+    const std::string otherAuthorities = "/etc/ssl/certs/ca-certificates.crt";
     const struct {
         const char* name;
         std::string uri;
+        TBindMechanism mechanism;
         std::string password;
         std::string caFile;
+        std::string base;
         int status;
+        std::vector<std::string> said; // what the detail holds
     } cases[] = {
-        {"wrong password over StartTLS", dc->env.at("LDAP_URI"), "Faux-mot-de-passe1",
-         dc->env.at("CA_FILE"), ErrorLogonFailure},
-        {"wrong password over ldaps", dc->env.at("LDAPS_URI"), "Faux-mot-de-passe1",
-         dc->env.at("CA_FILE"), ErrorLogonFailure},
-        {"empty password", dc->env.at("LDAP_URI"), "", dc->env.at("CA_FILE"), ErrorLogonFailure},
+        {"wrong password over StartTLS",
+         ldap,
+         TBindMechanism::Simple,
+         "Faux-mot-de-passe1",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {ldap, "--bind-dn"}},
+        {"wrong password over ldaps",
+         ldaps,
+         TBindMechanism::Simple,
+         "Faux-mot-de-passe1",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {ldaps, "--bind-dn"}},
+        {"empty password",
+         ldap,
+         TBindMechanism::Simple,
+         "",
+         ca,
+         "",
+         ErrorLogonFailure,
+         {"--bind-dn"}},
         // A certificate that fails its check is said as such, and no
         // password goes out in the clear instead, even to loopback.
-        {"untrusted certificate over StartTLS", dc->env.at("LDAP_URI"), dc->password, "/dev/null",
-         ErrorCertificateUntrusted},
-        {"untrusted certificate over ldaps", dc->env.at("LDAPS_URI"), dc->password, "/dev/null",
-         ErrorCertificateUntrusted},
-        {"no server there", "ldap://127.0.0.1:1", dc->password, dc->env.at("CA_FILE"),
-         ErrorBadNetPath},
+        {"untrusted certificate over StartTLS",
+         ldap,
+         TBindMechanism::Simple,
+         dc->password,
+         otherAuthorities,
+         "",
+         ErrorCertificateUntrusted,
+         {ldap}},
+        {"untrusted certificate over ldaps",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         otherAuthorities,
+         "",
+         ErrorCertificateUntrusted,
+         {ldaps}},
+        {"no server there",
+         "ldap://127.0.0.1:1",
+         TBindMechanism::Simple,
+         dc->password,
+         ca,
+         "",
+         ErrorDsServerDown,
+         {"ldap://127.0.0.1:1", "ne répond pas"}},
+        {"authority file missing",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         ca + ".absent",
+         "",
+         ErrorFileNotFound,
+         {"--ca-file", ca + ".absent"}},
+        {"authority file a folder",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         "/etc",
+         "",
+         ErrorNotARegularFile,
+         {"--ca-file"}},
+        {"unknown base",
+         ldaps,
+         TBindMechanism::Simple,
+         dc->password,
+         ca,
+         "OU=Absent," + dc->env.at("BASE_DN"),
+         ErrorDsNoSuchObject,
+         {"OU=Absent", ldaps, "--base"}},
+        {"no Kerberos ticket",
+         ldap,
+         TBindMechanism::Gssapi,
+         "",
+         ca,
+         "",
+         ErrorNoCredentials,
+         {ldap, "kinit", "--bind-dn"}},
+        {"a mechanism the server refuses",
+         ldap,
+         TBindMechanism::External,
+         "",
+         ca,
+         "",
+         ErrorDsAuthMethodNotSupported,
+         {ldap, "EXTERNAL", "--mechanism"}},
+        {"anonymous over ldaps may not read",
+         ldaps,
+         TBindMechanism::Anonymous,
+         "",
+         ca,
+         dc->env.at("BASE_DN"),
+         ErrorAccessDenied,
+         {ldaps, "--bind-dn", "kinit"}},
     };
     for (const auto& c : cases) {
         TDirectoryOptions options = AdminOptions(*dc, c.uri);
+        options.Mechanism = c.mechanism;
         options.Password = c.password;
         options.TlsCaFile = c.caFile;
+        options.BaseDn = c.base;
+        if (c.mechanism != TBindMechanism::Simple) {
+            options.BindDn.clear();
+        }
         std::unique_ptr<TAccountDatabase> database;
-        EXPECT_EQ(OpenAccountDatabase(options, database), c.status) << c.name;
+        std::string detail;
+        EXPECT_EQ(OpenAccountDatabase(options, database, detail), c.status) << c.name;
         EXPECT_EQ(database, nullptr) << c.name;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(detail.find(Win1252(said)), std::string::npos)
+                << c.name << ": " << said << " in " << detail;
+        }
     }
+}
+
+// Without a mechanism or an identity, ldapi:// uses one the server offers:
+// Samba offers no EXTERNAL, so the privileged socket's own identity.
+TEST(DirectoryTest, DirectoryLdapiDefaultIsTheSocketsOwnIdentity) {
+    REQUIRE_DC();
+    TDirectoryOptions options;
+    options.Directory = dc->env.at("LDAPI_URI");
+    const auto database = Open(options);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->BaseDn(), dc->env.at("BASE_DN"));
+    TUserInfo3 info;
+    EXPECT_EQ(database->UserGetInfo("kova010", info), 0);
 }
 
 TEST(DirectoryTest, DirectoryUnknownLogin) {
@@ -403,9 +538,11 @@ public:
             onFinished(write);
         }
     }
+    bool StillWaiting() override { return !onWait || onWait(); }
     std::size_t sent = 0;
     std::vector<std::string> finished;
     std::function<void(const TAccountWrite&)> onFinished;
+    std::function<bool()> onWait;
 };
 
 // Several modifies in flight: the guard still refuses the account another
@@ -485,6 +622,40 @@ TEST(DirectoryTest, DirectoryServerLostDuringPipelinedWrites) {
             << logins[i];
     }
     EXPECT_GE(unknown, 1);
+}
+
+// A server that stops answering: the wait still hears the user, a cancel
+// ends it with the outcomes unknown, and once the server answers again the
+// same connection reads what it made of the changes.
+TEST(DirectoryTest, DirectoryStalledServerHearsACancelAndIsReadAfterwards) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database =
+        Open(AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay.Port())));
+    ASSERT_NE(database, nullptr);
+    const std::vector<std::string> logins = WriteLogins(21, 24);
+    const std::string run = "STALLED" + std::to_string(getpid());
+    std::vector<TAccountWrite> writes = ReadForWrites(*database, logins, run);
+    relay.Stall(true);
+    TRunRecorder recorder;
+    int waits = 0;
+    recorder.onWait = [&] { return ++waits < 3; };
+    database->UserSetInfos(writes, recorder);
+
+    EXPECT_EQ(waits, 3);
+    ASSERT_EQ(recorder.finished.size(), logins.size());
+    for (const TAccountWrite& write : writes) {
+        EXPECT_EQ(write.Status, ErrorCancelled) << write.Login;
+        EXPECT_FALSE(write.Answered) << write.Login;
+    }
+    relay.Stall(false);
+    std::vector<TUserInfo3> after;
+    std::vector<int> statuses;
+    database->UserGetInfos(logins, after, statuses);
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        ASSERT_EQ(statuses[i], 0) << logins[i];
+        EXPECT_EQ(after[i].FullName, run) << logins[i] << ": the server made the change";
+    }
 }
 
 // A cancel in the middle of a pipelined run: the rows turned green are

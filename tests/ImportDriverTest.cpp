@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "import/ImportDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
@@ -31,6 +36,7 @@ protected:
     }
 };
 
+#ifndef _WIN32 // Linux's own devices and pipes
 // A device or a pipe is refused at once: no endless read, no hang.
 TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
     const std::string fifo = folder / "tube.csv";
@@ -51,6 +57,7 @@ TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
             << ui.Messages[0];
     }
 }
+#endif
 
 // Running out of memory ends the import with a message, never the program.
 TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
@@ -61,7 +68,7 @@ TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
     const std::string file = folder.Write("personnes.csv", "NOM;PRENOM\nDupont;Jean\n");
     const TChangeReport report = OpenPersonFile(state, ui, file);
     ExpectUnchanged(ui, state);
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " " +
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " : " +
                                                     SystemErrorText(ErrorNotEnoughMemory)});
     EXPECT_TRUE(report.NotFoundReordered);
 }

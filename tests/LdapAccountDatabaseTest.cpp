@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The decisions the LDAP backend takes before a password leaves the process,
 // against a small fake server that refuses StartTLS and notes any bind.
 #include "accounts/LdapAccountDatabase.h"
@@ -185,8 +188,15 @@ TEST(LdapAccountDatabaseTest, ALoopbackLookingNameIsNotLoopback) {
             mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
             _exit(77);
         }
+        // A refused StartTLS is said as such, with the way that works.
         std::unique_ptr<TAccountDatabase> database;
-        _exit(OpenAccountDatabase(SimpleBind(uri), database) == ErrorDsStrongAuthRequired ? 0 : 1);
+        std::string detail;
+        const int opened = OpenAccountDatabase(SimpleBind(uri), database, detail);
+        _exit(opened == ErrorUnsupportedFunction &&
+                      detail.find("refuse StartTLS") != std::string::npos &&
+                      detail.find("ldaps://") != std::string::npos
+                  ? 0
+                  : 1);
     }
     int status = 0;
     server.Serve([&] { return waitpid(child, &status, WNOHANG) == child; });
@@ -195,6 +205,46 @@ TEST(LdapAccountDatabaseTest, ALoopbackLookingNameIsNotLoopback) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(server.BindSeen());
+}
+
+// ldapi:// without a mechanism: EXTERNAL only where the server offers it.
+TEST(LdapAccountDatabaseTest, LdapiDefaultMechanismIsOneTheServerOffers) {
+    const struct {
+        const char* name;
+        std::vector<std::string> offered;
+        TBindMechanism chosen;
+    } cases[] = {
+        {"OpenLDAP", {"EXTERNAL", "SCRAM-SHA-256"}, TBindMechanism::External},
+        {"in lower case", {"external"}, TBindMechanism::External},
+        {"Samba", {"GSS-SPNEGO", "GSSAPI", "NTLM"}, TBindMechanism::Anonymous},
+        {"none offered", {}, TBindMechanism::Anonymous},
+        {"a longer name", {"EXTERNALS"}, TBindMechanism::Anonymous},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LdapiDefaultMechanism(c.offered), c.chosen) << c.name;
+    }
+}
+
+// An authority file that cannot be read stops the open before any
+// connection, with the file and the option named.
+TEST(LdapAccountDatabaseTest, AuthorityFileThatCannotBeRead) {
+    TTempFolder folder;
+    const struct {
+        const char* name;
+        std::string file;
+        int status;
+    } cases[] = {
+        {"missing", folder / "absent.pem", ErrorFileNotFound},
+        {"a folder", folder.path.string(), ErrorNotARegularFile},
+    };
+    for (const auto& c : cases) {
+        TDirectoryOptions options = SimpleBind("ldaps://127.0.0.1:1");
+        options.TlsCaFile = c.file;
+        std::unique_ptr<TAccountDatabase> database;
+        std::string detail;
+        EXPECT_EQ(OpenAccountDatabase(options, database, detail), c.status) << c.name;
+        EXPECT_NE(detail.find("--ca-file, " + c.file), std::string::npos) << detail;
+    }
 }
 
 } // namespace
@@ -215,7 +265,7 @@ TEST(LdapAccountDatabaseTest, StalledTlsHandshakeEndsAtTheTimeout) {
         SimpleBind("ldaps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     options.TimeoutSeconds = 1;
     std::unique_ptr<TAccountDatabase> database;
-    EXPECT_EQ(OpenAccountDatabase(options, database), ErrorBadNetPath);
+    EXPECT_EQ(OpenAccountDatabase(options, database), ErrorDsServerDown);
     EXPECT_EQ(database, nullptr);
     close(listener);
 }

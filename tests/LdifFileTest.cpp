@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "accounts/LdifFile.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +142,50 @@ TEST(LdifFileTest, ReadsValuesAsLibldapDoes) {
     EXPECT_EQ(entries[0].Attributes[1].Value, "\xC3\xA9l\xC3\xA8ve");
     EXPECT_EQ(entries[0].Find("comment")->Value, "");
     EXPECT_EQ(entries[0].Find("description")->Value, "long folded");
+}
+
+} // namespace
+
+namespace {
+
+// Each value is written as libldap's writer wrote it (these are its bytes):
+// as it stands when it is printable ASCII that starts and ends with a
+// visible character other than ':' or '<', in base64 otherwise and always
+// for a password or a ";binary" value; never folded, however long.
+TEST(LdifFileTest, WritesValuesAsLibldapDid) {
+    const struct {
+        const char* Name;
+        std::string Type;
+        std::string Value;
+        std::string Line;
+    } cases[] = {
+        {"plain", "displayName", "DUPONT Jean", "displayName: DUPONT Jean"},
+        {"empty", "comment", "", "comment:"},
+        {"punctuation", "comment", "1;2;~;\"x\"", "comment: 1;2;~;\"x\""},
+        {"colon inside", "comment", "a:b", "comment: a:b"},
+        {"starts with a space", "comment", " a", "comment:: IGE="},
+        {"ends with a space", "comment", "a ", "comment:: YSA="},
+        {"starts with a colon", "comment", ":a", "comment:: OmE="},
+        {"starts with less-than", "comment", "<a", "comment:: PGE="},
+        {"only a space", "comment", " ", "comment:: IA=="},
+        {"accent (UTF-8)", "displayName",
+         "B\xC3\xA9"
+         "atrice",
+         "displayName:: QsOpYXRyaWNl"},
+        {"line break", "comment", "a\nb", "comment:: YQpi"},
+        {"tab", "comment", "a\tb", "comment:: YQli"},
+        {"DEL", "comment", "a\x7F", "comment:: YX8="},
+        {"NUL", "comment", std::string("a\0b", 3), "comment:: YQBi"},
+        {"password", "userPassword", "secret", "userPassword:: c2VjcmV0"},
+        {"password in capitals", "USERPASSWORD", "x", "USERPASSWORD:: eA=="},
+        {"password by its OID", "2.5.4.35", "x", "2.5.4.35:: eA=="},
+        {"binary option", "jpegPhoto;binary", "x", "jpegPhoto;binary:: eA=="},
+        {"long, not folded", "comment", std::string(200, 'x'), "comment: " + std::string(200, 'x')},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EXPECT_EQ(LdifAttributeLine(test.Type, test.Value), test.Line);
+    }
 }
 
 } // namespace

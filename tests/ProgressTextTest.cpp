@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/ProgressText.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,15 @@ TEST(ProgressTextTest, CountsLoginAndTimeLeft) {
          6.0,
          {Win1252("Écriture des comptes"), "10 comptes sur 2000", "Compte : a",
           "Temps restant : environ 20 min"}},
+        {"one account is no pace yet",
+         {TKind::Writes, 1, 64, "a"},
+         1.5,
+         {Win1252("Écriture des comptes"), "1 compte sur 64", "Compte : a", ""}},
+        {"a small run goes by its twentieth",
+         {TKind::Writes, 2, 30, "a"},
+         1.0,
+         {Win1252("Écriture des comptes"), "2 comptes sur 30", "Compte : a",
+          "Temps restant : environ 14 s"}},
         {"before the first answer",
          {TKind::Writes, 0, 5, ""},
          1.0,

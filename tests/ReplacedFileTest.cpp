@@ -1,4 +1,7 @@
-#include "text/ReplacedFile.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "system/ReplacedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,35 @@ TEST(ReplacedFileTest, RefusesAFileWithSeveralHardLinks) {
     EXPECT_EQ(Content(path), "old\n");
     EXPECT_EQ(Content(other), "old\n");
     EXPECT_NE(SystemErrorText(ErrorTooManyLinks).find("liens physiques"), std::string::npos);
+}
+
+// Renaming over a file bypasses its mode: a write-protected file is refused
+// before anything is written, root's run included.
+TEST(ReplacedFileTest, RefusesAWriteProtectedFile) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, NeverAsked), ErrorAccessDenied);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(Content(path), "old\n");
+}
+
+// A file moved into the locked file's place (as mv does) is someone else's
+// work: the replacement leaves it, and says so.
+TEST(ReplacedFileTest, LeavesAFileMovedIntoItsPlace) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    std::string bytes;
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    fs::rename(folder.Write("edited.ldif", "edited elsewhere\n"), path);
+
+    EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
+    EXPECT_EQ(Content(path), "edited elsewhere\n");
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    EXPECT_NE(SystemErrorText(ErrorFileReplaced).find("remplac"), std::string::npos);
 }
 
 // Only a regular file is locked and replaced: a pipe in its place is

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "text/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
@@ -58,15 +63,18 @@ TEST_F(TextFileTest, ErrorCodes) {
     EXPECT_EQ(ReadTextFile((folder / "missing.csv").string(), lines), ErrorFileNotFound);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(ReadTextFile((folder / "nofolder" / "x.csv").string(), lines), ErrorPathNotFound);
-    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorAccessDenied);
+    EXPECT_EQ(ReadTextFile(folder.string(), lines), ErrorNotARegularFile);
     EXPECT_EQ(ReadTextFile("", lines), ErrorPathNotFound);
+#ifndef _WIN32
     if (geteuid() != 0) {
         const std::string locked = Write("locked.csv", "x");
         fs::permissions(locked, fs::perms::none);
         EXPECT_EQ(ReadTextFile(locked, lines), ErrorAccessDenied);
     }
+#endif
 }
 
+#ifndef _WIN32 // Linux's own devices and pipes
 // Only regular files are read: a device may never end, a pipe never start.
 TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
     const std::string fifo = folder / "tube";
@@ -79,6 +87,7 @@ TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
     EXPECT_NE(SystemErrorText(ErrorNotARegularFile).find("pas un fichier ordinaire"),
               std::string::npos);
 }
+#endif
 
 TEST(SystemErrorTest, FrenchTextsTrimmed) {
     EXPECT_EQ(SystemErrorText(2), "Le fichier sp\xE9"

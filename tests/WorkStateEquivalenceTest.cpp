@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // The indexed pairing against a plain linear walk over the rows, on random
 // small lists: names from a small pool with case, accent and given-name
 // variations, random birth dates, random orders, some rows already taken.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/WriteChanges.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@ class TMemoryDatabase : public TAccountDatabase {
 public:
     std::map<std::string, std::string> fullNames;
     std::map<std::string, int> failingSets;
+    std::map<std::string, int> lostAnswers; // the write is made, its answer lost
     std::vector<std::string> written;
 
     int UserEnum(std::unique_ptr<TUserBatch>&, std::uint32_t&, std::uint32_t&,
@@ -49,7 +53,8 @@ public:
         }
         fullNames[name] = *info.FullName;
         written.push_back(name);
-        return ErrorSuccess;
+        const auto lost = lostAnswers.find(name);
+        return lost != lostAnswers.end() ? lost->second : ErrorSuccess;
     }
 };
 
@@ -172,6 +177,47 @@ TEST(WriteChangesTest, JournalHearsEachWriteAndMayRefuse) {
     EXPECT_TRUE(refused.Database.written.empty());
     EXPECT_EQ(refused.PendingLogins(), AllLogins);
     EXPECT_EQ(refused.Ui.Messages, std::vector<std::string>{Summary(0)});
+}
+
+// A write without an answer (a server that timed out or went away) is read
+// again: made, it is written like the others and the journal hears it; not
+// seen, it stays pending and the summary counts it as unanswered.
+TEST(WriteChangesTest, WritesWithoutAnAnswerAreSettledByReadingThemAgain) {
+    const std::string unanswered =
+        Win1252("\n1 changement de nom sans réponse du serveur : à vérifier dans l'annuaire");
+    const struct {
+        const char* name;
+        bool made; // whether a1's change reached the directory
+        std::vector<std::string> pending;
+        std::vector<std::string> journal;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"made",
+         true,
+         Logins(2, 4),
+         {"done a0 0", "done a1 1460", "done a1 0"},
+         {"Erreur 1460 en modifiant le compte a2", Summary(2)}},
+        {"not seen",
+         false,
+         Logins(1, 4),
+         {"done a0 0", "done a1 1460"},
+         {"Erreur 1460 en modifiant le compte a1", Summary(1) + unanswered}},
+    };
+    for (const auto& c : cases) {
+        TRun run;
+        (c.made ? run.Database.lostAnswers : run.Database.failingSets)["a1"] = ErrorTimeout;
+        TRecordingJournal journal;
+        const TOutcome outcome =
+            ApplyChanges(run.State, run.Ui, TWriteTarget{&run.Database, 0, &journal});
+        std::vector<std::string> outcomes;
+        std::copy_if(journal.events.begin(), journal.events.end(), std::back_inserter(outcomes),
+                     [](const std::string& event) { return event.starts_with("done"); });
+        EXPECT_EQ(outcomes, c.journal) << c.name;
+        EXPECT_EQ(run.PendingLogins(), c.pending) << c.name;
+        EXPECT_EQ(run.Ui.Messages, c.messages) << c.name;
+        EXPECT_EQ(outcome.Status, ErrorTimeout) << c.name;
+        EXPECT_EQ(outcome.Count, static_cast<long long>(4 - c.pending.size())) << c.name;
+    }
 }
 
 // Two logins that differ only by case in an LDIF directory: the correction

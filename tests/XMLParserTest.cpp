@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "xml/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -463,13 +466,15 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
     EXPECT_EQ(doc.Line(), 0);
     EXPECT_EQ(doc.FileName(), missing);
 
-    EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorAccessDenied);
+    EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorNotARegularFile);
     EXPECT_EQ(message.rfind("Impossible d'ouvrir le fichier \"", 0), 0u) << "a folder never opens";
 
+#ifndef _WIN32
     // Opened, then the reading failed: the system's text alone.
     const int readError = doc.LoadFromFile("/proc/self/mem", message);
     EXPECT_NE(readError, 0);
     EXPECT_EQ(message, SystemErrorText(readError));
+#endif
 
     EXPECT_EQ(doc.LoadFromFile("", message), 0);
     EXPECT_EQ(message, "");

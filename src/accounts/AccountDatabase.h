@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <array>
@@ -74,6 +77,7 @@ struct TAccountWrite {
     TUserInfo3 Info;
     int Status = WriteNotSent;
     bool Answered = false; // false after a send: whether it was made is unknown
+    std::string Said = {}; // what the server said of a failure (UTF-8), when it said something
 };
 
 // Watches a run of writes; a journal, the progress display and a cancel
@@ -97,6 +101,11 @@ public:
     // Asked before each new send: false stops the run; what is in flight
     // still ends and is reported.
     virtual bool KeepSending();
+
+    // Asked a few times a second while answers are awaited, so that the user
+    // still sees the progress and may cancel: false abandons what is in
+    // flight (its outcome then unknown) and stops the run.
+    virtual bool StillWaiting() { return true; }
 
     // Why AboutToSend stopped the run, for the user (French, Windows-1252);
     // empty when it did not.

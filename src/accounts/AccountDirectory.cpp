@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "accounts/AccountDirectory.h"
 
 #include "accounts/LdapAccountDatabase.h"
@@ -27,11 +30,15 @@ int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatab
     // No name: libldap's own defaults (ldap.conf, LDAPURI) say where the directory is.
     if (name.empty() || StartsWithNoCase(name, "ldap://") || StartsWithNoCase(name, "ldaps://") ||
         StartsWithNoCase(name, "ldapi://")) {
-        return TLdapAccountDatabase::Open(std::move(options), database);
+        return TLdapAccountDatabase::Open(std::move(options), database, &detail);
     }
     WipeSecret(options.Password); // no other backend takes a password
     if (name.size() > 5 && SameTextAscii(name.substr(name.size() - 5), ".ldif")) {
         return TLdifAccountDatabase::Open(name, options.PageSize, database, &detail);
     }
     return ErrorNotSupported;
+}
+
+std::string DefaultDirectory() {
+    return TLdapAccountDatabase::ConfiguredUri();
 }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <cstddef>
@@ -8,7 +11,8 @@
 
 // How to reach the account database, as the command line gives it.
 enum class TBindMechanism {
-    Automatic, // simple with a bind DN, otherwise EXTERNAL over ldapi:// and GSSAPI elsewhere
+    Automatic, // simple with a bind DN; otherwise over ldapi:// EXTERNAL where the server
+               // offers it, else the socket's own identity; GSSAPI elsewhere
     Simple,    // bind DN and password, only over TLS or to loopback
     External,  // SASL EXTERNAL: the peer credentials of ldapi:// or a TLS client certificate
     Gssapi,    // SASL GSSAPI: the Kerberos ticket of the session
@@ -22,7 +26,7 @@ struct TDirectoryOptions {
     TBindMechanism Mechanism = TBindMechanism::Automatic;
     std::string BindDn;
     std::string Password;  // asked by the caller; never logged, cleared after the bind
-    std::string TlsCaFile; // empty: libldap's own settings (ldap.conf, LDAPTLS_CACERT)
+    std::string TlsCaFile; // added to libldap's own settings (ldap.conf, ldaprc, LDAPTLS_CACERT)
     std::size_t PageSize = 1000;
     // The network and operation timeout; 0: ldap.conf's NETWORK_TIMEOUT and
     // TIMEOUT, or 30 seconds where it sets none.
@@ -37,3 +41,8 @@ int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatab
 // French, Windows-1252, empty otherwise.
 int OpenAccountDatabase(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database,
                         std::string& detail);
+
+// The directory the machine's LDAP settings name (ldap.conf, an ldaprc,
+// LDAPURI), as a URI; empty when they name none and libldap would fall back
+// on ldap://localhost.
+std::string DefaultDirectory();

@@ -1,4 +1,7 @@
-# The account-database backends use OpenLDAP's client library (LDAP and LDIF).
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+# The LDAP backend uses OpenLDAP's client library.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(CONCORDIX_LDAP QUIET IMPORTED_TARGET ldap lber)

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "accounts/LdapAccountDatabase.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +26,8 @@
 #include "accounts/SecretMemory.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
+#include "text/TextFile.h"
+#include "text/Windows1252.h"
 
 // libldap waits for a TLS handshake given a network timeout on a
 // non-blocking socket, in a loop that spins while the server stalls and may
@@ -82,6 +89,10 @@ private:
 
 namespace {
 
+// How long one wait for a write's answer lasts before the listener is asked
+// again: a cancel is heard within it.
+constexpr long WaitSliceMicroseconds = 200000;
+
 constexpr const char* NormalAccountFilter =
     "(&(objectClass=user)(userAccountControl:1.2.840.113556.1.4.803:=512))";
 
@@ -133,12 +144,103 @@ int StatusOf(int ldapCode) {
     }
 }
 
-// At open, a server that cannot be reached is a bad network path.
+bool IsServerDown(int ldapCode) {
+    return ldapCode == LDAP_SERVER_DOWN || ldapCode == LDAP_CONNECT_ERROR;
+}
+
+// At open, a server that cannot be reached is a server down.
 int OpenStatusOf(int ldapCode) {
-    if (ldapCode == LDAP_SERVER_DOWN || ldapCode == LDAP_CONNECT_ERROR) {
-        return ErrorBadNetPath;
+    return IsServerDown(ldapCode) ? ErrorDsServerDown : StatusOf(ldapCode);
+}
+
+// A text of libldap or of the server (UTF-8) as program text.
+std::string ProgramText(const char* utf8) {
+    return utf8 == nullptr ? std::string() : Utf8ToWindows1252Exact(utf8);
+}
+
+// A list of URIs as libldap gives it ("ldap://host:389/??base ..."), each
+// cut after its server: what a person wrote or would write.
+std::string ShownUri(const char* uris) {
+    std::string shown;
+    std::string_view rest = uris != nullptr ? uris : "";
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        std::string_view one = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        const std::size_t server = one.find("://");
+        if (server != std::string_view::npos) {
+            one = one.substr(0, std::min(one.find('/', server + 3), one.size()));
+        }
+        if (!one.empty()) {
+            shown += (shown.empty() ? "" : " ") + std::string(one);
+        }
     }
-    return StatusOf(ldapCode);
+    return shown;
+}
+
+// The URI the handle connects to, as program text.
+std::string UriOf(LDAP* ld) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    std::string text = ProgramText(ShownUri(uri).c_str());
+    ldap_memfree(uri);
+    return text;
+}
+
+// What the server (or libldap) said of `ldapCode`, in parentheses with a
+// space before, for a message.
+std::string SaidOf(LDAP* ld, int ldapCode) {
+    char* message = nullptr;
+    ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &message);
+    std::string said = ProgramText(message);
+    ldap_memfree(message);
+    if (said.empty()) {
+        said = ProgramText(ldap_err2string(ldapCode));
+    }
+    return said.empty() ? std::string() : " (" + said + ")";
+}
+
+// A file holding the authorities of two files, gone with this object.
+class TCombinedAuthorities {
+public:
+    TCombinedAuthorities(const std::string& first, const std::string& second) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                           "/concordix-ca-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            return;
+        }
+        const std::string both = first + "\n" + second + "\n";
+        const bool written =
+            write(fd, both.data(), both.size()) == static_cast<ssize_t>(both.size());
+        close(fd);
+        Path = std::move(name);
+        if (!written) {
+            unlink(Path.c_str());
+            Path.clear();
+        }
+    }
+    ~TCombinedAuthorities() {
+        if (!Path.empty()) {
+            unlink(Path.c_str());
+        }
+    }
+    TCombinedAuthorities(const TCombinedAuthorities&) = delete;
+    TCombinedAuthorities& operator=(const TCombinedAuthorities&) = delete;
+    std::string Path; // empty when it could not be written
+};
+
+// A libldap string option of the settings it read (ldap.conf, ldaprc,
+// LDAPTLS_*), empty where none is set.
+std::string GlobalOption(int option) {
+    char* value = nullptr;
+    if (ldap_get_option(nullptr, option, &value) != LDAP_OPT_SUCCESS || value == nullptr) {
+        return {};
+    }
+    std::string text = value;
+    ldap_memfree(value);
+    return text;
 }
 
 // The members of Cyrus SASL's sasl_interact_t, whose layout is fixed.
@@ -308,6 +410,18 @@ public:
 
 TLdapAccountDatabase::TLdapAccountDatabase() = default;
 
+std::string TLdapAccountDatabase::ConfiguredUri() {
+    char* uri = nullptr;
+    ldap_get_option(nullptr, LDAP_OPT_URI, &uri);
+    const std::string text = ShownUri(uri);
+    ldap_memfree(uri);
+    // libldap's own fallback, which no one configured.
+    if (SameTextAscii(text, "ldap://localhost") || SameTextAscii(text, "ldap://localhost:389")) {
+        return {};
+    }
+    return text;
+}
+
 TLdapAccountDatabase::~TLdapAccountDatabase() {
     if (Watchdog) {
         Watchdog->Disarm();
@@ -318,7 +432,7 @@ TLdapAccountDatabase::~TLdapAccountDatabase() {
 }
 
 int TLdapAccountDatabase::Open(TDirectoryOptions options,
-                               std::unique_ptr<TAccountDatabase>& database) {
+                               std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
     // libldap writes to its socket with plain write(): a server that goes
     // away must give a status, not end the program with SIGPIPE.
     struct sigaction current {};
@@ -335,6 +449,9 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
     }
     WipeSecret(options.Password);
     if (status != ErrorSuccess) {
+        if (detail != nullptr) {
+            *detail = std::move(self->Detail);
+        }
         return status;
     }
     database = std::move(self);
@@ -353,7 +470,9 @@ int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
     const char* uri = options.Directory.empty() ? nullptr : options.Directory.c_str();
     int code = ldap_initialize(&Ld, uri);
     if (code != LDAP_SUCCESS) {
-        return code == LDAP_PARAM_ERROR ? ErrorNotSupported : OpenStatusOf(code);
+        return Fail(code == LDAP_PARAM_ERROR ? ErrorNotSupported : OpenStatusOf(code),
+                    Win1252("Adresse d'annuaire incorrecte : ") + ProgramText(uri) +
+                        Win1252(" (ldap://serveur, ldaps://serveur ou ldapi://socket)."));
     }
     const int version = LDAP_VERSION3;
     ldap_set_option(Ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -371,19 +490,105 @@ int TLdapAccountDatabase::InitializeHandle(const TDirectoryOptions& options) {
         ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
     }
     Watchdog = std::make_unique<TConnectWatchdog>(Ld, TimeoutSeconds);
-    // The server's certificate is always checked: ldap.conf, an ldaprc in the
-    // current folder or LDAPTLS_REQCERT may add authorities to trust, never
-    // turn the check off. The handle gets a TLS context of its own for it.
+    return SetUpTls(options);
+}
+
+int TLdapAccountDatabase::SetUpTls(const TDirectoryOptions& options) {
+    // A new handle gets none of the TLS files libldap read (ldap.conf, an
+    // ldaprc, LDAPTLS_*), only the shared context made from them. The
+    // handle's own context, which forces the certificate check, is made from
+    // them again here, and --ca-file's authorities are added to theirs. They
+    // may add authorities to trust, never turn the check off.
+    for (const int option : {LDAP_OPT_X_TLS_CACERTDIR, LDAP_OPT_X_TLS_CRLFILE}) {
+        const std::string value = GlobalOption(option);
+        if (!value.empty()) {
+            ldap_set_option(Ld, option, value.c_str());
+        }
+    }
+    const std::string certificate = GlobalOption(LDAP_OPT_X_TLS_CERTFILE);
+    const std::string key = GlobalOption(LDAP_OPT_X_TLS_KEYFILE);
+    if (!certificate.empty() && !key.empty()) { // a client certificate, for EXTERNAL
+        ldap_set_option(Ld, LDAP_OPT_X_TLS_CERTFILE, certificate.c_str());
+        ldap_set_option(Ld, LDAP_OPT_X_TLS_KEYFILE, key.c_str());
+    }
+    const std::string settingsFile = GlobalOption(LDAP_OPT_X_TLS_CACERTFILE);
+    std::string authorities = settingsFile;
+    std::unique_ptr<TCombinedAuthorities> combined;
+    if (!options.TlsCaFile.empty()) {
+        std::string given;
+        const int status = ReadWholeFile(options.TlsCaFile, given);
+        if (status != ErrorSuccess) {
+            return Fail(status, Win1252("Le fichier d'autorité de --ca-file, ") +
+                                    ProgramText(options.TlsCaFile.c_str()) +
+                                    Win1252(", ne peut pas être lu : donnez le certificat (PEM) "
+                                            "de l'autorité qui a signé celui du serveur."));
+        }
+        authorities = options.TlsCaFile;
+        std::string theirs;
+        if (!settingsFile.empty() && ReadWholeFile(settingsFile, theirs) == ErrorSuccess) {
+            combined = std::make_unique<TCombinedAuthorities>(theirs, given);
+            if (!combined->Path.empty()) {
+                authorities = combined->Path;
+            }
+        }
+    }
     const int demand = LDAP_OPT_X_TLS_DEMAND;
-    const int newContext = 0;
-    if ((!options.TlsCaFile.empty() &&
-         ldap_set_option(Ld, LDAP_OPT_X_TLS_CACERTFILE, options.TlsCaFile.c_str()) !=
-             LDAP_OPT_SUCCESS) ||
+    const int newContext = 0; // the context is made, and the files read, now
+    if ((!authorities.empty() &&
+         ldap_set_option(Ld, LDAP_OPT_X_TLS_CACERTFILE, authorities.c_str()) != LDAP_OPT_SUCCESS) ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
-        return ErrorInvalidParameter;
+        return Fail(ErrorInvalidData,
+                    Win1252("Les autorités de confiance (") + ProgramText(authorities.c_str()) +
+                        Win1252(") ne sont pas des certificats PEM lisibles : corrigez --ca-file "
+                                "ou TLS_CACERT dans ldap.conf."));
     }
     return ErrorSuccess;
+}
+
+TBindMechanism LdapiDefaultMechanism(const std::vector<std::string>& offered) {
+    const bool external = std::any_of(offered.begin(), offered.end(), [](const std::string& name) {
+        return SameTextAscii(name, "EXTERNAL");
+    });
+    return external ? TBindMechanism::External : TBindMechanism::Anonymous;
+}
+
+int TLdapAccountDatabase::Fail(int status, std::string detail) {
+    Detail = std::move(detail);
+    return status;
+}
+
+int TLdapAccountDatabase::FailOpen(int ldapCode, const std::string& advice) {
+    const std::string uri = UriOf(Ld);
+    if (IsServerDown(ldapCode)) {
+        return Fail(ErrorDsServerDown,
+                    Win1252("Le serveur ") + uri + Win1252(" ne répond pas") +
+                        SaidOf(Ld, ldapCode) +
+                        Win1252(" : vérifiez son nom et son port, et qu'il fonctionne."));
+    }
+    return Fail(OpenStatusOf(ldapCode), Win1252("Le serveur ") + uri + Win1252(" a répondu") +
+                                            SaidOf(Ld, ldapCode) +
+                                            (advice.empty() ? "." : " : " + advice));
+}
+
+int TLdapAccountDatabase::ReadOfferedMechanisms(std::vector<std::string>& offered) {
+    const char* attributes[] = {"supportedSASLMechanisms", nullptr};
+    TMessage result;
+    timeval timeout{TimeoutSeconds, 0};
+    const int code = ldap_search_ext_s(Ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
+                                       const_cast<char**>(attributes), 0, nullptr, nullptr,
+                                       &timeout, 1, &result.message);
+    if (code != LDAP_SUCCESS) {
+        return code;
+    }
+    LDAPMessage* entry = ldap_first_entry(Ld, result.message);
+    berval** values =
+        entry != nullptr ? ldap_get_values_len(Ld, entry, "supportedSASLMechanisms") : nullptr;
+    for (berval** value = values; value != nullptr && *value != nullptr; ++value) {
+        offered.emplace_back((*value)->bv_val, (*value)->bv_len);
+    }
+    ldap_value_free_len(values);
+    return LDAP_SUCCESS;
 }
 
 int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
@@ -392,13 +597,21 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         return status;
     }
     const std::string scheme = SchemeOf(Ld);
+    const std::string uri = UriOf(Ld);
 
     TBindMechanism mechanism = options.Mechanism;
     if (mechanism == TBindMechanism::Automatic) {
         if (!options.BindDn.empty()) {
             mechanism = TBindMechanism::Simple;
         } else if (scheme == "ldapi") {
-            mechanism = TBindMechanism::External;
+            // One the server offers: EXTERNAL, or else the socket's own
+            // identity (Samba's privileged socket offers no EXTERNAL).
+            std::vector<std::string> offered;
+            const int code = ReadOfferedMechanisms(offered);
+            if (code != LDAP_SUCCESS) {
+                return FailOpen(code, {});
+            }
+            mechanism = LdapiDefaultMechanism(offered);
         } else {
             mechanism = TBindMechanism::Gssapi;
         }
@@ -406,8 +619,9 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
 
     int code = LDAP_SUCCESS;
     if (mechanism == TBindMechanism::Simple) {
-        if (options.Password.empty()) {
-            return ErrorLogonFailure; // an empty password would bind anonymously
+        if (options.Password.empty()) { // it would bind anonymously
+            return Fail(ErrorLogonFailure,
+                        Win1252("Le mot de passe est vide : donnez celui de --bind-dn."));
         }
         // A password leaves this process only encrypted, or to this computer.
         if (scheme == "ldap") {
@@ -415,12 +629,20 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
             if (code != LDAP_SUCCESS) {
                 Watchdog->Disarm(); // this connection's set-up is over
                 if (OnlyTheCertificateFails(Ld, true, TimeoutSeconds)) {
-                    return ErrorCertificateUntrusted;
+                    return Fail(ErrorCertificateUntrusted, Win1252("Le serveur ") + uri +
+                                                               Win1252(" a répondu") +
+                                                               SaidOf(Ld, code) + ".");
+                }
+                if (IsServerDown(code) && !ConnectedToLoopback(Ld)) {
+                    return FailOpen(code, {});
                 }
                 if (!ConnectedToLoopback(Ld)) {
-                    return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR
-                               ? ErrorBadNetPath
-                               : ErrorDsStrongAuthRequired;
+                    return Fail(ErrorUnsupportedFunction,
+                                Win1252("Le serveur ") + uri + Win1252(" refuse StartTLS") +
+                                    SaidOf(Ld, code) +
+                                    Win1252(" : un mot de passe n'y passe pas en clair ; "
+                                            "essayez ldaps://, ou --mechanism gssapi après "
+                                            "kinit."));
                 }
                 // TLS may have left the link unusable: a new one, which must
                 // reach this computer too before the password goes out.
@@ -430,27 +652,63 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
                 }
                 code = ldap_connect(Ld);
                 if (code != LDAP_SUCCESS) {
-                    return OpenStatusOf(code);
+                    return FailOpen(code, {});
                 }
                 if (!ConnectedToLoopback(Ld)) {
-                    return ErrorDsStrongAuthRequired;
+                    return Fail(ErrorDsStrongAuthRequired,
+                                Win1252("Le serveur ") + uri +
+                                    Win1252(" n'est plus sur cet ordinateur : un mot de passe "
+                                            "n'y passe pas en clair ; essayez ldaps://."));
                 }
             }
         } else if (scheme != "ldaps" && scheme != "ldapi") {
-            return ErrorNotSupported;
+            return Fail(ErrorNotSupported, Win1252("Adresse d'annuaire inconnue : ") + uri +
+                                               Win1252(" (ldap://, ldaps:// ou ldapi://)."));
         }
         berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
         code = ldap_sasl_bind_s(Ld, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
                                 nullptr, nullptr);
         Watchdog->Disarm(); // this connection's set-up is over
-        if ((code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) && scheme == "ldaps" &&
+        if (IsServerDown(code) && scheme == "ldaps" &&
             OnlyTheCertificateFails(Ld, false, TimeoutSeconds)) {
-            return ErrorCertificateUntrusted;
+            return Fail(ErrorCertificateUntrusted, Win1252("Le serveur ") + uri +
+                                                       Win1252(" a répondu") + SaidOf(Ld, code) +
+                                                       ".");
+        }
+        if (code == LDAP_INVALID_CREDENTIALS) {
+            return FailOpen(code, Win1252("vérifiez --bind-dn (") +
+                                      ProgramText(options.BindDn.c_str()) +
+                                      Win1252(") et le mot de passe."));
         }
     } else if (mechanism == TBindMechanism::External || mechanism == TBindMechanism::Gssapi) {
-        const char* name = mechanism == TBindMechanism::External ? "EXTERNAL" : "GSSAPI";
+        const bool gssapi = mechanism == TBindMechanism::Gssapi;
+        const char* name = gssapi ? "GSSAPI" : "EXTERNAL";
         code = ldap_sasl_interactive_bind_s(Ld, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
                                             SaslDefaults, nullptr);
+        if (code == LDAP_LOCAL_ERROR && gssapi) {
+            return Fail(ErrorNoCredentials,
+                        Win1252("Pas de ticket Kerberos valable pour ") + uri + SaidOf(Ld, code) +
+                            Win1252(" : obtenez-en un avec kinit, ou identifiez-vous avec "
+                                    "--bind-dn DN."));
+        }
+        // Refused by this computer's SASL library before the server had a say.
+        if (code == LDAP_AUTH_UNKNOWN || code == LDAP_NOT_SUPPORTED) {
+            return Fail(ErrorDsAuthMethodNotSupported,
+                        Win1252("Ce poste ne peut pas utiliser le mécanisme ") + name +
+                            Win1252(" avec ") + uri + SaidOf(Ld, code) +
+                            (gssapi ? Win1252(" : installez libsasl2-modules-gssapi-mit, ou "
+                                              "identifiez-vous avec --bind-dn DN.")
+                                    : Win1252(" : il lui faut ldapi:// ou un certificat client "
+                                              "TLS ; choisissez-en un autre avec --mechanism, ou "
+                                              "identifiez-vous avec --bind-dn DN.")));
+        }
+        if (code == LDAP_AUTH_METHOD_NOT_SUPPORTED || code == LDAP_LOCAL_ERROR) {
+            return Fail(ErrorDsAuthMethodNotSupported,
+                        Win1252("Le serveur ") + uri + Win1252(" n'accepte pas le mécanisme ") +
+                            name + SaidOf(Ld, code) +
+                            Win1252(" : choisissez-en un autre avec --mechanism, ou "
+                                    "identifiez-vous avec --bind-dn DN."));
+        }
     } else {
         // An explicit anonymous bind: a connection that never binds may be
         // granted more, as on Samba's privileged socket.
@@ -458,33 +716,59 @@ int TLdapAccountDatabase::Connect(const TDirectoryOptions& options) {
         code = ldap_sasl_bind_s(Ld, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
     }
     if (code != LDAP_SUCCESS) {
-        return OpenStatusOf(code);
+        return FailOpen(code, {});
     }
     return ReadBaseDn(options.BaseDn);
 }
 
 int TLdapAccountDatabase::ReadBaseDn(const std::string& given) {
     Base = given;
-    if (!Base.empty()) {
-        return ErrorSuccess;
-    }
-    char* defaultBase = nullptr;
-    if (ldap_get_option(Ld, LDAP_OPT_DEFBASE, &defaultBase) == LDAP_OPT_SUCCESS &&
-        defaultBase != nullptr) {
-        Base = defaultBase;
-        ldap_memfree(defaultBase);
-        if (!Base.empty()) {
-            return ErrorSuccess;
+    if (Base.empty()) {
+        char* defaultBase = nullptr;
+        if (ldap_get_option(Ld, LDAP_OPT_DEFBASE, &defaultBase) == LDAP_OPT_SUCCESS &&
+            defaultBase != nullptr) {
+            Base = defaultBase;
+            ldap_memfree(defaultBase);
         }
+    }
+    timeval timeout{TimeoutSeconds, 0};
+    if (!Base.empty()) {
+        // A base given (or set in ldap.conf) must exist, and be readable by
+        // this identity: said now, with what to do, rather than at the
+        // first page.
+        const char* none[] = {LDAP_NO_ATTRS, nullptr};
+        TMessage result;
+        int code = ldap_search_ext_s(Ld, Base.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)",
+                                     const_cast<char**>(none), 0, nullptr, nullptr, &timeout, 1,
+                                     &result.message);
+        code = ResultCode(Ld, code, result.message, nullptr);
+        const std::string base = ProgramText(Base.c_str());
+        if (code == LDAP_NO_SUCH_OBJECT) {
+            return Fail(ErrorDsNoSuchObject,
+                        Win1252("La base ") + base + Win1252(" n'existe pas sur ") + UriOf(Ld) +
+                            SaidOf(Ld, code) +
+                            Win1252(" : corrigez --base (-b), ou ne la donnez pas pour prendre "
+                                    "celle du serveur."));
+        }
+        if (code == LDAP_OPERATIONS_ERROR || code == LDAP_INSUFFICIENT_ACCESS) {
+            return Fail(ErrorAccessDenied,
+                        Win1252("Le serveur ") + UriOf(Ld) + Win1252(" refuse la lecture de ") +
+                            base + Win1252(" à cette identité") + SaidOf(Ld, code) +
+                            Win1252(" : identifiez-vous avec --bind-dn DN, ou avec "
+                                    "--mechanism gssapi après kinit."));
+        }
+        if (code != LDAP_SUCCESS) {
+            return FailOpen(code, {});
+        }
+        return ErrorSuccess;
     }
     const char* attributes[] = {"defaultNamingContext", nullptr};
     TMessage result;
-    timeval timeout{TimeoutSeconds, 0};
     const int code = ldap_search_ext_s(Ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
                                        const_cast<char**>(attributes), 0, nullptr, nullptr,
                                        &timeout, 1, &result.message);
     if (code != LDAP_SUCCESS) {
-        return OpenStatusOf(code);
+        return FailOpen(code, {});
     }
     LDAPMessage* entry = ldap_first_entry(Ld, result.message);
     if (entry != nullptr) {
@@ -492,7 +776,12 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given) {
             Base = *base;
         }
     }
-    return Base.empty() ? ErrorNoSuchDomain : ErrorSuccess;
+    if (Base.empty()) {
+        return Fail(ErrorNoSuchDomain, Win1252("Le serveur ") + UriOf(Ld) +
+                                           Win1252(" ne donne pas de base : donnez-la avec "
+                                                   "--base (-b)."));
+    }
+    return ErrorSuccess;
 }
 
 int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
@@ -523,7 +812,7 @@ int TLdapAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     code = ResultCode(Ld, code, result.message, &responseControls);
     if (code != LDAP_SUCCESS) {
         ldap_controls_free(responseControls);
-        return StatusOf(code);
+        return code == LDAP_NO_SUCH_OBJECT ? ErrorDsNoSuchObject : StatusOf(code);
     }
     std::string nextCookie;
     if (LDAPControl* control =
@@ -813,13 +1102,25 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
             continue;
         }
 
-        // One answer.
+        // One answer, awaited in short slices so that the listener keeps the
+        // progress moving and a cancel is heard while the server is slow.
         TMessage answer;
-        timeval timeout{TimeoutSeconds, 0};
-        const int kind = ldap_result(Ld, LDAP_RES_ANY, LDAP_MSG_ALL, &timeout, &answer.message);
+        int kind = 0;
+        bool cancelled = false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
+        while (kind == 0 && std::chrono::steady_clock::now() < deadline) {
+            timeval slice{0, WaitSliceMicroseconds};
+            kind = ldap_result(Ld, LDAP_RES_ANY, LDAP_MSG_ALL, &slice, &answer.message);
+            if (kind == 0 && !listener.StillWaiting()) {
+                cancelled = true;
+                break;
+            }
+        }
         if (kind <= 0) {
-            // No answer: the connection is lost or the server is silent, and
-            // whether the changes in flight were made is unknown.
+            // No answer: the connection is lost, the server is silent or the
+            // user stopped waiting, and whether the changes in flight were
+            // made is unknown.
             int code = LDAP_TIMEOUT;
             if (kind < 0) {
                 ldap_get_option(Ld, LDAP_OPT_RESULT_CODE, &code);
@@ -828,7 +1129,10 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                 if (kind == 0) {
                     ldap_abandon_ext(Ld, id, nullptr, nullptr);
                 }
-                finish(*write, StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code), false);
+                finish(*write,
+                       cancelled ? ErrorCancelled
+                                 : StatusOf(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code),
+                       false);
             }
             inFlight.clear();
             sending = false;
@@ -841,11 +1145,15 @@ void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         TAccountWrite& write = *found->second;
         inFlight.erase(found);
         int code = LDAP_OTHER;
-        if (kind != LDAP_RES_MODIFY ||
-            ldap_parse_result(Ld, answer.message, &code, nullptr, nullptr, nullptr, nullptr, 0) !=
-                LDAP_SUCCESS) {
+        char* said = nullptr;
+        if (kind != LDAP_RES_MODIFY || ldap_parse_result(Ld, answer.message, &code, nullptr, &said,
+                                                         nullptr, nullptr, 0) != LDAP_SUCCESS) {
             code = LDAP_OTHER;
         }
+        if (code != LDAP_SUCCESS) {
+            write.Said = said != nullptr ? said : "";
+        }
+        ldap_memfree(said);
         finish(write, StatusOf(code), true);
     }
 }

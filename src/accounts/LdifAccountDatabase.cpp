@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "accounts/LdifAccountDatabase.h"
 
 #include <algorithm>
@@ -6,8 +9,8 @@
 #include <unordered_map>
 
 #include "accounts/LdifFile.h"
+#include "system/ReplacedFile.h"
 #include "text/ContentHash.h"
-#include "text/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"

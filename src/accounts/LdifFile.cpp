@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "accounts/LdifFile.h"
 
+#include <algorithm>
 #include <cstdlib>
-
-#include <lber.h>
-#include <ldif.h>
 
 #include "text/Base64.h"
 #include "text/SystemError.h"
@@ -396,17 +397,42 @@ int TLdifStreamParser::Finish(TLdifFault& fault) {
     return status;
 }
 
+namespace {
+
+bool IsPrintableAscii(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+bool IsVisibleAscii(unsigned char c) {
+    return c > 0x20 && c <= 0x7E;
+}
+
+// Whether a value is written as it stands rather than in base64: printable
+// ASCII only, not starting with a space, ':' or '<' nor ending with a space,
+// and not a password or a ";binary" value, which are always encoded.
+bool WrittenAsItStands(std::string_view type, std::string_view value) {
+    const auto first = static_cast<unsigned char>(value.front());
+    const auto last = static_cast<unsigned char>(value.back());
+    if (!IsVisibleAscii(first) || first == ':' || first == '<' || !IsVisibleAscii(last) ||
+        type.find(";binary") != std::string_view::npos || SameTextAscii(type, "userPassword") ||
+        SameTextAscii(type, "2.5.4.35")) {
+        return false;
+    }
+    return std::all_of(value.begin(), value.end(),
+                       [](char c) { return IsPrintableAscii(static_cast<unsigned char>(c)); });
+}
+
+} // namespace
+
+// Never folded: a line of any length is one line, as the LDIF files this
+// program rewrites have always been written.
 std::string LdifAttributeLine(std::string_view type, std::string_view value) {
-    const std::string typeText(type);
-    char* written = ldif_put_wrap(LDIF_PUT_VALUE, typeText.c_str(), value.data(), value.size(),
-                                  LDIF_LINE_WIDTH_MAX);
-    if (written == nullptr) {
-        return {};
+    std::string line(type);
+    if (value.empty()) {
+        return line + ":";
     }
-    std::string line(written);
-    ber_memfree(written);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
+    if (WrittenAsItStands(type, value)) {
+        return line.append(": ").append(value);
     }
-    return line;
+    return line.append(":: ").append(EncodeBase64(value));
 }

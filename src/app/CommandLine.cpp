@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/CommandLine.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <getopt.h>
 #include <string.h>
 #include <string_view>
-#include <unistd.h>
 
+#include "system/ProcessSecrets.h"
+#include "system/WholeFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
-#include "text/TextFile.h"
 
 namespace {
 
@@ -302,7 +303,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             ok = false;
             break;
         case ':':
-            error = "l'option " + name + " attend une valeur";
+            // The BSD getopt of Windows also answers ':' for "--flag=value".
+            error = given.find('=') == std::string::npos ? "l'option " + name + " attend une valeur"
+                                                         : OptionErrorOf(name, given);
             ok = false;
             break;
         default: // '?': unknown, ambiguous, or a value given to a flag
@@ -355,6 +358,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         error = "une connexion simple demande --bind-dn";
         return false;
     }
+    if (commandLine.ImportFile == "-" && commandLine.PasswordNeeded &&
+        commandLine.PasswordFile.empty()) {
+        error = "--import - lit les personnes sur l'entrée standard : le mot de passe vient "
+                "alors de --password-file (-y)";
+        return false;
+    }
     return true;
 }
 
@@ -384,9 +393,11 @@ Options de connexion
   -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
   -D, --bind-dn DN       l'identité de connexion ; le mot de passe est alors demandé
   --mechanism M          simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)
-                         ou anonymous ; par défaut : simple avec --bind-dn, sinon external
-                         sur ldapi:// et gssapi ailleurs
-  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS)
+                         ou anonymous ; par défaut : simple avec --bind-dn, sinon sur
+                         ldapi:// external si le serveur le propose, ou l'identité du socket
+                         (anonymous), et gssapi ailleurs
+  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS), ajouté
+                         à ceux de TLS_CACERT (ldap.conf, ldaprc, LDAPTLS_CACERT)
   --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
                          NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)
   -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
@@ -399,7 +410,8 @@ Fenêtre
   --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
 
 Mode lot (aucune fenêtre)
-  --import FICHIER       importe ce fichier comme le bouton "Ouvrir"
+  --import FICHIER       importe ce fichier comme le bouton "Ouvrir" ; - lit un fichier
+                         CSV/TXT sur l'entrée standard
   --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
                          cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
   --pair-first-given-name
@@ -454,40 +466,11 @@ Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- term
 }
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
-    password.clear();
     password.reserve(MaxPasswordLength); // no reallocation leaves pieces of it behind
-    // The path is the command line's own (UTF-8): opened as it stands. A
-    // pipe such as <(pass show ...) is read like a file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    // Read byte by byte up to the end of the first line: nothing after it,
-    // no buffer of the secret to clean up, and no endless read of a file
-    // without line breaks (/dev/zero).
-    int status = 0;
-    for (;;) {
-        char c = 0;
-        const ssize_t got = ::read(fd, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            status = WindowsErrorOf(errno, path);
-            break;
-        }
-        if (got == 0 || c == '\n' || c == '\r') {
-            break;
-        }
-        if (password.size() == MaxPasswordLength || c == '\0') {
-            status = ErrorInvalidData;
-            break;
-        }
-        password.push_back(c);
-    }
-    ::close(fd);
+    // The path is the command line's own (UTF-8): opened as it stands.
+    const int status = ReadFirstLine(path, MaxPasswordLength, password);
     if (status != 0) {
-        explicit_bzero(password.data(), password.size());
+        WipeBytes(password.data(), password.size());
         password.clear();
     }
     return status;

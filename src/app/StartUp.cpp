@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "app/StartUp.h"
 
 #include <initializer_list>
 #include <iostream>
-#include <sys/stat.h>
 #include <vector>
 
 #include "accounts/AccountDirectory.h"
 #include "accounts/SecretMemory.h"
 #include "reconcile/WriteJournal.h"
+#include "system/Console.h"
+#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -43,7 +47,7 @@ TOpenedDirectory ReadPassword(const TCommandLine& commandLine, const TPasswordPr
         }
         if (status != 0) {
             return Failure(TOpenOutcome::BadPasswordFile, status,
-                           Win1252("Erreur en lisant le fichier ") + file + " " +
+                           Win1252("Erreur en lisant le fichier ") + file + " : " +
                                SystemErrorText(status));
         }
     } else if (!prompt || !prompt(commandLine.Directory.BindDn, password)) {
@@ -60,10 +64,9 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) {
         return true;
     }
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    TFileIdentity first;
+    TFileIdentity second;
+    return FileIdentityOf(a, first) && FileIdentityOf(b, second) && first == second;
 }
 
 // The first of `others` that names the same file as `name`, or null.
@@ -80,7 +83,7 @@ const std::string* Clash(const std::string& name,
 } // namespace
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& commandLine) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = CommandArguments(argc, argv);
     std::string error;
     if (!ParseCommandLine(arguments, commandLine, error)) {
         std::cerr << "concordix : " << error << ". Essayez « concordix --help »\n";
@@ -96,8 +99,7 @@ std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& command
 // The warning ldapsearch gives for a password file that others than its
 // owner may read or write; empty otherwise.
 static std::string PasswordFileWarning(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || (info.st_mode & 077) == 0) {
+    if (!OpenToOthers(path)) {
         return {};
     }
     return Win1252("Attention : le fichier de mot de passe ") + Utf8ToWindows1252Exact(path) +
@@ -131,6 +133,32 @@ TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordP
     }
     opened.Outcome = TOpenOutcome::Opened;
     return opened;
+}
+
+TCommandLine WithDirectoryChoice(TCommandLine commandLine, const TDirectoryChoice& choice) {
+    TDirectoryOptions& options = commandLine.Directory;
+    options.Directory = choice.Directory;
+    options.BaseDn = choice.BaseDn;
+    options.BindDn = choice.BindDn;
+    options.TlsCaFile = choice.TlsCaFile;
+    options.Mechanism = TBindMechanism::Automatic;
+    commandLine.PasswordFile.clear();
+    commandLine.PasswordNeeded = !options.BindDn.empty();
+    return commandLine;
+}
+
+TDirectoryChoice DirectoryChoiceOf(const TCommandLine& commandLine) {
+    const TDirectoryOptions& options = commandLine.Directory;
+    return {options.Directory, options.BaseDn, options.BindDn, options.TlsCaFile};
+}
+
+bool DirectoryConfigured(const TCommandLine& commandLine) {
+    return !commandLine.Directory.Directory.empty() || !DefaultDirectory().empty();
+}
+
+std::string DirectoryShownName(const TCommandLine& commandLine) {
+    const std::string& given = commandLine.Directory.Directory;
+    return given.empty() ? DefaultDirectory() : given;
 }
 
 std::string OpenFailureMessage(int status, const std::string& detail) {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <functional>
@@ -37,6 +40,31 @@ struct TOpenedDirectory {
     std::string Message; // what to tell the user of the failure (French, Windows-1252)
     std::string Warning; // what to tell even when it opened: a password file others can read
 };
+
+// What a front end's connection dialog chose (UTF-8): the directory, its
+// base, the identity of a simple bind (empty: the default mechanism) and a
+// file of authorities to trust.
+struct TDirectoryChoice {
+    std::string Directory = {};
+    std::string BaseDn = {};
+    std::string BindDn = {};
+    std::string TlsCaFile = {};
+};
+
+// The command line with the directory of `choice` in place of its own; a
+// password, then, is asked for by the dialog, never read from a file.
+TCommandLine WithDirectoryChoice(TCommandLine commandLine, const TDirectoryChoice& choice);
+
+// The directory of the command line as a dialog shows it.
+TDirectoryChoice DirectoryChoiceOf(const TCommandLine& commandLine);
+
+// Whether the command line or the machine's LDAP settings (ldap.conf,
+// ldaprc, LDAPURI) name a directory: otherwise a window asks for one.
+bool DirectoryConfigured(const TCommandLine& commandLine);
+
+// The name of the directory the command line opens, for the status bar:
+// the one given, or the one of the LDAP settings.
+std::string DirectoryShownName(const TCommandLine& commandLine);
 
 // The message of a directory that could not be opened: the first line every
 // front end shows, the system text of `status`, and `detail` when there is one.

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "batch/BatchMode.h"
 
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/CommandLine.h"
 #include "app/ConsolePassword.h"
@@ -19,6 +20,8 @@
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
+#include "system/Console.h"
+#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -75,7 +78,7 @@ int WriteCsv(const TCommandLine& commandLine, const std::function<void(std::ostr
     } else if (!commandLine.ReportFile.empty()) {
         if (const int status = WriteReportFile(commandLine.ReportFile, write); status != 0) {
             ui.ShowMessage(Win1252("Erreur en écrivant le fichier ") +
-                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " " +
+                           Utf8ToWindows1252Exact(commandLine.ReportFile) + " : " +
                            SystemErrorText(status));
             return BatchWriteFailed;
         }
@@ -114,7 +117,7 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
     }
     if (const int status = read; status != 0) {
         ui.ShowMessage(
-            status == ErrorFileNotFound && ::access(journalPath.c_str(), F_OK) == 0
+            status == ErrorFileNotFound && PathExists(journalPath)
                 ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
                       Win1252(" n'est pas dans le journal ") + Utf8ToWindows1252Exact(journalPath)
                 : Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(journalPath) +
@@ -167,7 +170,7 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& err) {
     TBatchUserInterface ui(err, commandLine.Encoding);
     // Progress only for someone watching: on the terminal, never in a log.
-    ui.ProgressOnTerminal = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
+    ui.ProgressOnTerminal = &err == &std::cerr && StandardErrorIsTerminal();
     if (const std::string clash = FileClash(commandLine); !clash.empty()) {
         ui.ShowMessage(clash);
         return BatchBadCommandLine;

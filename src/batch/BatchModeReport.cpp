@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "batch/BatchModeReport.h"
 
 #include <sstream>
@@ -6,7 +9,7 @@
 
 #include "reconcile/BirthDates.h"
 #include "reconcile/NearNames.h"
-#include "text/ReplacedFile.h"
+#include "system/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 

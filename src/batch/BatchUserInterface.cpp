@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "batch/BatchUserInterface.h"
 
 #include <utility>
@@ -46,6 +49,11 @@ std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
     FieldAsked = defaultName;
     FieldFile = fileName;
     return defaultName;
+}
+
+void TBatchUserInterface::WarnAboutEncoding(const std::string& text) {
+    Err << Windows1252ToUtf8(text) << '\n';
+    Err.flush();
 }
 
 void TBatchUserInterface::ShowStatus(const std::string& /*text*/) {}

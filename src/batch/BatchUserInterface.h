@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <ostream>
@@ -28,6 +31,8 @@ public:
     std::string ChooseFieldName(const std::string& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) override;
+    // One line on the error stream, which the run goes on after.
+    void WarnAboutEncoding(const std::string& text) override;
     void ShowStatus(const std::string& text) override;
     void SetBusy(bool busy) override;
     // One line on the error stream, redrawn in place, when ProgressOnTerminal.

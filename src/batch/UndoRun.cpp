@@ -1,14 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "batch/UndoRun.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "batch/BatchModeReport.h"
+#include "system/WholeFile.h"
 #include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
@@ -82,34 +82,11 @@ bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& log
     return true;
 }
 
-// Reads a regular file a block at a time, handing each line (without its
-// line feed) to `line`. 0 or a Windows status.
+// Hands each line of a regular file (without its line feed) to `line`, a
+// block at a time. 0 or a Windows status.
 int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return WindowsErrorOf(errno, path);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return ErrorNotARegularFile;
-    }
     std::string pending;
-    std::vector<char> block(std::size_t{1} << 16);
-    int status = ErrorSuccess;
-    for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            status = WindowsErrorOf(errno, path);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        std::string_view chunk(block.data(), static_cast<std::size_t>(got));
+    const int status = ReadFilePieces(path, [&](std::string_view chunk) {
         for (auto end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
             if (pending.empty()) {
                 line(chunk.substr(0, end));
@@ -121,8 +98,8 @@ int ForEachLine(const std::string& path, const std::function<void(std::string_vi
             chunk.remove_prefix(end + 1);
         }
         pending.append(chunk);
-    }
-    ::close(fd);
+        return true;
+    });
     if (status == ErrorSuccess && !pending.empty()) {
         line(pending);
     }

@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "import/DelimitedText.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "import/ImportQuestions.h"
@@ -40,6 +44,59 @@ int FindOrAskColumn(TImportQuestions& questions, const std::string& fileName,
     const std::string chosen = questions.ChooseFieldName(fileName, Win1252(search.Title),
                                                          Win1252(search.HelpText), name, encoding);
     return FindColumn(header, chosen, format);
+}
+
+// Why a file of fewer than two lines gives no person. Its text ends at its
+// first NUL byte: a UTF-16 file reads as one line or none.
+std::string TooShortReason(const std::string& fileName, std::string_view bytes,
+                           std::size_t lineCount) {
+    const std::string_view start = bytes.substr(0, 2);
+    if (start == "\xFF\xFE" || start == "\xFE\xFF") {
+        return Win1252("Le fichier ") + fileName +
+               Win1252(" est en UTF-16 : enregistrez-le en UTF-8 ou en Windows-1252 pour "
+                       "l'importer.");
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        return Win1252("Le fichier ") + fileName +
+               Win1252(" contient des octets nuls : ce n'est pas un texte en UTF-8 ou en "
+                       "Windows-1252 (UTF-16 ?).");
+    }
+    if (lineCount == 1) {
+        return Win1252("Le fichier ") + fileName +
+               Win1252(" n'a qu'une ligne : celle des noms de champs, sans personne après.");
+    }
+    return Win1252("Fichier vide");
+}
+
+// What may be wrong with reading `bytes` in `encoding`, or empty: a file in
+// UTF-8 read as a Windows encoding shows "Ã©" for "é", and bytes that are not
+// UTF-8 are dropped when read as UTF-8, with what follows them.
+std::string EncodingDoubt(const std::string& fileName, std::string_view bytes,
+                          TextEncoding encoding) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return {};
+    }
+    if (encoding != EncodingUtf8 && IsValidUtf8(bytes)) {
+        return Win1252("Attention : le fichier ") + fileName +
+               Win1252(" semble être en UTF-8 ; lu en ") + EncodingName(encoding) +
+               Win1252(", ses lettres accentuées seront fausses (« Ã© » pour « é »). Essayez "
+                       "--encoding UTF-8.");
+    }
+    if (encoding == EncodingUtf8) {
+        TLineReader lines(bytes);
+        std::size_t number = 1;
+        for (std::string_view line; lines.Next(line); ++number) {
+            if (!IsValidUtf8(line)) {
+                return Win1252("Attention : le fichier ") + fileName +
+                       Win1252(" n'est pas en UTF-8 (ligne ") + std::to_string(number) +
+                       Win1252(") : lu en UTF-8, des octets y sont perdus avec ce qui les suit. "
+                               "Essayez --encoding windows-1252.");
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -93,9 +150,11 @@ std::string ColumnValue(std::string_view line, int column, TDelimitedFormat form
 TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName) {
     // The file's bytes, walked line by line: a large file is not held twice.
     std::string bytes;
-    const int error = ReadWholeFile(SystemPath(fileName), bytes);
+    // "-" is the standard input, as for the tools of the command line.
+    const int error =
+        fileName == "-" ? ReadStandardInput(bytes) : ReadWholeFile(SystemPath(fileName), bytes);
     if (error != 0) {
-        return PersonFileFailure(error, Win1252("Erreur en lisant le fichier ") + fileName + " " +
+        return PersonFileFailure(error, Win1252("Erreur en lisant le fichier ") + fileName + " : " +
                                             SystemErrorText(error));
     }
     std::size_t lineCount = 0;
@@ -109,11 +168,14 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
         }
     }
     if (lineCount < 2) {
-        return PersonFileFailure(ErrorInvalidData, Win1252("Fichier vide"));
+        return PersonFileFailure(ErrorInvalidData, TooShortReason(fileName, bytes, lineCount));
     }
     TextEncoding encoding = EncodingWindows1252;
     if (!questions.ChooseEncoding(encoding)) {
         return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
+    }
+    if (const std::string doubt = EncodingDoubt(fileName, bytes, encoding); !doubt.empty()) {
+        questions.WarnAboutEncoding(doubt);
     }
 
     const std::string header = ConvertToWindows1252(headerLine, encoding);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <string>
@@ -29,6 +32,6 @@ std::string ColumnValue(std::string_view line, int column, TDelimitedFormat form
 
 // Reads the persons of a delimited text file, asking for its encoding and for
 // the columns its header lacks. Fails on a read error, a file of fewer than
-// two lines ("Fichier vide"), a refused encoding or no surname column
+// two lines ("Fichier vide" when empty, otherwise why), a refused encoding or no surname column
 // ("Abandon").
 TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "import/ImportDriver.h"
 
 #include <new>
@@ -63,7 +66,7 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
         outcome.Status = ErrorNotEnoughMemory;
         outcome.AccountsReordered = true;
         outcome.NotFoundReordered = true;
-        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " " +
+        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " : " +
                        SystemErrorText(ErrorNotEnoughMemory));
         state.RefreshCounts(outcome);
         return outcome;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <string>
@@ -20,6 +23,10 @@ public:
     virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
                                         const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
+
+    // A doubt about the encoding chosen for a file, which the reading goes
+    // on with: the window shows the names as read, the batch mode says it.
+    virtual void WarnAboutEncoding(const std::string& /*text*/) {}
 };
 
 // A user interface that answers the import's questions too: what "Ouvrir" needs.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "qt/FConcordix.h"
 
 #include <malloc.h>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -31,6 +35,7 @@
 #include "import/ImportDriver.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
+#include "qt/FConnexion.h"
 #include "qt/FFileDialog.h"
 #include "qt/ListModels.h"
 #include "qt/ListView.h"
@@ -302,8 +307,11 @@ void TFormConcordix::CreateControls() {
         panel->setTextFormat(Qt::PlainText); // names and messages, never markup
     }
     StatusPanel1->setMinimumWidth(300);
+    StatusAnnuaire = new QLabel(StatusBar1);
+    StatusAnnuaire->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addPermanentWidget(StatusAnnuaire);
     setStatusBar(StatusBar1);
 
     for (QWidget* control :
@@ -580,6 +588,12 @@ void TFormConcordix::SetJournal(std::string path, std::string directory) {
     DirectoryName = std::move(directory);
 }
 
+void TFormConcordix::ShowDirectory(const std::string& name) {
+    const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    StatusAnnuaire->setText(Fr("Annuaire : ") + shown);
+    StatusAnnuaire->setToolTip(shown);
+}
+
 void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
     if (JournalPath.empty()) {
         writes(Write);
@@ -603,6 +617,62 @@ void TFormConcordix::Button2Click() {
 void TFormConcordix::Button4Click() {
     TFormAideHtm formAideHtm;
     formAideHtm.exec();
+}
+
+namespace {
+
+// The password of a simple bind given on the command line, in a box.
+bool AskPassword(const std::string& bindDn, std::string& password) {
+    bool ok = false;
+    QString typed =
+        QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
+                              Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+                              QLineEdit::Password, QString(), &ok);
+    QByteArray bytes = typed.toUtf8();
+    // Within the room already made, so that no copy is left behind.
+    password.assign(bytes.constData(),
+                    std::min(static_cast<std::size_t>(bytes.size()), password.capacity()));
+    bytes.fill('\0');
+    typed.fill(QChar(0));
+    return ok;
+}
+
+} // namespace
+
+TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, QSettings& settings,
+                                TCommandLine& used) {
+    used = commandLine;
+    bool ask = !DirectoryConfigured(commandLine);
+    std::string failure;
+    for (;;) {
+        std::unique_ptr<TFormConnexion> dialog;
+        if (ask) {
+            dialog = std::make_unique<TFormConnexion>(DirectoryChoiceOf(used), failure, settings);
+            if (dialog->exec() != QDialog::Accepted) {
+                TOpenedDirectory cancelled;
+                cancelled.Outcome = TOpenOutcome::Declined;
+                return cancelled;
+            }
+            used = WithDirectoryChoice(commandLine, dialog->Choice());
+        }
+        TPasswordPrompt prompt = AskPassword;
+        if (dialog) {
+            prompt = [&dialog](const std::string&, std::string& password) {
+                dialog->TakePassword(password);
+                return true;
+            };
+        }
+        TOpenedDirectory opened = OpenDirectory(used, prompt);
+        if (opened.Outcome == TOpenOutcome::Opened ||
+            (opened.Outcome == TOpenOutcome::Declined && !dialog)) {
+            return opened;
+        }
+        // Said in the dialog, which asks again, rather than in a box before
+        // an empty window.
+        failure = opened.Message.empty() ? OpenFailureMessage(opened.Status, opened.Detail)
+                                         : opened.Message;
+        ask = true;
+    }
 }
 
 int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
@@ -631,27 +701,16 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
         box.exec();
         return 1;
     }
-    TOpenedDirectory opened =
-        OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
-            bool ok = false;
-            QString typed =
-                QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
-                                      Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
-                                      QLineEdit::Password, QString(), &ok);
-            QByteArray bytes = typed.toUtf8();
-            // Within the room already made, so that no copy is left behind.
-            password.assign(bytes.constData(),
-                            std::min(static_cast<std::size_t>(bytes.size()), password.capacity()));
-            bytes.fill('\0');
-            typed.fill(QChar(0));
-            return ok;
-        });
-    if (opened.Outcome == TOpenOutcome::Declined) {
-        return 0;
+    QSettings settings(Fr("Concordix"), Fr("concordix"));
+    TCommandLine used = commandLine;
+    TOpenedDirectory opened = OpenWithDialog(commandLine, settings, used);
+    if (opened.Outcome != TOpenOutcome::Opened) {
+        return 0; // the dialog was cancelled, or no password given
     }
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, nullptr,
                                  opened.Detail);
-    formConcordix.SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
+    formConcordix.SetJournal(JournalPath(used), used.Directory.Directory);
+    formConcordix.ShowDirectory(DirectoryShownName(used));
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
         const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <QMainWindow>
@@ -7,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "app/StartUp.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
 
 class QFrame;
+class QSettings;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +29,13 @@ class TListView;
 class TNotFoundModel;
 class TQtUserInterface;
 class TImportUserInterface;
-struct TCommandLine;
+
+// Opens the directory of the command line for the window. When nothing
+// names one, or when the connection fails, "Connexion à l'annuaire" asks
+// for it (again), with what went wrong, until it opens or is cancelled;
+// `used` is then the command line that opened it.
+TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, QSettings& settings,
+                                TCommandLine& used);
 
 // Opens the window on the directory of the command line and runs it (the
 // arguments are Qt's own).
@@ -64,6 +75,8 @@ public:
     // Where each run of writes is journaled, and the directory it names
     // there (URI or LDIF path). Without it nothing is journaled (tests).
     void SetJournal(std::string path, std::string directory);
+    // Names the directory the lists come from in the status bar (UTF-8).
+    void ShowDirectory(const std::string& name);
 
     // A plain message box: the message, a line feed, the system text of `code`.
     void ShowSystemError(const std::string& message, int code);
@@ -98,6 +111,7 @@ public:
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
+    QLabel* StatusAnnuaire; // the directory, at the right
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

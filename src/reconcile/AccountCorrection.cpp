@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/AccountCorrection.h"
 
 #include "accounts/UComment.h"
@@ -50,8 +53,22 @@ std::string ReadFailureMessage(int status, const std::string& login) {
     return message;
 }
 
-std::string WriteFailureMessage(int status, const std::string& login) {
-    return "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
+std::string WriteFailureMessage(int status, const std::string& login, const std::string& said) {
+    std::string message = "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
+    if (said.empty()) {
+        return message;
+    }
+    message += "\n" + SystemErrorText(status) + Win1252("\nLe serveur a répondu (") +
+               Utf8ToWindows1252Exact(said) + ")";
+    if (status == ErrorAccessDenied) {
+        message += Win1252(" : cette identité ne peut pas modifier les comptes ; connectez-vous "
+                           "avec --bind-dn d'un compte qui le peut.");
+    } else if (status == ErrorRevisionMismatch) {
+        message += Win1252(" : le compte a changé depuis sa lecture ; relisez l'annuaire.");
+    } else {
+        message += ".";
+    }
+    return message;
 }
 
 bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <string>
@@ -30,4 +33,6 @@ void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
 // The messages of a failed read and a failed write of an account. A login
 // that names several accounts says so in words.
 std::string ReadFailureMessage(int status, const std::string& login);
-std::string WriteFailureMessage(int status, const std::string& login);
+// `said`, what the server said of the failed write (UTF-8), adds a line with
+// it and what to do.
+std::string WriteFailureMessage(int status, const std::string& login, const std::string& said = {});

@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/ProgressText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/Windows1252.h"
@@ -28,8 +32,11 @@ TProgressText DescribeProgress(const TProgress& progress, double elapsedSeconds)
     if (!progress.Login.empty()) {
         text.Current = "Compte : " + progress.Login;
     }
-    // The pace so far, once there is one to go by.
-    if (progress.Total > progress.Done && progress.Done > 0 && elapsedSeconds >= 0.2) {
+    // The pace so far, once there is one to go by: ten accounts done (or a
+    // twentieth of a small run). One account's time, which holds the
+    // connection's, would say hours for a run of seconds.
+    const std::size_t enough = std::clamp<std::size_t>(progress.Total / 20, 1, 10);
+    if (progress.Total > progress.Done && progress.Done >= enough && elapsedSeconds >= 0.2) {
         const double left = elapsedSeconds / static_cast<double>(progress.Done) *
                             static_cast<double>(progress.Total - progress.Done);
         text.TimeLeft = "Temps restant : environ " + Duration(left);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // "Rapprocher les noms proches": the near-name candidates of each not-found
 // person, asked about one at a time as the birth-date command does.
 #include "reconcile/WorkState.h"

@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/WriteChanges.h"
+
+#include <algorithm>
 
 #include "accounts/AccountDatabase.h"
 #include "reconcile/AccountCorrection.h"
@@ -26,9 +31,14 @@ public:
             Journal->Finished(write);
         }
         ++Done;
-        Show(Utf8ToWindows1252Exact(write.Login));
+        LastLogin = Utf8ToWindows1252Exact(write.Login);
+        Show(LastLogin);
     }
     bool KeepSending() override { return !Cancelled; }
+    bool StillWaiting() override {
+        Show(LastLogin);
+        return !Cancelled;
+    }
 
     void Show(const std::string& login) {
         if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login})) {
@@ -41,6 +51,7 @@ private:
     TWriteListener* Journal;
     std::size_t Total;
     std::size_t Done = 0;
+    std::string LastLogin; // Windows-1252
     bool Cancelled = false;
 };
 
@@ -59,6 +70,46 @@ std::vector<TPendingWrite> RowsToWrite(const TWorkState& state) {
         }
     }
     return pending;
+}
+
+// Whether the write was sent and no answer came back (a lost or silent
+// server).
+bool OutcomeUnknown(const TAccountWrite& write) {
+    return !write.Answered && write.Status != WriteNotSent && write.Status != ErrorSuccess;
+}
+
+// Reads again the accounts whose writes had no answer: those that hold the
+// new values were written, and say so to the journal. The others stay
+// unknown, even those that hold the old values: an abandoned change may
+// still be made after this read, and the undo goes by what the account holds.
+void SettleUnknownOutcomes(TAccountDatabase& database, std::span<TAccountWrite> writes,
+                           TWriteListener* journal) {
+    std::vector<TAccountWrite*> unknown;
+    std::vector<std::string> logins;
+    for (TAccountWrite& write : writes) {
+        if (OutcomeUnknown(write)) {
+            unknown.push_back(&write);
+            logins.push_back(write.Login);
+        }
+    }
+    if (unknown.empty()) {
+        return;
+    }
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    database.UserGetInfos(logins, infos, statuses);
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        TAccountWrite& write = *unknown[i];
+        if (statuses[i] == ErrorSuccess && infos[i].Read.Key == write.Info.Read.Key &&
+            infos[i].FullName == write.Info.FullName &&
+            infos[i].UsrComment == write.Info.UsrComment) {
+            write.Status = ErrorSuccess;
+            write.Answered = true;
+            if (journal != nullptr) {
+                journal->Finished(write);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -102,6 +153,13 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
         listener.Show({});
         target.Database->UserSetInfos(writes, listener);
     }
+    // Why the sends stopped, kept for when every unanswered write turns out
+    // to be made: the accounts after them were still not sent.
+    const auto firstUnknown = std::find_if(writes.begin(), writes.end(), OutcomeUnknown);
+    const int lostStatus = firstUnknown != writes.end() ? firstUnknown->Status : ErrorSuccess;
+    if (lostStatus != ErrorSuccess) {
+        SettleUnknownOutcomes(*target.Database, writes, target.Journal);
+    }
     ui.EndProgress();
 
     // Each outcome in display order: written rows turn green, the others
@@ -109,16 +167,19 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     // row had (the failures after it share their cause: a lost server, a
     // rewrite of the file that failed).
     long long written = 0;
+    long long unknown = 0;
     std::string failure;
     for (std::size_t i = 0; i < readable; ++i) {
         const int status = writes[i].Status;
         const std::string& login = state.Accounts()[static_cast<std::size_t>(pending[i].row)].Login;
+        unknown += OutcomeUnknown(writes[i]) ? 1 : 0;
         if (status == ErrorSuccess) {
             ++written;
             report.Merge(state.RecordWrite(pending[i].row));
-        } else if (status != WriteNotSent && failure.empty()) {
-            failure = WriteFailureMessage(status, login);
-            outcome.Status = status;
+        } else if (failure.empty() && (status != WriteNotSent || lostStatus != ErrorSuccess)) {
+            failure = status != WriteNotSent ? WriteFailureMessage(status, login, writes[i].Said)
+                                             : WriteFailureMessage(lostStatus, login);
+            outcome.Status = status != WriteNotSent ? status : lostStatus;
         }
     }
     if (readable < pending.size() && written == static_cast<long long>(readable)) {
@@ -146,8 +207,14 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     ui.SetBusy(false);
     // The written rows are green on screen before the summary is read.
     ui.ShowChanges(report);
+    // Without an answer, the rows stay pending: the summary says how many
+    // may have been written all the same.
+    const std::string unanswered =
+        unknown == 0 ? std::string()
+                     : "\n" + std::to_string(unknown) + " changement" + PluralS(unknown) +
+                           Win1252(" de nom sans réponse du serveur : à vérifier dans l'annuaire");
     ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
-                   PluralS(written) + Win1252(" de nom effectué") + PluralS(written));
+                   PluralS(written) + Win1252(" de nom effectué") + PluralS(written) + unanswered);
     outcome.Count = written;
     return outcome;
 }

@@ -1,17 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "reconcile/WriteJournal.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <ctime>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "system/StateFolder.h"
 #include "text/Base64.h"
 #include "text/SystemError.h"
-#include "text/TextFile.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -20,9 +19,18 @@ constexpr int JournalVersion = 1;
 
 // The time now in UTC, as `format` writes it with strftime.
 std::string UtcNow(const char* format) {
-    const std::time_t now = std::time(nullptr);
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
     std::tm utc{};
-    gmtime_r(&now, &utc);
+    utc.tm_year = static_cast<int>(date.year()) - 1900;
+    utc.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    utc.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    utc.tm_hour = static_cast<int>(time.hours().count());
+    utc.tm_min = static_cast<int>(time.minutes().count());
+    utc.tm_sec = static_cast<int>(time.seconds().count());
     char text[32];
     std::strftime(text, sizeof text, format, &utc);
     return text;
@@ -51,51 +59,19 @@ nlohmann::json TextValue(const TDirectoryText& text) {
     return nlohmann::json{{"base64", EncodeBase64(*text)}};
 }
 
-// Makes each missing folder of `folder`, readable by its owner alone.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
-}
-
 } // namespace
 
 std::string DefaultJournalPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string folder;
-    if (state != nullptr && state[0] == '/') {
-        folder = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home != nullptr ? home : "") + "/.local/state";
-    }
-    return folder + "/concordix/journal.jsonl";
+    return UserStateFile("journal.jsonl");
 }
 
 TWriteJournal::TWriteJournal(std::string path, std::string directory, std::string base)
     : Path(std::move(path)), Directory(std::move(directory)), Base(std::move(base)),
       Id(NewRunId()) {}
 
-TWriteJournal::~TWriteJournal() {
-    if (Fd >= 0) {
-        if (Unsynced) {
-            ::fdatasync(Fd);
-        }
-        ::close(Fd);
-    }
-}
+TWriteJournal::~TWriteJournal() = default;
 
-void TWriteJournal::Fail(int posixError) {
-    FailWith(WindowsErrorOf(posixError, Path));
-}
-
-void TWriteJournal::FailWith(int status) {
+void TWriteJournal::Fail(int status) {
     FailureText =
         Win1252("Le journal des modifications ") + Utf8ToWindows1252Exact(Path) +
         Win1252(" ne peut pas être écrit.\n") + SystemErrorText(status) + "\n" +
@@ -105,65 +81,33 @@ void TWriteJournal::FailWith(int status) {
 
 bool TWriteJournal::Open() {
     if (Path == DefaultJournalPath()) {
-        const std::string folder = Path.substr(0, Path.rfind('/'));
-        if (!MakeFolders(folder)) {
-            Fail(errno);
+        if (const int status = MakeUserStateFolder(); status != ErrorSuccess) {
+            Fail(status);
             return false;
         }
     }
-    // Never through a symbolic link, never blocked on a pipe: only a regular
-    // file is a journal.
-    Fd = ::open(Path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                0600);
-    if (Fd < 0) {
-        if (errno == ELOOP) {
-            FailWith(ErrorAccessDenied); // a symbolic link
-        } else {
-            Fail(errno);
-        }
+    if (const int status = File.Open(Path); status != ErrorSuccess) {
+        Fail(status);
         return false;
     }
-    struct stat info {};
-    if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        FailWith(ErrorNotARegularFile);
-        return false;
-    }
-    ::fcntl(Fd, F_SETFL, O_APPEND);
-    // A line cut short (a full disk, a crash) is ended before the first
-    // record, so that it never swallows one.
-    char last = '\n';
-    if (info.st_size > 0 && ::pread(Fd, &last, 1, info.st_size - 1) != 1) {
-        Fail(errno);
-        return false;
-    }
-    EndTornLine = last != '\n';
     return true;
 }
 
 bool TWriteJournal::Prepare() {
-    return FailureText.empty() && (Fd >= 0 || Open());
+    return FailureText.empty() && (File.IsOpen() || Open());
 }
 
 bool TWriteJournal::Append(const std::string& records, bool sync) {
-    const std::string& lines = EndTornLine ? "\n" + records : records;
-    std::size_t done = 0;
-    while (done < lines.size()) {
-        const ssize_t wrote = ::write(Fd, lines.data() + done, lines.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            Fail(wrote < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
+    // A line cut short (a full disk, a crash) is ended before the first
+    // record, so that it never swallows one.
+    int status = File.Append(File.EndedMidLine() ? "\n" + records : records);
+    if (status == ErrorSuccess && sync) {
+        status = File.Flush();
     }
-    EndTornLine = false;
-    if (sync && ::fdatasync(Fd) != 0) {
-        Fail(errno);
+    if (status != ErrorSuccess) {
+        Fail(status);
         return false;
     }
-    Unsynced = !sync;
     return true;
 }
 
@@ -211,7 +155,7 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
 }
 
 void TWriteJournal::Finished(const TAccountWrite& write) {
-    if (Fd < 0 || !FailureText.empty()) {
+    if (!File.IsOpen() || !FailureText.empty()) {
         return;
     }
     const char* outcome = !write.Answered                ? "unknown"

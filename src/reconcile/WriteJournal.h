@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <string>
 
 #include "accounts/AccountDatabase.h"
+#include "system/DurableFile.h"
 
 // The journal of directory writes: before an account's change is sent, a
 // record of what it held and what it is given, flushed to disk; after the
@@ -20,7 +24,8 @@
 // object {"base64": …} when they are not, null when the attribute is absent.
 // An undo run also names the run it undoes ("undoes").
 
-// $XDG_STATE_HOME/concordix/journal.jsonl, or ~/.local/state/concordix/...
+// journal.jsonl in the per-user state folder ($XDG_STATE_HOME/concordix,
+// ~/.local/state/concordix, %LOCALAPPDATA%\Concordix).
 std::string DefaultJournalPath();
 
 class TWriteJournal final : public TWriteListener {
@@ -53,8 +58,7 @@ public:
 private:
     bool Open();
     bool Append(const std::string& records, bool sync);
-    void Fail(int posixError);
-    void FailWith(int status);
+    void Fail(int status);
 
     std::string Path;
     std::string Directory;
@@ -62,8 +66,6 @@ private:
     std::string Id;
     std::string UndoneRun;
     std::string FailureText;
-    int Fd = -1;
+    TAppendedFile File;
     bool AnyRecordWritten = false;
-    bool Unsynced = false;
-    bool EndTornLine = false; // the file's last line has no line feed yet
 };

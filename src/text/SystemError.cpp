@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "text/SystemError.h"
 
 #include <string_view>
@@ -29,12 +32,18 @@ constexpr Entry Table[] = {
     {53, "Le chemin réseau n’a pas été trouvé.\r\n"},
     {87, "Paramètre incorrect.\r\n"},
     {112, "Espace insuffisant sur le disque.\r\n"},
+    // Our own wording: the Windows build has no LDAP backend yet.
+    {120, "La version Windows de Concordix ne lit pas encore d’annuaire LDAP : donnez un fichier "
+          ".ldif.\r\n"},
     {206, "Le nom de fichier ou l’extension est trop long.\r\n"},
     // Our own wording: only regular files are read.
-    {222, "Ce n’est pas un fichier ordinaire (c’est un périphérique, un tube ou une socket) : il "
-          "n’est pas lu.\r\n"},
+    {222, "Ce n’est pas un fichier ordinaire (c’est un dossier, un périphérique, un tube ou une "
+          "socket) : il n’est pas lu.\r\n"},
     {234, "Plus de données sont disponibles.\r\n"},
     // Our own wording: a file with several hard links is not replaced.
+    // Our own wording: the file was swapped for another while it was locked.
+    {1006, "Le fichier a été remplacé par un autre pendant le traitement : il n’est pas réécrit, "
+           "pour garder ce que l’autre programme y a mis.\r\n"},
     {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "
            "noms ne désignent pas deux contenus différents.\r\n"},
     {1223, "L’opération a été annulée par l’utilisateur.\r\n"},
@@ -45,8 +54,14 @@ constexpr Entry Table[] = {
     {1722, "Le serveur RPC n’est pas disponible.\r\n"},
     {2221, "Le nom d’utilisateur est introuvable.\r\n"},
     {8206, "Le service d’annuaire est occupé.\r\n"},
+    {8231, "La méthode d’authentification n’est pas prise en charge.\r\n"},
     {8232, "Une authentification renforcée est requise pour cette opération.\r\n"},
+    {8240, "Il n’existe aucun objet de ce type sur le serveur.\r\n"},
+    {8250, "Le serveur n’est pas opérationnel.\r\n"},
     {8468, "Traduction de nom : le nom d’entrée correspond à plusieurs noms de sortie.\r\n"},
+    {-2146893054, "La fonction demandée n’est pas prise en charge\r\n"},
+    {-2146893042,
+     "Aucune information d’identification n’est disponible dans le package de sécurité\r\n"},
     // Our own wording, which says what to do.
     {-2146893019,
      "Le certificat du serveur n’est pas digne de confiance : l’autorité qui l’a émis n’est pas "

@@ -1,42 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <string>
 
-// Windows error codes that the layers standing in for the platform report,
-// so that every message keeps its meaning.
-enum WindowsError : int {
-    ErrorSuccess = 0,
-    ErrorInvalidFunction = 1,
-    ErrorFileNotFound = 2,
-    ErrorPathNotFound = 3,
-    ErrorTooManyOpenFiles = 4,
-    ErrorAccessDenied = 5,
-    ErrorNotEnoughMemory = 8,
-    ErrorInvalidData = 13,
-    ErrorWriteFault = 29,
-    ErrorReadFault = 30,
-    ErrorGenFailure = 31,
-    ErrorSharingViolation = 32,
-    ErrorNotSupported = 50,
-    ErrorDiskFull = 112,
-    ErrorBadNetPath = 53,
-    ErrorInvalidParameter = 87,
-    ErrorFilenameTooLong = 206,
-    ErrorNotARegularFile = 222, // ERROR_BAD_FILE_TYPE
-    ErrorMoreData = 234,
-    ErrorCancelled = 1223,
-    ErrorTooManyLinks = 1142,
-    ErrorRevisionMismatch = 1306,
-    ErrorLogonFailure = 1326,
-    ErrorNoSuchDomain = 1355,
-    ErrorRpcServerUnavailable = 1722,
-    ErrorTimeout = 1460,
-    NerrUserNotFound = 2221,
-    ErrorDsBusy = 8206,
-    ErrorDsNameErrorNotUnique = 8468, // one name, several accounts
-    ErrorDsStrongAuthRequired = 8232,
-    ErrorCertificateUntrusted = -2146893019, // SEC_E_UNTRUSTED_ROOT, 0x80090325
-};
+#include "system/ErrorCodes.h"
 
 // The French system text of a code, Windows-1252, with trailing spaces, line
 // breaks and periods removed.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <functional>
@@ -5,18 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// Takes the bytes handed to it, in order: false when it could not or wants
-// no more (the reason is kept by whoever made it).
-using TByteSink = std::function<bool(std::string_view bytes)>;
-
-// Reads a whole regular file named by its system path (bytes as the system
-// takes them): 0, or a Windows error code (2 file not found, 3 path not
-// found, 5 access denied or a folder, ErrorNotARegularFile for a device, a
-// pipe or a socket, ...) with `bytes` left empty.
-int ReadWholeFile(const std::string& path, std::string& bytes);
-// The same, piece by piece, without holding the file whole: `onPiece` may
-// stop the reading by returning false.
-int ReadFilePieces(const std::string& path, const TByteSink& onPiece);
+#include "system/WholeFile.h"
 
 // Splits text into lines ending at CR LF, CR or LF; a final line break adds no
 // empty line, and a NUL byte ends the text.
@@ -45,10 +37,3 @@ std::string SystemPath(const std::string& fileName);
 // A path the user picked that Windows-1252 cannot spell: its program text
 // (with "?" for what is missing) opens `systemPath` from now on.
 void RememberSystemPath(const std::string& fileName, const std::string& systemPath);
-
-// The Windows error code for a POSIX errno value.
-int WindowsErrorOf(int posixError, const std::string& path);
-
-// The same for a failed write: a full disk is a full disk, and any other
-// fault of the device is a write fault, not a read fault.
-int WindowsWriteErrorOf(int posixError, const std::string& path);

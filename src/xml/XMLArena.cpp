@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #include "xml/XMLArena.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
+
+#include "system/PageMemory.h"
 
 namespace {
 
@@ -22,9 +26,8 @@ TXMLArena::Block::Block(std::size_t bytes) : size(bytes) {
         address = heap.get();
         return;
     }
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapped == MAP_FAILED) {
+    void* mapped = MapPages(size);
+    if (mapped == nullptr) {
         throw std::bad_alloc();
     }
     address = static_cast<std::byte*>(mapped);
@@ -36,7 +39,7 @@ TXMLArena::Block::Block(Block&& other) noexcept
 
 TXMLArena::Block::~Block() {
     if (address != nullptr && heap == nullptr) {
-        ::munmap(address, size);
+        UnmapPages(address, size);
     }
 }
 

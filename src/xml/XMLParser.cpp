@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // Loading: reading the file and the recursive-descent parser over its bytes.
 #include "xml/XMLParser.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "system/WholeFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -123,23 +124,6 @@ void TXMLDoc::Clear() {
     recentNames.fill({});
     arena.Reset();
 }
-
-namespace {
-
-// Whether the file opens for reading, as a file and not a folder: tells a
-// failed opening from a failed reading.
-bool OpensForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    const bool file = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    ::close(fd);
-    return file;
-}
-
-} // namespace
 
 int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     Clear();

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 // main() of the widget tests: one QApplication on the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>

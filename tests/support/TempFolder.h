@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 // A folder of its own for one test, removed with everything in it. Its name
-// is drawn by mkdtemp: a process number would not do, as test runs on one
-// machine may sit in PID namespaces of their own.
+// is drawn at random and the folder made only if no other has it (as
+// mkdtemp does, on either system): a process number would not do, as test
+// runs on one machine may sit in PID namespaces of their own.
 class TTempFolder {
 public:
     TTempFolder() : path(Make()) {}
@@ -29,12 +31,15 @@ public:
 
 private:
     static std::filesystem::path Make() {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "concordix-test-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) {
-            throw std::filesystem::filesystem_error(
-                "mkdtemp", name, std::error_code(errno, std::generic_category()));
+        std::random_device random;
+        for (;;) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+            const auto name =
+                std::filesystem::temp_directory_path() / ("concordix-test-" + std::string(suffix));
+            if (std::filesystem::create_directory(name)) { // throws when it cannot be made
+                return name;
+            }
         }
-        return name;
     }
 };

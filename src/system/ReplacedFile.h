@@ -1,19 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
-#include "text/TextFile.h"
+#include "system/FileIdentity.h"
+#include "system/WholeFile.h"
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
 // a reader sees the old content or the new one, never a mix; the file keeps
-// its owner, group and mode; a symbolic link is written through to its
-// target. The new content has no name until it is complete; a crash leaves
-// a temporary file behind only in the instant between naming it and renaming
-// it over the file, and the next writer to take the lock removes it.
+// its owner, group and mode (on Windows its owner and access list); a
+// symbolic link is written through to its target. On Linux the new content
+// has no name until it is complete; a crash leaves a temporary file behind
+// only in the instant between naming it and renaming it over the file (on
+// Windows, from its creation to the rename), and the next writer to take the
+// lock removes it.
 
 // Asked between two tries for a file that another writer keeps locked:
 // pauses, and says whether to try again.
@@ -30,10 +36,12 @@ constexpr std::chrono::milliseconds DefaultLockWait{60000};
 // status that abandons the content.
 using TContentWriter = std::function<int(const TByteSink& sink)>;
 
-// An exclusive lock on a file, held on the file's current content: each
-// replacement made through it moves the lock onto the new content before
-// the new content takes the file's name, so the lock never lapses while it
-// is held. Released by Release() or when destroyed.
+// An exclusive lock on a file that never lapses while it is held, across
+// every replacement made through it. On Linux it is held on the file's
+// current content, and each replacement moves it onto the new content before
+// that takes the file's name; on Windows, which renames over no open file, it
+// is a lock file of its own beside the file. Released by Release() or when
+// destroyed.
 class TLockedFile {
 public:
     TLockedFile() = default;
@@ -43,17 +51,16 @@ public:
     TLockedFile& operator=(const TLockedFile&) = delete;
     ~TLockedFile();
 
-    bool Held() const { return fd_ >= 0; }
-    // The file locked, symbolic links resolved.
-    const std::string& Path() const { return path_; }
+    bool Held() const { return lock_ != -1; }
     // The whole content under the lock: 0 or a Windows status.
-    int Read(std::string& bytes) const;
+    int Read(std::string& bytes);
     // The same, piece by piece from the start, without holding it whole:
     // `onPiece` may stop the reading by returning false. 0 or a Windows
     // status.
-    int ReadPieces(const TByteSink& onPiece) const;
+    int ReadPieces(const TByteSink& onPiece);
     // Replaces the whole content, keeping the lock: 0 or a Windows status
-    // (nothing changed then).
+    // (nothing changed then). A file put in the locked one's place meanwhile
+    // (a move, a copy over it) is left as it is: ErrorFileReplaced.
     int Replace(const std::string& bytes);
     // The same, with the content that `write` streams out: the file is
     // left as it was when `write` returns a status.
@@ -63,22 +70,26 @@ public:
 private:
     friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                                  const TLockRetry& retry);
-    int fd_ = -1;
+    std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
     std::string path_;
+    TFileIdentity read_; // on Windows, the file locked, or the one Read() read
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
 // links), trying again while another writer keeps it and `retry` says so: 0
 // and the held lock, ErrorSharingViolation when `retry` gave up, or the
 // Windows status of opening the file. A file with several hard links is
-// refused (ErrorTooManyLinks): replacing it would split its names.
+// refused (ErrorTooManyLinks): replacing it would split its names; a
+// write-protected file (even for root, who may write anything) is refused
+// (ErrorAccessDenied): renaming over it would bypass the protection.
 int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                       const TLockRetry& retry = RetryFor(DefaultLockWait));
 
 // Writes a file whole or not at all, through symbolic links, without a lock:
-// an existing file keeps its owner, group and mode, a new one gets `newMode`.
+// an existing file keeps its owner, group and mode, a new one gets `newMode`
+// (on Windows, the permissions its folder gives).
 // A path naming something other than a regular file (a terminal, a pipe,
-// /dev/null) is written in place. 0 or a Windows status.
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode);
+// /dev/null, NUL) is written in place. 0 or a Windows status.
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode);
 // The same with the content that `write` streams out, never held whole.
-int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, mode_t newMode);
+int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned newMode);

@@ -1,4 +1,7 @@
-#include "text/ReplacedFile.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "system/ReplacedFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,32 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "text/SystemError.h"
-#include "text/TextFile.h"
+#include "system/DescriptorPosix.h"
+#include "system/ErrnoPosix.h"
+#include "system/ErrorCodes.h"
 
 namespace {
-
-// Closes a descriptor unless it is handed on.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    ~TDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    int Take() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -298,87 +280,60 @@ int WriteInPlace(const std::string& path, const TContentWriter& write) {
 
 } // namespace
 
-TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
-    if (this != &other) {
-        Release();
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-TLockedFile::~TLockedFile() {
-    Release();
-}
-
 void TLockedFile::Release() {
-    if (fd_ >= 0) {
-        ::close(fd_); // closing the last descriptor releases the lock
-        fd_ = -1;
+    if (lock_ >= 0) {
+        ::close(static_cast<int>(lock_)); // closing the last descriptor releases the lock
+        lock_ = -1;
     }
     path_.clear();
 }
 
-int TLockedFile::Read(std::string& bytes) const {
-    if (fd_ < 0) {
+int TLockedFile::Read(std::string& bytes) {
+    if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    return ReadFrom(fd_, bytes, path_);
+    return ReadFrom(static_cast<int>(lock_), bytes, path_);
 }
 
-int TLockedFile::ReadPieces(const TByteSink& onPiece) const {
-    if (fd_ < 0) {
+int TLockedFile::ReadPieces(const TByteSink& onPiece) {
+    if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    return ReadPiecesFrom(fd_, onPiece, path_);
-}
-
-int TLockedFile::Replace(const std::string& bytes) {
-    return Replace([&bytes](const TByteSink& sink) {
-        sink(bytes);
-        return ErrorSuccess;
-    });
+    return ReadPiecesFrom(static_cast<int>(lock_), onPiece, path_);
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
-    if (fd_ < 0) {
+    if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
     struct stat original {};
-    if (::fstat(fd_, &original) != 0) {
+    if (::fstat(static_cast<int>(lock_), &original) != 0) {
         return WindowsErrorOf(errno, path_);
     }
     // The new content is locked before it takes the name, so a writer that
     // opens the file after the rename waits for this one.
-    const auto lockNew = [this](int fd) {
-        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
+    // The name must still lead to the locked content: a file moved into its
+    // place is someone else's work, not to be overwritten.
+    const auto lockNew = [this, &original](int fd) -> int {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            return WindowsErrorOf(errno, path_);
+        }
+        struct stat named {};
+        if (::stat(path_.c_str(), &named) != 0) {
+            return WindowsErrorOf(errno, path_);
+        }
+        return named.st_dev == original.st_dev && named.st_ino == original.st_ino
+                   ? ErrorSuccess
+                   : ErrorFileReplaced;
     };
     int newFd = -1;
     const int status = WriteAndRename(path_, write, &original, 0, lockNew, newFd);
     if (status != ErrorSuccess) {
         return status;
     }
-    ::close(fd_);
-    fd_ = newFd;
+    ::close(static_cast<int>(lock_));
+    lock_ = newFd;
     return ErrorSuccess;
-}
-
-TLockRetry RetryFor(std::chrono::milliseconds wait) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
-    return [deadline] {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return true;
-    };
 }
 
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
@@ -407,9 +362,12 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
             if (locked.st_nlink > 1) {
                 return ErrorTooManyLinks;
             }
+            if ((locked.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+                return ErrorAccessDenied;
+            }
             if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
                 current.st_dev == locked.st_dev) {
-                lock.fd_ = file.Take();
+                lock.lock_ = file.Take();
                 lock.path_ = target;
                 RemoveStaleTemporaries(target);
                 return ErrorSuccess;
@@ -426,17 +384,7 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
     }
 }
 
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t newMode) {
-    return ReplaceFileAtomically(
-        path,
-        [&bytes](const TByteSink& sink) {
-            sink(bytes);
-            return ErrorSuccess;
-        },
-        newMode);
-}
-
-int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, mode_t newMode) {
+int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned newMode) {
     if (path.empty()) {
         return ErrorPathNotFound;
     }
@@ -467,7 +415,8 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
     }
     int newFd = -1;
     const int status = WriteAndRename(
-        target, write, exists ? &original : nullptr, newMode, [](int) { return 0; }, newFd);
+        target, write, exists ? &original : nullptr, static_cast<mode_t>(newMode),
+        [](int) { return 0; }, newFd);
     if (newFd >= 0) {
         ::close(newFd);
     }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+# Builds the Windows program on Debian 12, installing what is missing:
+# build-windows/src/concordix.exe (one file, nothing else to install) and
+# build-windows/Concordix-<version>-x64.msi. With --tests, also the unit tests
+# that scripts/test-windows.sh runs under Wine.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${CONCORDIX_WINDOWS_BUILD:-$top/build-windows}"
+
+packages=(
+  cmake ninja-build python3
+  # the cross compiler (POSIX threads: std::thread), Windows' headers and libraries
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  # the journal's JSON library (headers only), GoogleTest's sources
+  nlohmann-json3-dev googletest
+  # the installer, and Wine to run the tests
+  wixl wine wine64
+)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  echo "Installation de : ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+targets=(--target concordix msi)
+if [ "${1:-}" = "--tests" ]; then
+  targets=()
+fi
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+cmake --build "$build" -j2 "${targets[@]}"
+
+echo "Programme : $build/src/concordix.exe"
+echo "Installateur : $(ls "$build"/Concordix-*-x64.msi)"

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+# The Windows program under Wine: its unit tests; the batch mode on the demo
+# files and the test fixtures, byte for byte against the Linux program
+# (reports, the directory after --apply and after --undo); the installer
+# installed, run and removed. Usage: test-windows.sh [LINUX-PROGRAM]
+# (by default the one scripts/test-all.sh builds).
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+linux_program=$(realpath "${1:-$top/build-tests/src/concordix}")
+build="${CONCORDIX_WINDOWS_BUILD:-$top/build-windows}"
+
+stage_start=$(date +%s)
+stage() {
+  local now
+  now=$(date +%s)
+  echo "=== $1 ($((now - stage_start)) s) ==="
+  stage_start=$now
+}
+
+"$top/scripts/build-windows.sh" --tests
+stage "Construction Windows"
+
+# A Wine of its own, kept running between the programs (each then starts in
+# a fraction of a second), stopped and removed at the end.
+WINEPREFIX=$(mktemp -d /tmp/concordix-wine.XXXXXX)
+work=$(mktemp -d /tmp/concordix-windows.XXXXXX)
+# No Mono or Gecko to install, and no menu entries or icons written into this
+# machine's own desktop by Wine's menu builder.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+wineserver -p
+wineboot -i >/dev/null 2>&1
+stage "Préfixe Wine"
+
+# CONCORDIX_WINDOWS_JUNIT names a JUnit report of these tests, for test-all.sh's counts.
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 \
+  ${CONCORDIX_WINDOWS_JUNIT:+--output-junit "$CONCORDIX_WINDOWS_JUNIT"}
+stage "Tests unitaires sous Wine"
+
+failures=0
+fail() {
+  echo "*** ÉCHEC : $*" >&2
+  failures=$((failures + 1))
+}
+
+# Two copies of the same files, one for each program.
+for side in linux windows; do
+  mkdir -p "$work/$side"
+  cp -r "$top/demo" "$work/$side/demo"
+  cp -r "$top/tests/fixtures" "$work/$side/fixtures"
+done
+windows_program="$build/src/concordix.exe"
+
+# The two runs of a check: same exit status, same standard output. Their
+# standard error is left in $work/<side>.err.
+compare_runs() {
+  local name=$1 linux_exit=$2 windows_exit=$3
+  if [ "$linux_exit" != "$windows_exit" ]; then
+    fail "$name : code de sortie $linux_exit sous Linux, $windows_exit sous Windows"
+    cat "$work/windows.err" >&2
+  elif ! cmp -s "$work/linux.out" "$work/windows.out"; then
+    fail "$name : les sorties diffèrent"
+    diff "$work/linux.out" "$work/windows.out" | head -20 >&2 || true
+  else
+    echo "identique : $name"
+  fi
+}
+
+# Runs both programs in their copies with the same arguments (written with
+# backslashes for Windows).
+run_both() {
+  local name=$1 linux_exit=0 windows_exit=0
+  shift
+  local windows_arguments=("${@//\//\\}")
+  (cd "$work/linux" && "$linux_program" "$@" >"$work/linux.out" 2>"$work/linux.err") ||
+    linux_exit=$?
+  (cd "$work/windows" &&
+    wine "$windows_program" "${windows_arguments[@]}" >"$work/windows.out" 2>"$work/windows.err") ||
+    windows_exit=$?
+  compare_runs "$name" "$linux_exit" "$windows_exit"
+}
+
+same_file() {
+  if cmp -s "$work/linux/$2" "$work/windows/$2"; then
+    echo "identique : $1"
+  else
+    fail "$1 : $2 diffère"
+    diff "$work/linux/$2" "$work/windows/$2" | head -20 >&2 || true
+  fi
+}
+
+demo=demo/annuaire-demo.ldif
+run_both "rapport, démo CSV" $demo --import demo/eleves.csv --report -
+run_both "rapport, démo XML des personnels" $demo --import demo/sts_emp_0000000X_2026.xml --report -
+run_both "rapport, démo XML des élèves" $demo --import demo/ElevesSansAdresses.xml --report -
+run_both "rapport avec suggestions" $demo --import demo/eleves.csv --report - --suggest
+run_both "rapport, prénom seul" $demo --import demo/eleves.csv --pair-first-given-name --report -
+run_both "rapport, fixtures CSV" fixtures/batch/directory.ldif --import fixtures/batch/persons.csv \
+  --encoding UTF-8 --report -
+run_both "rapport, fixtures XML" fixtures/batch/directory.ldif \
+  --import fixtures/batch/ElevesSansAdresses.xml --report -
+run_both "rapport, comptes et XML des personnels" fixtures/accounts.ldif \
+  --import fixtures/import/sts_emp_0000000A_2026.xml --report -
+run_both "rapport, comptes et XML des élèves" fixtures/accounts.ldif \
+  --import fixtures/import/ElevesSansAdresses.xml --report -
+run_both "fichier introuvable" $demo --import demo/absent.csv --report -
+run_both "rapport dans un fichier" $demo --import demo/eleves.csv --report rapport.csv
+same_file "rapport dans un fichier" rapport.csv
+run_both "rapport sur une entrée" $demo --import demo/eleves.csv --report demo/eleves.csv
+
+# Writing the directory, then undoing it: the LDIF the same at each step.
+run_both "--apply" $demo --import demo/eleves.csv --report - --apply --journal journal.jsonl
+same_file "annuaire après --apply" $demo
+linux_run=$(sed -n 's/^Journal : //p' "$work/linux.err")
+windows_run=$(sed -n 's/^Journal : //p' "$work/windows.err" | tr -d '\r')
+# Each program undoes its own run, known by its own identifier.
+undo_both() {
+  local name=$1 linux_exit=0 windows_exit=0
+  shift
+  (cd "$work/linux" && "$linux_program" $demo --undo "$linux_run" --journal journal.jsonl "$@" \
+    >"$work/linux.out" 2>"$work/linux.err") || linux_exit=$?
+  (cd "$work/windows" && wine "$windows_program" 'demo\annuaire-demo.ldif' --undo "$windows_run" \
+    --journal journal.jsonl "$@" >"$work/windows.out" 2>"$work/windows.err") || windows_exit=$?
+  compare_runs "$name" "$linux_exit" "$windows_exit"
+}
+if [ -z "$linux_run" ] || [ -z "$windows_run" ]; then
+  fail "--apply : pas d'identifiant de série dans le journal"
+else
+  undo_both "plan du retour en arrière" --report -
+  undo_both "--undo --apply" --report - --apply
+  same_file "annuaire après --undo --apply" $demo
+  if ! cmp -s "$work/windows/$demo" "$top/$demo"; then
+    fail "--undo --apply : l'annuaire n'est pas revenu à son contenu d'origine"
+  fi
+fi
+stage "Mode lot sous Wine, comparé à Linux"
+
+# The installer: installed for the machine, run from Program Files, removed.
+msi=$(ls "$build"/Concordix-*-x64.msi)
+installed="$WINEPREFIX/drive_c/Program Files/Concordix/concordix.exe"
+# For every user (ALLUSERS=1); Wine's installer puts shortcuts in the
+# installing user's Start menu even so: either place is accepted here.
+menu_entries=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Concordix.lnk"
+  "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Concordix.lnk")
+menu_entry_exists() {
+  [ -f "${menu_entries[0]}" ] || [ -f "${menu_entries[1]}" ]
+}
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+wine msiexec /i "$msi" /qn
+[ -f "$installed" ] || fail "installateur : $installed absent"
+menu_entry_exists || fail "installateur : pas d'entrée dans le menu Démarrer"
+wine reg query "$uninstall_key" /s 2>/dev/null | grep -q "Concordix" ||
+  fail "installateur : pas d'entrée de désinstallation"
+windows_program='C:\Program Files\Concordix\concordix.exe'
+run_both "programme installé" $demo --import demo/eleves.csv --report -
+wine msiexec /x "$msi" /qn
+[ ! -e "$installed" ] || fail "désinstallation : $installed reste"
+! menu_entry_exists || fail "désinstallation : l'entrée du menu Démarrer reste"
+stage "Installateur sous Wine"
+
+if [ "$failures" -ne 0 ]; then
+  echo "*** $failures vérification(s) Windows en échec ***" >&2
+  exit 1
+fi
+echo "Windows sous Wine : tout est identique à Linux."

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The program's console: its arguments, its standard streams, the terminal.
+
+// The command line's arguments after the program's name, in UTF-8 (on
+// Windows, from the wide command line, whatever the code page).
+std::vector<std::string> CommandArguments(int argc, char* argv[]);
+
+// Standard output writes bytes as they are (no CR added before LF on
+// Windows), and the console shows the UTF-8 written to it as UTF-8.
+void PrepareStandardStreams();
+
+// Whether standard error shows on a terminal (and not in a log or a pipe).
+bool StandardErrorIsTerminal();
+
+// Reads one line from the terminal on standard input without echoing it, at
+// most `maxLength` bytes kept (UTF-8) in a buffer that never moves; the
+// prompt goes to `err`. The terminal's settings come back even when the
+// program is interrupted meanwhile. False when standard input is not a
+// terminal.
+bool PromptWithoutEcho(const std::string& prompt, std::ostream& err, std::size_t maxLength,
+                       std::string& line);

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "system/Console.h"
+
+// Windows' own headers, windows.h first.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+
+#include "system/ProcessSecrets.h"
+#include "system/WideTextWindows.h"
+
+namespace {
+
+// The console's input mode while a line is typed without echo, put back when
+// the program is interrupted meanwhile (Ctrl-C, the window closed).
+DWORD SavedInputMode = 0;
+
+BOOL WINAPI RestoreInputMode(DWORD) {
+    SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), SavedInputMode);
+    return FALSE; // and the interruption goes on as usual
+}
+
+// The console's code page before this program, given back when it ends: the
+// console outlives the program.
+UINT PreviousOutputCodePage = 0;
+
+void RestoreOutputCodePage() {
+    SetConsoleOutputCP(PreviousOutputCodePage);
+}
+
+} // namespace
+
+std::vector<std::string> CommandArguments(int, char*[]) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return arguments;
+    }
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(Utf8Text(std::wstring(wide[i])));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+void PrepareStandardStreams() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+    PreviousOutputCodePage = GetConsoleOutputCP();
+    if (PreviousOutputCodePage != 0 && PreviousOutputCodePage != CP_UTF8 &&
+        SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(RestoreOutputCodePage);
+    }
+}
+
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool PromptWithoutEcho(const std::string& prompt, std::ostream& err, std::size_t maxLength,
+                       std::string& line) {
+    line.clear();
+    line.reserve(maxLength); // no reallocation leaves pieces of it behind
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!GetConsoleMode(input, &SavedInputMode)) {
+        return false;
+    }
+    SetConsoleCtrlHandler(RestoreInputMode, TRUE);
+    err << prompt;
+    err.flush();
+    SetConsoleMode(input, (SavedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) |
+                              ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    // Character by character, each converted alone: no buffer of the line
+    // is left to wipe but these few bytes.
+    wchar_t unit[2] = {};
+    char bytes[4] = {};
+    int pending = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadConsoleW(input, &unit[pending], 1, &got, nullptr) || got == 0 ||
+            unit[pending] == L'\r' || unit[pending] == L'\n') {
+            break;
+        }
+        if (pending == 0 && unit[0] >= 0xD800 && unit[0] < 0xDC00) {
+            pending = 1; // the first half of a pair
+            continue;
+        }
+        const int size = WideCharToMultiByte(CP_UTF8, 0, unit, pending + 1, bytes, sizeof bytes,
+                                             nullptr, nullptr);
+        pending = 0;
+        if (size > 0 && line.size() + static_cast<std::size_t>(size) <= maxLength) {
+            line.append(bytes, static_cast<std::size_t>(size));
+        }
+    }
+    // The line break that the console did not echo.
+    SetConsoleMode(input, SavedInputMode);
+    SetConsoleCtrlHandler(RestoreInputMode, FALSE);
+    err << '\n';
+    WipeBytes(unit, sizeof unit);
+    WipeBytes(bytes, sizeof bytes);
+    return true;
+}

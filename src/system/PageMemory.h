@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <cstddef>
+
+// Large blocks of memory taken straight from the system, their pages already
+// present: a large tree built in them would otherwise take one page fault
+// per 4 KB. Null when the system has no such block to give.
+void* MapPages(std::size_t size);
+void UnmapPages(void* address, std::size_t size);

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "system/PageMemory.h"
+
+#include <windows.h>
+
+void* MapPages(std::size_t size) {
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void UnmapPages(void* address, std::size_t) {
+    VirtualFree(address, 0, MEM_RELEASE);
+}

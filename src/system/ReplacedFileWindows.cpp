@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+// Windows cannot rename over a file that is open, even one opened with delete
+// sharing, so the lock is not held on the file's content as on Linux: it is a
+// file of its own beside it, ".NAME.concordix-lock", opened by one writer at
+// a time and removed by the system when its holder closes it or dies.
+// Readers open the file with delete sharing, so a replacement never waits
+// for them.
+#include "system/ReplacedFile.h"
+
+// Windows' own headers, windows.h first.
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "system/ErrorCodes.h"
+#include "system/HandleWindows.h"
+#include "system/WholeFile.h"
+#include "system/WideTextWindows.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a rename waits for a program that opened the file without delete
+// sharing (an editor, an indexer, an antivirus) to let it go.
+constexpr auto RenameWait = std::chrono::seconds(2);
+
+HANDLE HandleOf(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::size_t LastSeparator(const std::wstring& path) {
+    return path.find_last_of(L"\\/");
+}
+
+// The folder of `path` with its separator: names are appended to it.
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t slash = LastSeparator(path);
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+    const std::size_t slash = LastSeparator(path);
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring TemporaryPrefix(const std::wstring& path) {
+    return L"." + NameOf(path) + L".concordix-";
+}
+
+std::wstring LockName(const std::wstring& path) {
+    return FolderOf(path) + TemporaryPrefix(path) + L"lock";
+}
+
+// A name beside `path` for the new content until it takes the file's name.
+std::wstring TemporaryName(const std::wstring& path) {
+    static std::mt19937 generator{std::random_device{}()};
+    const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring suffix(8, L'a');
+    for (wchar_t& c : suffix) {
+        c = letters[generator() % (sizeof letters / sizeof letters[0] - 1)];
+    }
+    return FolderOf(path) + TemporaryPrefix(path) + suffix;
+}
+
+// Removes the new contents that a writer killed before its rename left
+// beside `path`. Only a holder of the lock makes one, so under the lock every
+// one found is stale.
+void RemoveStaleTemporaries(const std::wstring& path) {
+    const std::wstring prefix = TemporaryPrefix(path);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((FolderOf(path) + prefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring name(found.cFileName);
+        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
+            DeleteFileW((FolderOf(path) + name).c_str());
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// The path the system reached from `file`, links followed, without the
+// "\\?\" prefix; `fallback` when the system cannot tell.
+std::wstring FinalPath(HANDLE file, const std::wstring& fallback) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= MAX_PATH * 4) {
+        return fallback;
+    }
+    std::wstring path(buffer, length);
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        return L"\\\\" + path.substr(8);
+    }
+    if (path.starts_with(L"\\\\?\\")) {
+        return path.substr(4);
+    }
+    return path;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, buffer, nullptr);
+    return length == 0 || length >= MAX_PATH * 4 ? path : std::wstring(buffer, length);
+}
+
+// What an existing file is: 0 for a regular file with one name, or why it
+// cannot be replaced. `isDisk` false for a device, a pipe or a console.
+int CheckReplaceable(HANDLE file, bool& isDisk) {
+    isDisk = GetFileType(file) == FILE_TYPE_DISK;
+    if (!isDisk) {
+        return ErrorSuccess;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return LastWindowsError();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return ErrorAccessDenied;
+    }
+    return information.nNumberOfLinks > 1 ? ErrorTooManyLinks : ErrorSuccess;
+}
+
+// Gives the new content the permissions of the file it replaces: its access
+// list, protected or inherited as it was, and its owner.
+int CopySecurity(const std::wstring& from, HANDLE to, const std::wstring& toPath) {
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD status = GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                         &owner, nullptr, &access, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS) {
+        return static_cast<int>(status);
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION accessInformation =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    status =
+        SetSecurityInfo(to, SE_FILE_OBJECT, accessInformation, nullptr, nullptr, access, nullptr);
+    // The new content is the writer's: it goes back to the file's owner
+    // when that is someone else, or the file would change hands.
+    PSID newOwner = nullptr;
+    PSECURITY_DESCRIPTOR newDescriptor = nullptr;
+    if (status == ERROR_SUCCESS && owner != nullptr &&
+        GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr, nullptr,
+                        nullptr, &newDescriptor) == ERROR_SUCCESS) {
+        if (newOwner != nullptr && !EqualSid(owner, newOwner)) {
+            status =
+                SetNamedSecurityInfoW(const_cast<wchar_t*>(toPath.c_str()), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+        }
+        LocalFree(newDescriptor);
+    }
+    LocalFree(descriptor);
+    return static_cast<int>(status);
+}
+
+int WriteAll(HANDLE file, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
+            return LastWindowsError();
+        }
+        if (wrote == 0) {
+            return ErrorDiskFull;
+        }
+        done += wrote;
+    }
+    return ErrorSuccess;
+}
+
+// Writes what `write` streams into `file`, gathered into large writes: 0, the
+// first write's failure, or the status `write` returned.
+int StreamInto(HANDLE file, const TContentWriter& write) {
+    constexpr std::size_t Capacity = 1 << 18;
+    std::string buffer;
+    buffer.reserve(Capacity);
+    int failure = ErrorSuccess;
+    const auto flush = [&] {
+        if (failure == ErrorSuccess) {
+            failure = WriteAll(file, buffer);
+        }
+        buffer.clear();
+        return failure == ErrorSuccess;
+    };
+    const int status = write([&](std::string_view bytes) {
+        if (failure != ErrorSuccess) {
+            return false;
+        }
+        if (buffer.size() + bytes.size() > Capacity) {
+            if (!flush()) {
+                return false;
+            }
+            if (bytes.size() >= Capacity) {
+                failure = WriteAll(file, bytes);
+                return failure == ErrorSuccess;
+            }
+        }
+        buffer.append(bytes);
+        return true;
+    });
+    if (status == ErrorSuccess) {
+        flush();
+    }
+    return failure != ErrorSuccess ? failure : status;
+}
+
+// Writes what `write` streams into a new file beside `path`, on disk, then
+// renames it over `path` at once. With `keepSecurity` the new content gets the
+// permissions of the file it replaces; otherwise those of its folder.
+int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool keepSecurity) {
+    std::wstring temporary;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 10 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = TemporaryName(path);
+        created = CreateFileW(temporary.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return LastWindowsError();
+        }
+    }
+    if (created == INVALID_HANDLE_VALUE) {
+        return LastWindowsError();
+    }
+    int status = ErrorSuccess;
+    {
+        const THandle file(created);
+        if (keepSecurity) {
+            status = CopySecurity(path, file.Get(), temporary);
+        }
+        if (status == ErrorSuccess) {
+            status = StreamInto(file.Get(), write);
+        }
+        if (status == ErrorSuccess && !FlushFileBuffers(file.Get())) {
+            status = LastWindowsError();
+        }
+    }
+    const auto deadline = Clock::now() + RenameWait;
+    while (status == ErrorSuccess &&
+           !MoveFileExW(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            Clock::now() >= deadline) {
+            status = static_cast<int>(error);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (status != ErrorSuccess) {
+        DeleteFileW(temporary.c_str());
+    }
+    return status;
+}
+
+} // namespace
+
+void TLockedFile::Release() {
+    if (lock_ != -1) {
+        CloseHandle(HandleOf(lock_)); // and the system removes the lock file
+        lock_ = -1;
+    }
+    path_.clear();
+}
+
+int TLockedFile::Read(std::string& bytes) {
+    if (lock_ == -1) {
+        return ErrorInvalidParameter;
+    }
+    // The identity first: a file swapped in during the read is then taken
+    // for a replaced one, and not overwritten.
+    if (!FileIdentityOf(path_, read_)) {
+        read_ = {};
+    }
+    return ReadWholeFile(path_, bytes);
+}
+
+int TLockedFile::ReadPieces(const TByteSink& onPiece) {
+    if (lock_ == -1) {
+        return ErrorInvalidParameter;
+    }
+    if (!FileIdentityOf(path_, read_)) {
+        read_ = {};
+    }
+    return ReadFilePieces(path_, onPiece);
+}
+
+int TLockedFile::Replace(const TContentWriter& write) {
+    if (lock_ == -1) {
+        return ErrorInvalidParameter;
+    }
+    TFileIdentity named;
+    if (!FileIdentityOf(path_, named) || named != read_) {
+        return ErrorFileReplaced;
+    }
+    const int status = WriteAndRename(WideText(path_), write, true);
+    if (status == ErrorSuccess && !FileIdentityOf(path_, read_)) {
+        read_ = {};
+    }
+    return status;
+}
+
+int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
+    lock.Release();
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    const std::wstring given = WideText(path);
+    std::wstring target;
+    {
+        const THandle file(CreateFileW(given.c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.Valid()) {
+            return LastWindowsError();
+        }
+        bool isDisk = false;
+        if (const int status = CheckReplaceable(file.Get(), isDisk); status != ErrorSuccess) {
+            return status;
+        }
+        if (!isDisk) {
+            return ErrorAccessDenied;
+        }
+        target = FinalPath(file.Get(), FullPath(given));
+    }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ErrorAccessDenied;
+    }
+    const std::wstring lockName = LockName(target);
+    for (;;) {
+        // Not shared: whoever has it open holds the lock.
+        const HANDLE held =
+            CreateFileW(lockName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (held != INVALID_HANDLE_VALUE) {
+            lock.lock_ = reinterpret_cast<std::intptr_t>(held);
+            lock.path_ = Utf8Text(target);
+            if (!FileIdentityOf(lock.path_, lock.read_)) {
+                lock.read_ = {};
+            }
+            RemoveStaleTemporaries(target);
+            return ErrorSuccess;
+        }
+        const DWORD error = GetLastError();
+        // Held by another writer, or being removed by the one who just let go.
+        const bool taken = error == ERROR_SHARING_VIOLATION ||
+                           (error == ERROR_ACCESS_DENIED &&
+                            GetFileAttributesW(lockName.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!taken) {
+            return static_cast<int>(error);
+        }
+        if (!retry()) {
+            return ErrorSharingViolation;
+        }
+    }
+}
+
+int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned) {
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    const std::wstring given = WideText(path);
+    std::wstring target;
+    {
+        const THandle file(CreateFileW(given.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.Valid()) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) {
+                return static_cast<int>(error); // a folder is access denied
+            }
+            return WriteAndRename(FullPath(given), write, false);
+        }
+        bool isDisk = false;
+        if (const int status = CheckReplaceable(file.Get(), isDisk); status != ErrorSuccess) {
+            return status;
+        }
+        if (!isDisk) {
+            return StreamInto(file.Get(), write); // NUL, CON, a pipe: written in place
+        }
+        target = FinalPath(file.Get(), FullPath(given));
+    } // closed: Windows renames over no open file
+    return WriteAndRename(target, write, true);
+}

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "qt/FConnexion.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+
+#include "accounts/AccountDatabase.h"
+#include "qt/FConcordix.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+const std::string Fixtures = CONCORDIX_FIXTURES;
+
+// Runs `answer` on the next connection dialog once it is shown modally.
+void AnswerNextDialog(std::function<void(TFormConnexion&)> answer) {
+    QTimer::singleShot(0, [answer = std::move(answer)]() mutable {
+        if (auto* dialog = qobject_cast<TFormConnexion*>(QApplication::activeModalWidget())) {
+            answer(*dialog);
+        } else {
+            AnswerNextDialog(std::move(answer));
+        }
+    });
+}
+
+void Fill(TFormConnexion& dialog, const TDirectoryChoice& choice, const QString& password) {
+    dialog.EditServeur->setText(QString::fromStdString(choice.Directory));
+    dialog.EditBase->setText(QString::fromStdString(choice.BaseDn));
+    dialog.EditIdentite->setText(QString::fromStdString(choice.BindDn));
+    dialog.EditAutorite->setText(QString::fromStdString(choice.TlsCaFile));
+    dialog.EditMotDePasse->setText(password);
+}
+
+class FConnexionTest : public testing::Test {
+protected:
+    TTempFolder folder;
+    std::string settingsFile = folder / "concordix.conf";
+    QSettings settings{QString::fromStdString(settingsFile), QSettings::IniFormat};
+};
+
+// The last choices come back in the next dialog; the password never is kept.
+TEST_F(FConnexionTest, RemembersTheChoicesButNeverThePassword) {
+    const TDirectoryChoice chosen{"ldaps://dc.ecole.lan", "DC=ecole,DC=lan",
+                                  "CN=Administrateur,CN=Users,DC=ecole,DC=lan", "/etc/ca.pem"};
+    {
+        TFormConnexion dialog({}, {}, settings);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connexion à l'annuaire"));
+        EXPECT_FALSE(dialog.LabelEchec->isVisibleTo(&dialog));
+        AnswerNextDialog([&](TFormConnexion& shown) {
+            Fill(shown, chosen, QStringLiteral("Secret-123"));
+            shown.ButtonConnexion->click();
+        });
+        ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+        const TDirectoryChoice choice = dialog.Choice();
+        EXPECT_EQ(choice.Directory, chosen.Directory);
+        EXPECT_EQ(choice.BaseDn, chosen.BaseDn);
+        EXPECT_EQ(choice.BindDn, chosen.BindDn);
+        EXPECT_EQ(choice.TlsCaFile, chosen.TlsCaFile);
+        std::string password;
+        password.reserve(64);
+        dialog.TakePassword(password);
+        EXPECT_EQ(password, "Secret-123");
+        EXPECT_TRUE(dialog.EditMotDePasse->text().isEmpty());
+    }
+    std::string kept;
+    {
+        std::ifstream file(settingsFile);
+        kept.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    EXPECT_NE(kept.find("dc.ecole.lan"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("Secret-123"), std::string::npos) << kept;
+
+    TFormConnexion again({}, "Erreur lors de la lecture des utilisateurs du domaine.", settings);
+    EXPECT_EQ(again.EditServeur->text(), QStringLiteral("ldaps://dc.ecole.lan"));
+    EXPECT_EQ(again.EditIdentite->text(), QString::fromStdString(chosen.BindDn));
+    EXPECT_EQ(again.EditAutorite->text(), QStringLiteral("/etc/ca.pem"));
+    EXPECT_TRUE(again.EditMotDePasse->text().isEmpty());
+    EXPECT_TRUE(again.LabelEchec->isVisibleTo(&again));
+
+    // A directory given on the command line wins over the last choices.
+    TFormConnexion given({.Directory = "ldap://autre"}, {}, settings);
+    EXPECT_EQ(given.EditServeur->text(), QStringLiteral("ldap://autre"));
+    EXPECT_TRUE(given.EditIdentite->text().isEmpty());
+}
+
+TEST_F(FConnexionTest, NoServerKeepsTheDialogOpen) {
+    TFormConnexion dialog({}, {}, settings);
+    AnswerNextDialog([](TFormConnexion& shown) {
+        shown.ButtonConnexion->click();
+        EXPECT_TRUE(shown.isVisible());
+        EXPECT_TRUE(shown.LabelEchec->isVisible());
+        shown.ButtonAnnuler->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(settings.contains(QStringLiteral("connexion/serveur")));
+}
+
+// A connection that fails brings the dialog back with what went wrong,
+// instead of an error box and an empty window; the next choice opens.
+TEST_F(FConnexionTest, AFailedConnectionAsksAgain) {
+    const std::string good = folder / "annuaire.ldif";
+    {
+        std::ifstream in(Fixtures + "/directory.ldif", std::ios::binary);
+        std::ofstream(good, std::ios::binary) << in.rdbuf();
+    }
+    TCommandLine commandLine;
+    commandLine.Directory.Directory = folder / "absent.ldif";
+    QString failure;
+    AnswerNextDialog([&](TFormConnexion& shown) {
+        failure = shown.LabelEchec->text();
+        EXPECT_EQ(shown.EditServeur->text(),
+                  QString::fromStdString(commandLine.Directory.Directory));
+        Fill(shown, {.Directory = good}, {});
+        shown.ButtonConnexion->click();
+    });
+    TCommandLine used;
+    TOpenedDirectory opened = OpenWithDialog(commandLine, settings, used);
+    EXPECT_TRUE(failure.startsWith(
+        QStringLiteral("Erreur lors de la lecture des utilisateurs du domaine.\n")))
+        << failure.toStdString();
+    ASSERT_EQ(opened.Outcome, TOpenOutcome::Opened);
+    EXPECT_NE(opened.Database, nullptr);
+    EXPECT_EQ(used.Directory.Directory, good);
+
+    // Cancelled: nothing opens, and the window is not shown.
+    AnswerNextDialog([](TFormConnexion& shown) { shown.ButtonAnnuler->click(); });
+    opened = OpenWithDialog(commandLine, settings, used);
+    EXPECT_EQ(opened.Outcome, TOpenOutcome::Declined);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+// The Windows side of the system layer, run under Wine: what Windows does
+// differently from Linux (renames over no open file, file identities, access
+// lists, device names).
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/TempFolder.h"
+#include "system/FileIdentity.h"
+#include "system/ReplacedFile.h"
+#include "system/StateFolder.h"
+#include "system/WholeFile.h"
+#include "text/SystemError.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+namespace fs = std::filesystem;
+
+std::string Content(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    TLockedFile first;
+    ASSERT_EQ(LockDirectoryFile(path, first, RetryFor(100ms)), ErrorSuccess);
+    ASSERT_EQ(first.Replace("one\n"), ErrorSuccess);
+    ASSERT_EQ(first.Replace("two\n"), ErrorSuccess);
+    std::string read;
+    ASSERT_EQ(first.Read(read), ErrorSuccess);
+    EXPECT_EQ(read, "two\n");
+
+    TLockedFile second;
+    EXPECT_EQ(LockDirectoryFile(path, second, RetryFor(50ms)), ErrorSharingViolation);
+    // Released while the other waits: the waiter gets it.
+    std::thread release([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first.Release();
+    });
+    EXPECT_EQ(LockDirectoryFile(path, second, RetryFor(5000ms)), ErrorSuccess);
+    release.join();
+    second.Release();
+    // The lock file goes with the last holder; no temporary is left.
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+// Windows renames over no open file, even one opened with delete sharing:
+// the replacement waits a moment for a reader to finish, then gives up and
+// changes nothing.
+TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const auto openReader = [&path] {
+        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+
+    const HANDLE brief = openReader();
+    ASSERT_NE(brief, INVALID_HANDLE_VALUE);
+    std::thread reader([brief] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CloseHandle(brief);
+    });
+    EXPECT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    reader.join();
+    EXPECT_EQ(Content(path), "new\n");
+
+    const HANDLE kept = openReader();
+    ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lock.Replace("newer\n"), ErrorAccessDenied);
+    CloseHandle(kept);
+    EXPECT_EQ(Content(path), "new\n");
+    lock.Release();
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+TEST(ReplacedFileWindowsTest, StaleTemporaryGoesWithTheNextLock) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    folder.Write(".annuaire.ldif.concordix-abcd1234", "half");
+    folder.Write(".annuaire.ldif.concordix-keep", "not ours");
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+    lock.Release();
+    EXPECT_EQ(FolderNames(folder.path),
+              (std::vector<std::string>{".annuaire.ldif.concordix-keep", "annuaire.ldif"}));
+}
+
+TEST(ReplacedFileWindowsTest, WhatIsNotReplaced) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::string link = folder / "second-name.ldif";
+    ASSERT_TRUE(CreateHardLinkW(fs::path(link).wstring().c_str(), fs::path(path).wstring().c_str(),
+                                nullptr));
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorTooManyLinks);
+    EXPECT_EQ(ReplaceFileAtomically(path, "new\n", 0600), ErrorTooManyLinks);
+    EXPECT_EQ(Content(path), "old\n");
+
+    EXPECT_EQ(ReplaceFileAtomically(folder.path.string(), "x", 0600), ErrorAccessDenied);
+    EXPECT_EQ(LockDirectoryFile(folder / "absent.ldif", lock, RetryFor(100ms)), ErrorFileNotFound);
+    EXPECT_EQ(ReplaceFileAtomically(folder / "no-folder/report.csv", "x", 0600), ErrorPathNotFound);
+    // A device name is written in place.
+    EXPECT_EQ(ReplaceFileAtomically("NUL", "report\n", 0600), ErrorSuccess);
+    const std::string fresh = folder / "rapport.csv";
+    EXPECT_EQ(ReplaceFileAtomically(fresh, "a\n", 0600), ErrorSuccess);
+    EXPECT_EQ(Content(fresh), "a\n");
+}
+
+TEST(ReplacedFileWindowsTest, RefusesAReadOnlyFileAndLeavesAFileMovedIntoItsPlace) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::wstring wide = fs::path(path).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorAccessDenied);
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+    std::string bytes;
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    const std::string edited = folder.Write("edited.ldif", "edited elsewhere\n");
+    ASSERT_TRUE(
+        MoveFileExW(fs::path(edited).wstring().c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
+    EXPECT_EQ(Content(path), "edited elsewhere\n");
+}
+
+// The replaced file keeps the access list it was given.
+TEST(ReplacedFileWindowsTest, KeepsTheAccessList) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::wstring wide = fs::path(path).wstring();
+    // Everyone may read, nothing inherited.
+    EXPLICIT_ACCESSW access{};
+    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), GENERIC_READ,
+                                 SET_ACCESS, NO_INHERITANCE);
+    PACL list = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &list), ERROR_SUCCESS);
+    if (SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr) != ERROR_SUCCESS) {
+        LocalFree(list);
+        GTEST_SKIP() << "no access lists on this file system";
+    }
+    LocalFree(list);
+    const auto accessList = [&wide](ULONG& count, SECURITY_DESCRIPTOR_CONTROL& control) {
+        PACL acl = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_EQ(GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, &acl, nullptr, &descriptor),
+                  ERROR_SUCCESS);
+        ACL_SIZE_INFORMATION size{};
+        GetAclInformation(acl, &size, sizeof size, AclSizeInformation);
+        count = size.AceCount;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        LocalFree(descriptor);
+    };
+    ULONG before = 0;
+    SECURITY_DESCRIPTOR_CONTROL controlBefore = 0;
+    accessList(before, controlBefore);
+
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+    ASSERT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    lock.Release();
+    ASSERT_EQ(ReplaceFileAtomically(path, "newer\n", 0600), ErrorSuccess);
+    ULONG after = 0;
+    SECURITY_DESCRIPTOR_CONTROL controlAfter = 0;
+    accessList(after, controlAfter);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(controlAfter & SE_DACL_PROTECTED, controlBefore & SE_DACL_PROTECTED);
+    EXPECT_EQ(Content(path), "newer\n");
+}
+
+TEST(ReplacedFileWindowsTest, FileIdentityAndStateFolder) {
+    TTempFolder folder;
+    const std::string path = folder.Write("rapport.csv", "x");
+    const std::string other = folder.Write("autre.csv", "x");
+    TFileIdentity a, b, c;
+    ASSERT_TRUE(FileIdentityOf(path, a));
+    // The same file by another spelling of its path.
+    ASSERT_TRUE(FileIdentityOf((folder.path / "." / "rapport.csv").string(), b));
+    ASSERT_TRUE(FileIdentityOf(other, c));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_FALSE(FileIdentityOf(folder / "absent.csv", c));
+    EXPECT_TRUE(PathExists(path));
+    EXPECT_FALSE(PathExists(folder / "absent.csv"));
+
+    EXPECT_TRUE(UserStateFolder().ends_with("\\Concordix")) << UserStateFolder();
+    EXPECT_EQ(UserStateFile("journal.jsonl"), UserStateFolder() + "\\journal.jsonl");
+}
+
+TEST(ReplacedFileWindowsTest, ReadsPathsWithAccents) {
+    TTempFolder folder;
+    const fs::path file = folder.path / fs::path(u8"élèves à trier.csv");
+    std::ofstream(file, std::ios::binary) << "Nom;Prénom\r\n";
+    const std::u8string utf8 = file.u8string();
+    const std::string path(utf8.begin(), utf8.end()); // every path is UTF-8 inside
+    EXPECT_EQ(Content(path), "Nom;Prénom\r\n");
+    std::string line;
+    EXPECT_EQ(ReadFirstLine(path, 100, line), ErrorSuccess);
+    EXPECT_EQ(line, "Nom;Prénom");
+    EXPECT_EQ(ReadFirstLine(path, 3, line), ErrorInvalidData);
+    EXPECT_EQ(ReadWholeFile(folder.path.string(), line), ErrorNotARegularFile); // a folder
+    EXPECT_EQ(ReadWholeFile("NUL", line), ErrorNotARegularFile);
+}
+
+} // namespace
