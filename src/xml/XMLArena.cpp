@@ -20,55 +20,55 @@ constexpr std::size_t MappedBlock = std::size_t{256} << 10;
 // Large blocks are mapped with their pages already present: a large tree
 // would otherwise take one page fault per 4 KB, which costs more than the
 // parse. Small ones come from the heap, which a small document reuses.
-TXMLArena::Block::Block(std::size_t bytes) : size(bytes) {
-    if (size < MappedBlock) {
-        heap = std::make_unique_for_overwrite<std::byte[]>(size);
-        address = heap.get();
+TXMLArena::Block::Block(std::size_t bytes) : size_(bytes) {
+    if (size_ < MappedBlock) {
+        heap_ = std::make_unique_for_overwrite<std::byte[]>(size_);
+        address_ = heap_.get();
         return;
     }
-    void* mapped = MapPages(size);
+    void* mapped = MapPages(size_);
     if (mapped == nullptr) {
         throw std::bad_alloc();
     }
-    address = static_cast<std::byte*>(mapped);
+    address_ = static_cast<std::byte*>(mapped);
 }
 
 TXMLArena::Block::Block(Block&& other) noexcept
-    : heap(std::move(other.heap)), address(std::exchange(other.address, nullptr)),
-      size(other.size) {}
+    : heap_(std::move(other.heap_)), address_(std::exchange(other.address_, nullptr)),
+      size_(other.size_) {}
 
 TXMLArena::Block::~Block() {
-    if (address != nullptr && heap == nullptr) {
-        UnmapPages(address, size);
+    if (address_ != nullptr && heap_ == nullptr) {
+        UnmapPages(address_, size_);
     }
 }
 
 void TXMLArena::NextBlock(std::size_t size, std::size_t alignment) {
     const std::size_t wanted = size + alignment;
-    std::size_t at = next == nullptr ? 0 : current + 1;
-    while (at < blocks.size() && blocks[at].size < wanted) {
+    std::size_t at = next_ == nullptr ? 0 : current_ + 1;
+    while (at < blocks_.size() && blocks_[at].size_ < wanted) {
         ++at; // too small for this one: left for the next document
     }
-    if (at == blocks.size()) {
-        blocks.emplace_back(std::max(nextBlockSize, wanted));
-        nextBlockSize = std::min(nextBlockSize * 2, LargestBlock);
+    if (at == blocks_.size()) {
+        blocks_.emplace_back(std::max(nextBlockSize_, wanted));
+        nextBlockSize_ = std::min(nextBlockSize_ * 2, LargestBlock);
     }
-    current = at;
-    next = blocks[at].address;
-    left = blocks[at].size;
+    current_ = at;
+    next_ = blocks_[at].address_;
+    left_ = blocks_[at].size_;
 }
 
 void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
-    auto address = reinterpret_cast<std::uintptr_t>(next);
+    auto address = reinterpret_cast<std::uintptr_t>(next_);
     std::size_t padding = (alignment - address % alignment) % alignment;
-    if (next == nullptr || padding + size > left) {
+    if (next_ == nullptr || padding + size > left_) {
         NextBlock(size, alignment);
-        address = reinterpret_cast<std::uintptr_t>(next);
+        address = reinterpret_cast<std::uintptr_t>(next_);
         padding = (alignment - address % alignment) % alignment;
     }
-    std::byte* result = next + padding;
-    next = result + size;
-    left -= padding + size;
+    std::byte* result = next_ + padding;
+    next_ = result + size;
+    left_ -= padding + size;
     return result;
 }
 
@@ -81,7 +81,7 @@ std::size_t PowerOfTwoIndex(std::size_t capacity) {
 } // namespace
 
 void** TXMLArena::AllocatePointers(std::size_t capacity) {
-    void**& free = freePointers[PowerOfTwoIndex(capacity)];
+    void**& free = freePointers_[PowerOfTwoIndex(capacity)];
     if (free != nullptr) {
         void** items = free;
         free = static_cast<void**>(items[0]);
@@ -91,7 +91,7 @@ void** TXMLArena::AllocatePointers(std::size_t capacity) {
 }
 
 void TXMLArena::FreePointers(void** items, std::size_t capacity) {
-    void**& free = freePointers[PowerOfTwoIndex(capacity)];
+    void**& free = freePointers_[PowerOfTwoIndex(capacity)];
     items[0] = free;
     free = items;
 }
@@ -106,14 +106,14 @@ std::string_view TXMLArena::Store(std::string_view bytes) {
 }
 
 void TXMLArena::Reset() {
-    freePointers.fill(nullptr);
-    current = 0;
-    next = nullptr;
-    left = 0;
+    freePointers_.fill(nullptr);
+    current_ = 0;
+    next_ = nullptr;
+    left_ = 0;
 }
 
 void TXMLArena::Release() {
-    blocks.clear();
+    blocks_.clear();
     Reset();
-    nextBlockSize = 4096;
+    nextBlockSize_ = 4096;
 }

@@ -53,66 +53,66 @@ private:
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         ~Block();
-        std::unique_ptr<std::byte[]> heap;
-        std::byte* address = nullptr;
-        std::size_t size;
+        std::unique_ptr<std::byte[]> heap_;
+        std::byte* address_ = nullptr;
+        std::size_t size_;
     };
     // Takes the next kept block that holds `size` bytes so aligned, or a
     // new one.
     void NextBlock(std::size_t size, std::size_t alignment);
 
-    std::vector<Block> blocks;
-    std::size_t current = 0; // the block being filled
-    std::byte* next = nullptr;
-    std::size_t left = 0;
-    std::size_t nextBlockSize = 4096;
+    std::vector<Block> blocks_;
+    std::size_t current_ = 0; // the block being filled
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t nextBlockSize_ = 4096;
     // The outgrown arrays of 2^i pointers, each holding the next in its
     // first pointer.
-    std::array<void**, 32> freePointers{};
+    std::array<void**, 32> freePointers_{};
 };
 
 // An array of pointers in an arena: constant-time count and index, appends at
 // the end. Growing leaves the old array behind in the arena.
 template <class T> class TXMLArenaArray {
 public:
-    int Count() const { return count; }
-    T* At(int index) const { return items[index]; }
+    int Count() const { return count_; }
+    T* At(int index) const { return items_[index]; }
 
     int Append(TXMLArena& arena, T* item) {
-        if (count == capacity) {
-            const int grown = capacity == 0 ? 1 : capacity * 2;
+        if (count_ == capacity_) {
+            const int grown = capacity_ == 0 ? 1 : capacity_ * 2;
             auto** larger =
                 reinterpret_cast<T**>(arena.AllocatePointers(static_cast<std::size_t>(grown)));
-            for (int i = 0; i < count; ++i) {
-                larger[i] = items[i];
+            for (int i = 0; i < count_; ++i) {
+                larger[i] = items_[i];
             }
-            if (items != nullptr) {
-                arena.FreePointers(reinterpret_cast<void**>(items),
-                                   static_cast<std::size_t>(capacity));
+            if (items_ != nullptr) {
+                arena.FreePointers(reinterpret_cast<void**>(items_),
+                                   static_cast<std::size_t>(capacity_));
             }
-            items = larger;
-            capacity = grown;
+            items_ = larger;
+            capacity_ = grown;
         }
-        items[count] = item;
-        return count++;
+        items_[count_] = item;
+        return count_++;
     }
 
     void Remove(int index) {
-        for (int i = index + 1; i < count; ++i) {
-            items[i - 1] = items[i];
+        for (int i = index + 1; i < count_; ++i) {
+            items_[i - 1] = items_[i];
         }
-        --count;
+        --count_;
     }
 
     // Forgets the array as well: the arena may be reset afterwards.
     void Clear() {
-        items = nullptr;
-        count = 0;
-        capacity = 0;
+        items_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
     }
 
 private:
-    T** items = nullptr;
-    int count = 0;
-    int capacity = 0;
+    T** items_ = nullptr;
+    int count_ = 0;
+    int capacity_ = 0;
 };

@@ -12,9 +12,9 @@
 
 // Most elements have no attribute: their list is made when first asked for.
 struct TXMLNode::Element : TXMLNode {
-    explicit Element(TXMLNodes& list) : TXMLNode(nkElement, list), children(list.Arena(), this) {}
-    TXMLNodes children;
-    TXMLAttributes* attributes = nullptr;
+    explicit Element(TXMLNodes& list) : TXMLNode(nkElement, list), children_(list.Arena(), this) {}
+    TXMLNodes children_;
+    TXMLAttributes* attributes_ = nullptr;
 };
 
 bool IsValidName(std::string_view s) {
@@ -33,8 +33,8 @@ int TXMLAttributes::Add(std::string_view name, std::string_view value) {
     if (name.empty()) {
         throw EXMLException("Attribute's name is empty.");
     }
-    for (int i = 0; i < items.Count(); ++i) {
-        if (items.At(i)->Name() == name) {
+    for (int i = 0; i < items_.Count(); ++i) {
+        if (items_.At(i)->Name() == name) {
             throw EXMLException("Attribute " + std::string(name) + " already used.");
         }
     }
@@ -42,31 +42,32 @@ int TXMLAttributes::Add(std::string_view name, std::string_view value) {
 }
 
 int TXMLAttributes::AddNew(std::string_view name, std::string_view value) {
-    return items.Append(*arena, arena->New<TXMLAttribute>(arena->Store(name), arena->Store(value)));
+    return items_.Append(*arena_,
+                         arena_->New<TXMLAttribute>(arena_->Store(name), arena_->Store(value)));
 }
 
 void TXMLAttributes::Delete(int index) {
-    if (index >= 0 && index < items.Count()) {
-        items.Remove(index);
+    if (index >= 0 && index < items_.Count()) {
+        items_.Remove(index);
     }
 }
 
 TXMLNode* TXMLNodes::Add(TXMLNodeKind kind) {
-    TXMLNode* node = kind == nkElement ? arena->New<TXMLNode::Element>(*this)
-                                       : arena->New<TXMLNode>(kind, *this);
-    items.Append(*arena, node);
+    TXMLNode* node = kind == nkElement ? arena_->New<TXMLNode::Element>(*this)
+                                       : arena_->New<TXMLNode>(kind, *this);
+    items_.Append(*arena_, node);
     return node;
 }
 
 void TXMLNodes::Delete(int index) {
-    if (index >= 0 && index < items.Count()) {
-        items.Remove(index);
+    if (index >= 0 && index < items_.Count()) {
+        items_.Remove(index);
     }
 }
 
 TXMLNode::Element* TXMLNode::AsElement() const {
     // Every element node is made as an Element (TXMLNodes::Add).
-    return kind == nkElement ? static_cast<Element*>(const_cast<TXMLNode*>(this)) : nullptr;
+    return kind_ == nkElement ? static_cast<Element*>(const_cast<TXMLNode*>(this)) : nullptr;
 }
 
 TXMLAttributes* TXMLNode::Attributes() const {
@@ -74,40 +75,40 @@ TXMLAttributes* TXMLNode::Attributes() const {
     if (element == nullptr) {
         return nullptr;
     }
-    if (element->attributes == nullptr) {
-        element->attributes = ownerList->Arena().New<TXMLAttributes>(ownerList->Arena());
+    if (element->attributes_ == nullptr) {
+        element->attributes_ = ownerList_->Arena().New<TXMLAttributes>(ownerList_->Arena());
     }
-    return element->attributes;
+    return element->attributes_;
 }
 
 TXMLNodes* TXMLNode::Children() const {
     Element* element = AsElement();
-    return element ? &element->children : nullptr;
+    return element ? &element->children_ : nullptr;
 }
 
 int TXMLNode::ChildCount() const {
     const Element* element = AsElement();
-    return element ? element->children.Count() : 0;
+    return element ? element->children_.Count() : 0;
 }
 
 TXMLNode* TXMLNode::ChildAt(int index) const {
     const Element* element = AsElement();
-    if (element == nullptr || index < 0 || index >= element->children.Count()) {
+    if (element == nullptr || index < 0 || index >= element->children_.Count()) {
         return nullptr;
     }
-    return element->children.Items(index);
+    return element->children_.Items(index);
 }
 
 TXMLNode* TXMLNode::AddChild(TXMLNodeKind childKind) {
     Element* element = AsElement();
-    return element ? element->children.Add(childKind) : nullptr;
+    return element ? element->children_.Add(childKind) : nullptr;
 }
 
 void TXMLNode::SetName(std::string_view s) {
     if (s == Name()) {
         return;
     }
-    switch (kind) {
+    switch (kind_) {
     case nkProcessingInstruction:
         if (!IsValidName(s) || SameTextAscii(s, "xml")) {
             throw EXMLException("Processing Instruction target name is not valid.");
@@ -233,15 +234,15 @@ void TXMLNode::SetValue(std::string_view s) {
     if (s == Value()) {
         return;
     }
-    if (kind == nkProcessingInstruction) {
+    if (kind_ == nkProcessingInstruction) {
         SetValueDirect(s);
         return;
     }
-    if (kind != nkText) {
+    if (kind_ != nkText) {
         return;
     }
     const std::string_view raw = Trim(s);
-    TXMLArena& arena = ownerList->Arena();
+    TXMLArena& arena = ownerList_->Arena();
     if (raw.find('&') == std::string_view::npos) {
         // Nothing to decode: both texts share one copy.
         AssignValue(arena.Store(raw));
@@ -255,13 +256,13 @@ void TXMLNode::SetValue(std::string_view s) {
 }
 
 void TXMLDeclaration::SetVersion(std::string_view s) {
-    if (s == version) {
+    if (s == version_) {
         return;
     }
     if (s != "1.0") {
         throw EXMLException("Unsupported XML version, must be '1.0'.");
     }
-    version = s;
+    version_ = s;
 }
 
 namespace {
@@ -285,31 +286,31 @@ bool IsEncodingName(std::string_view s) {
 } // namespace
 
 void TXMLDeclaration::SetEncoding(std::string_view s) {
-    if (s == encoding) {
+    if (s == encoding_) {
         return;
     }
-    version = "1.0";
+    version_ = "1.0";
     if (!IsEncodingName(s)) {
         throw EXMLException("Wrong XML encoding declaration.");
     }
-    encoding = s;
+    encoding_ = s;
 }
 
 void TXMLDeclaration::SetStandalone(std::string_view s) {
-    if (s == standalone) {
+    if (s == standalone_) {
         return;
     }
-    version = "1.0";
+    version_ = "1.0";
     if (s != "yes" && s != "no") {
         throw EXMLException("Wrong XML standalone declaration, must be 'yes' or 'no'.");
     }
-    standalone = s;
+    standalone_ = s;
 }
 
 void TXMLDeclaration::Clear() {
-    version.clear();
-    encoding.clear();
-    standalone.clear();
+    version_.clear();
+    encoding_.clear();
+    standalone_.clear();
 }
 
 TXMLNode* FindNode(std::string_view name, TXMLNode* node, int depth, int maxDepth) {

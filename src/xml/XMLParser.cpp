@@ -109,27 +109,27 @@ const char* const QuoteMissing = "Missing quote for an attribute's value.";
 
 } // namespace
 
-TXMLDoc::TXMLDoc() : nodes(arena, nullptr) {
+TXMLDoc::TXMLDoc() : nodes_(arena_, nullptr) {
     Clear();
 }
 
 void TXMLDoc::Clear() {
-    buffer = nullptr;
-    textEnd = nullptr;
-    cursor = nullptr;
-    bufferSize = 0;
-    declaration.Clear();
-    std::string().swap(content);
-    nodes.Clear();
-    recentNames.fill({});
-    arena.Reset();
+    buffer_ = nullptr;
+    textEnd_ = nullptr;
+    cursor_ = nullptr;
+    bufferSize_ = 0;
+    declaration_.Clear();
+    std::string().swap(content_);
+    nodes_.Clear();
+    recentNames_.fill({});
+    arena_.Reset();
 }
 
 int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     Clear();
-    fileName = name;
+    fileName_ = name;
     errorText.clear();
-    line = 0;
+    line_ = 0;
     if (name.empty()) {
         return 0;
     }
@@ -137,18 +137,18 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     const std::string systemPath = SystemPath(name);
     int error = 0;
     try {
-        error = ReadWholeFile(systemPath, content);
+        error = ReadWholeFile(systemPath, content_);
     } catch (const std::bad_alloc&) {
         error = ErrorNotEnoughMemory;
     }
     if (error != 0 && OpensForReading(systemPath)) {
         // The file opened and its reading failed: the system's text alone.
-        content.clear();
+        content_.clear();
         errorText = SystemErrorText(error);
         return error;
     }
     if (error != 0) {
-        content.clear();
+        content_.clear();
         std::error_code ignored;
         const std::string fullPath = Utf8ToWindows1252Exact(
             std::filesystem::absolute(systemPath, ignored).lexically_normal().string());
@@ -162,8 +162,8 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
 int TXMLDoc::LoadFromBytes(std::string bytes, std::string& errorText) {
     Clear();
     errorText.clear();
-    line = 0;
-    content = std::move(bytes);
+    line_ = 0;
+    content_ = std::move(bytes);
     return ParseContent(errorText);
 }
 
@@ -179,7 +179,7 @@ int TXMLDoc::ParseContent(std::string& errorText) {
         result =
             dynamic_cast<const std::bad_alloc*>(&error) ? ErrorNotEnoughMemory : ErrorInvalidData;
         Clear();
-        errorText = "Erreur chargement fichier \"" + fileName + "\". " + SystemErrorText(result);
+        errorText = "Erreur chargement fichier \"" + fileName_ + "\". " + SystemErrorText(result);
     }
     return result;
 }
@@ -196,14 +196,14 @@ void TXMLDoc::ErrorFmt(std::string_view tag, std::string_view missing) {
 void TXMLDoc::PrepareBuffer() {
     // The string's own terminating zero ends the text, so the bytes are held
     // once, not copied into a second buffer.
-    if (content.size() >= static_cast<std::size_t>(INT_MAX)) {
+    if (content_.size() >= static_cast<std::size_t>(INT_MAX)) {
         throw std::bad_alloc();
     }
-    bufferSize = static_cast<int>(content.size()) + 1;
-    buffer = content.c_str();
-    const void* zero = std::memchr(buffer, 0, content.size());
-    textEnd = zero ? static_cast<const char*>(zero) : buffer + content.size();
-    cursor = buffer;
+    bufferSize_ = static_cast<int>(content_.size()) + 1;
+    buffer_ = content_.c_str();
+    const void* zero = std::memchr(buffer_, 0, content_.size());
+    textEnd_ = zero ? static_cast<const char*>(zero) : buffer_ + content_.size();
+    cursor_ = buffer_;
 }
 
 std::string_view TXMLDoc::StoreElementName(std::string_view name) {
@@ -211,129 +211,130 @@ std::string_view TXMLDoc::StoreElementName(std::string_view name) {
     // of each recent one.
     const std::size_t slot = (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
                               static_cast<unsigned char>(name.back())) %
-                             recentNames.size();
-    if (recentNames[slot] != name) {
-        recentNames[slot] = arena.Store(name);
+                             recentNames_.size();
+    if (recentNames_[slot] != name) {
+        recentNames_[slot] = arena_.Store(name);
     }
-    return recentNames[slot];
+    return recentNames_[slot];
 }
 
 TXMLNode* TXMLDoc::AddNode(TXMLNode* parent, TXMLNodeKind kind) {
-    return parent ? parent->AddChild(kind) : nodes.Add(kind);
+    return parent ? parent->AddChild(kind) : nodes_.Add(kind);
 }
 
 void TXMLDoc::Parse() {
     PrepareBuffer();
-    if (cursor != textEnd) {
-        line = 1;
+    if (cursor_ != textEnd_) {
+        line_ = 1;
         ParseDeclaration();
-        SkipBlanksCountingLines(cursor, line);
+        SkipBlanksCountingLines(cursor_, line_);
         bool docTypeSkipped = false;
         bool rootParsed = false;
-        while (cursor != textEnd) {
+        while (cursor_ != textEnd_) {
             // Only one document type declaration is skipped; a second one goes
             // on to the rules below and is refused like any other "<!".
-            if (!docTypeSkipped && ContinuesWith(cursor, textEnd, "<!DOCTYPE") &&
-                IsBlank(cursor[9])) {
+            if (!docTypeSkipped && ContinuesWith(cursor_, textEnd_, "<!DOCTYPE") &&
+                IsBlank(cursor_[9])) {
                 SkipDocType();
                 docTypeSkipped = true;
-            } else if (ContinuesWith(cursor, textEnd, "<?")) {
+            } else if (ContinuesWith(cursor_, textEnd_, "<?")) {
                 ParseProcessingInstruction(nullptr);
-            } else if (ContinuesWith(cursor, textEnd, "<!--")) {
+            } else if (ContinuesWith(cursor_, textEnd_, "<!--")) {
                 ParseComment(nullptr);
-            } else if (*cursor == '<' && !rootParsed) {
+            } else if (*cursor_ == '<' && !rootParsed) {
                 ParseElement(nullptr, 1);
                 rootParsed = true;
             } else {
                 Error(EmptyDocument);
             }
-            SkipBlanksCountingLines(cursor, line);
+            SkipBlanksCountingLines(cursor_, line_);
         }
         if (!rootParsed) {
             Error(EmptyDocument);
         }
     }
-    bufferSize = 0;
-    buffer = nullptr;
-    textEnd = nullptr;
-    cursor = nullptr;
-    std::string().swap(content);
+    bufferSize_ = 0;
+    buffer_ = nullptr;
+    textEnd_ = nullptr;
+    cursor_ = nullptr;
+    std::string().swap(content_);
 }
 
 void TXMLDoc::ParseDeclaration() {
-    if (!ContinuesWith(cursor, textEnd, "<?xml") || !IsBlank(cursor[5])) {
+    if (!ContinuesWith(cursor_, textEnd_, "<?xml") || !IsBlank(cursor_[5])) {
         return;
     }
-    line += cursor[5] == '\n' ? 1 : 0; // the blank after "<?xml" may be a line feed
-    cursor += 6;
-    if (!ContinuesWith(cursor, textEnd, "version")) {
+    line_ += cursor_[5] == '\n' ? 1 : 0; // the blank after "<?xml" may be a line feed
+    cursor_ += 6;
+    if (!ContinuesWith(cursor_, textEnd_, "version")) {
         Error("The xml declaration must have 'version' and 'encoding' and/or 'standalone' in "
               "this order.");
     }
-    cursor += 7;
+    cursor_ += 7;
     char quote = 0;
-    if (!ReadEqualSign(cursor, line)) {
+    if (!ReadEqualSign(cursor_, line_)) {
         Error(EqualSignMissing);
     }
-    if (!ReadQuote(cursor, quote)) {
+    if (!ReadQuote(cursor_, quote)) {
         Error(QuoteMissing);
     }
-    const std::string_view version(cursor, std::min<std::size_t>(3, textEnd - cursor));
+    const std::string_view version(cursor_, std::min<std::size_t>(3, textEnd_ - cursor_));
     try {
-        declaration.SetVersion(version);
+        declaration_.SetVersion(version);
     } catch (const EXMLException& error) {
         Error(error.what());
     }
-    cursor += version.size();
-    if (*cursor != quote) {
+    cursor_ += version.size();
+    if (*cursor_ != quote) {
         Error(QuoteMissing);
     }
-    ++cursor;
-    SkipBlanksCountingLines(cursor, line);
+    ++cursor_;
+    SkipBlanksCountingLines(cursor_, line_);
 
     // Encoding and standalone values are read without counting their line feeds.
     const auto readValue = [this](void (TXMLDeclaration::*set)(std::string_view)) {
         char valueQuote = 0;
-        if (!ReadEqualSign(cursor, line)) {
+        if (!ReadEqualSign(cursor_, line_)) {
             Error(EqualSignMissing);
         }
-        if (!ReadQuote(cursor, valueQuote)) {
+        if (!ReadQuote(cursor_, valueQuote)) {
             Error(QuoteMissing);
         }
-        const char* close = ScanTo(std::string_view(&valueQuote, 1), cursor, textEnd);
-        if (close == textEnd) {
+        const char* close = ScanTo(std::string_view(&valueQuote, 1), cursor_, textEnd_);
+        if (close == textEnd_) {
             Error(QuoteMissing);
         }
         try {
-            (declaration.*set)(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+            (declaration_.*
+             set)(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
         } catch (const EXMLException& error) {
             Error(error.what());
         }
-        cursor = close + 1;
+        cursor_ = close + 1;
     };
-    if (ContinuesWith(cursor, textEnd, "encoding")) {
-        cursor += 8;
+    if (ContinuesWith(cursor_, textEnd_, "encoding")) {
+        cursor_ += 8;
         readValue(&TXMLDeclaration::SetEncoding);
-        SkipBlanksCountingLines(cursor, line);
+        SkipBlanksCountingLines(cursor_, line_);
     }
-    if (ContinuesWith(cursor, textEnd, "standalone")) {
-        cursor += 10;
+    if (ContinuesWith(cursor_, textEnd_, "standalone")) {
+        cursor_ += 10;
         readValue(&TXMLDeclaration::SetStandalone);
     }
-    SkipBlanksCountingLines(cursor, line);
-    if (!ContinuesWith(cursor, textEnd, "?>")) {
+    SkipBlanksCountingLines(cursor_, line_);
+    if (!ContinuesWith(cursor_, textEnd_, "?>")) {
         ErrorFmt("<?xml", "?>");
     }
-    cursor += 2;
+    cursor_ += 2;
 }
 
 void TXMLDoc::SkipDocType() {
-    cursor += 9;
-    const char* close = ScanToCountingLines(">", cursor, textEnd, line);
-    if (close == textEnd) {
+    cursor_ += 9;
+    const char* close = ScanToCountingLines(">", cursor_, textEnd_, line_);
+    if (close == textEnd_) {
         Error("Manque >");
     }
-    cursor = close + 1;
+    cursor_ = close + 1;
 }
 
 void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
@@ -341,43 +342,43 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
         Error("Elements are nested too deeply (more than " + std::to_string(XMLMaxDepth) +
               " levels).");
     }
-    ++cursor;
+    ++cursor_;
     std::string_view tagName;
-    if (ReadName(cursor, tagName) != 0) {
+    if (ReadName(cursor_, tagName) != 0) {
         Error("Invalid element name.");
     }
     TXMLNode* node = AddNode(parent, nkElement);
     node->AssignName(StoreElementName(tagName));
     ParseAttributes(node);
-    if (ContinuesWith(cursor, textEnd, "/>")) {
-        cursor += 2;
+    if (ContinuesWith(cursor_, textEnd_, "/>")) {
+        cursor_ += 2;
         return;
     }
-    if (*cursor != '>') {
+    if (*cursor_ != '>') {
         ErrorFmt("<", ">");
     }
-    ++cursor;
+    ++cursor_;
     const std::string_view name = node->Name();
-    while (cursor != textEnd) {
-        if (*cursor != '<') {
+    while (cursor_ != textEnd_) {
+        if (*cursor_ != '<') {
             ParseText(node);
-        } else if (cursor[1] == '/' && ContinuesWith(cursor + 2, textEnd, name)) {
+        } else if (cursor_[1] == '/' && ContinuesWith(cursor_ + 2, textEnd_, name)) {
             // Our own end tag, when only blanks stand between its name and '>'.
-            const char* afterName = cursor + 2 + name.size();
+            const char* afterName = cursor_ + 2 + name.size();
             const char* close = afterName;
             SkipBlanks(close);
             if (*close == '>') {
-                cursor = afterName;
-                SkipBlanksCountingLines(cursor, line);
-                ++cursor;
+                cursor_ = afterName;
+                SkipBlanksCountingLines(cursor_, line_);
+                ++cursor_;
                 return;
             }
             ParseElement(node, depth + 1);
-        } else if (cursor[1] == '?') {
+        } else if (cursor_[1] == '?') {
             ParseProcessingInstruction(node);
-        } else if (ContinuesWith(cursor, textEnd, "<!--")) {
+        } else if (ContinuesWith(cursor_, textEnd_, "<!--")) {
             ParseComment(node);
-        } else if (ContinuesWith(cursor, textEnd, "<![CDATA[")) {
+        } else if (ContinuesWith(cursor_, textEnd_, "<![CDATA[")) {
             ParseCData(node);
         } else {
             ParseElement(node, depth + 1);
@@ -398,22 +399,22 @@ constexpr int LinearAttributeCheck = 8;
 // holds before it are put in first.
 bool TXMLDoc::AddAttributeName(const TXMLAttributes& attributes, std::string_view name) {
     const auto place = [this](std::string_view key, int index, const TXMLAttributes& list) {
-        const std::size_t mask = attributeSlots.size() - 1;
+        const std::size_t mask = attributeSlots_.size() - 1;
         for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;;
              slot = (slot + 1) & mask) {
-            if (attributeSlots[slot] < 0) {
-                attributeSlots[slot] = index;
+            if (attributeSlots_[slot] < 0) {
+                attributeSlots_[slot] = index;
                 return true;
             }
-            if (list.Items(attributeSlots[slot])->Name() == key) {
+            if (list.Items(attributeSlots_[slot])->Name() == key) {
                 return false;
             }
         }
     };
     const int count = attributes.Count();
     if (count == LinearAttributeCheck ||
-        static_cast<std::size_t>(count + 1) * 2 > attributeSlots.size()) {
-        attributeSlots.assign(count == LinearAttributeCheck ? 64 : attributeSlots.size() * 2, -1);
+        static_cast<std::size_t>(count + 1) * 2 > attributeSlots_.size()) {
+        attributeSlots_.assign(count == LinearAttributeCheck ? 64 : attributeSlots_.size() * 2, -1);
         for (int i = 0; i < count; ++i) {
             place(attributes.Items(i)->Name(), i, attributes);
         }
@@ -423,23 +424,24 @@ bool TXMLDoc::AddAttributeName(const TXMLAttributes& attributes, std::string_vie
 
 void TXMLDoc::ParseAttributes(TXMLNode* node) {
     for (;;) {
-        SkipBlanksCountingLines(cursor, line);
+        SkipBlanksCountingLines(cursor_, line_);
         std::string_view name;
-        if (ReadName(cursor, name) != 0) {
+        if (ReadName(cursor_, name) != 0) {
             return;
         }
-        if (!ReadEqualSign(cursor, line)) {
+        if (!ReadEqualSign(cursor_, line_)) {
             Error(EqualSignMissing);
         }
         char quote = 0;
-        if (!ReadQuote(cursor, quote)) {
+        if (!ReadQuote(cursor_, quote)) {
             Error(QuoteMissing);
         }
-        const char* close = ScanToCountingLines(std::string_view(&quote, 1), cursor, textEnd, line);
-        if (close == textEnd) {
+        const char* close =
+            ScanToCountingLines(std::string_view(&quote, 1), cursor_, textEnd_, line_);
+        if (close == textEnd_) {
             Error(QuoteMissing);
         }
-        const std::string_view value(cursor, static_cast<std::size_t>(close - cursor));
+        const std::string_view value(cursor_, static_cast<std::size_t>(close - cursor_));
         TXMLAttributes& attributes = *node->Attributes();
         if (attributes.Count() < LinearAttributeCheck) {
             try {
@@ -455,16 +457,16 @@ void TXMLDoc::ParseAttributes(TXMLNode* node) {
             }
             attributes.AddNew(name, value);
         }
-        cursor = close + 1;
+        cursor_ = close + 1;
     }
 }
 
 void TXMLDoc::ParseText(TXMLNode* parent) {
-    const char* end = ScanTo("<", cursor, textEnd);
-    if (end == cursor) {
+    const char* end = ScanTo("<", cursor_, textEnd_);
+    if (end == cursor_) {
         return;
     }
-    const std::string_view bytes(cursor, static_cast<std::size_t>(end - cursor));
+    const std::string_view bytes(cursor_, static_cast<std::size_t>(end - cursor_));
     if (!Trim(bytes).empty()) {
         TXMLNode* text = parent->AddChild(nkText);
         try {
@@ -475,40 +477,40 @@ void TXMLDoc::ParseText(TXMLNode* parent) {
             Error(error.what());
         }
     }
-    line += CountLineFeeds(cursor, end);
-    cursor = end;
+    line_ += CountLineFeeds(cursor_, end);
+    cursor_ = end;
 }
 
 void TXMLDoc::ParseComment(TXMLNode* parent) {
-    cursor += 4;
-    const char* close = ScanToCountingLines("-->", cursor, textEnd, line);
-    if (close == textEnd) {
+    cursor_ += 4;
+    const char* close = ScanToCountingLines("-->", cursor_, textEnd_, line_);
+    if (close == textEnd_) {
         ErrorFmt("<!--", "-->");
     }
     TXMLNode* comment = AddNode(parent, nkComment);
     try {
-        comment->SetName(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
+        comment->SetName(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
     } catch (const EXMLException& error) {
         Error(error.what());
     }
-    cursor = close + 3;
+    cursor_ = close + 3;
 }
 
 void TXMLDoc::ParseCData(TXMLNode* parent) {
-    cursor += 9;
-    const char* close = ScanToCountingLines("]]>", cursor, textEnd, line);
-    if (close == textEnd) {
+    cursor_ += 9;
+    const char* close = ScanToCountingLines("]]>", cursor_, textEnd_, line_);
+    if (close == textEnd_) {
         ErrorFmt("<![CDATA[", "]]>");
     }
     AddNode(parent, nkCData)
-        ->SetNameDirect(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
-    cursor = close + 3;
+        ->SetNameDirect(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
+    cursor_ = close + 3;
 }
 
 void TXMLDoc::ParseProcessingInstruction(TXMLNode* parent) {
-    cursor += 2;
+    cursor_ += 2;
     std::string_view target;
-    if (ReadName(cursor, target) != 0) {
+    if (ReadName(cursor_, target) != 0) {
         Error("Processing Instruction target name missing.");
     }
     if (target == "xml") {
@@ -517,13 +519,14 @@ void TXMLDoc::ParseProcessingInstruction(TXMLNode* parent) {
     if (SameTextAscii(target, "xml")) {
         Error("Processing Instruction target name is 'xml'.");
     }
-    SkipBlanksCountingLines(cursor, line);
-    const char* close = ScanToCountingLines("?>", cursor, textEnd, line);
-    if (close == textEnd) {
+    SkipBlanksCountingLines(cursor_, line_);
+    const char* close = ScanToCountingLines("?>", cursor_, textEnd_, line_);
+    if (close == textEnd_) {
         ErrorFmt("<?", "?>");
     }
     TXMLNode* instruction = AddNode(parent, nkProcessingInstruction);
     instruction->SetNameDirect(target);
-    instruction->SetValueDirect(std::string_view(cursor, static_cast<std::size_t>(close - cursor)));
-    cursor = close + 2;
+    instruction->SetValueDirect(
+        std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
+    cursor_ = close + 2;
 }

@@ -50,25 +50,25 @@ bool IsValidName(std::string_view s);
 class TXMLAttribute {
 public:
     TXMLAttribute(std::string_view attributeName, std::string_view attributeValue)
-        : name(attributeName), value(attributeValue) {}
-    std::string_view Name() const { return name; }
+        : name_(attributeName), value_(attributeValue) {}
+    std::string_view Name() const { return name_; }
     // The bytes between the quotes, as written.
-    std::string_view Value() const { return value; }
+    std::string_view Value() const { return value_; }
 
 private:
-    std::string_view name;
-    std::string_view value;
+    std::string_view name_;
+    std::string_view value_;
 };
 
 class TXMLAttributes {
 public:
-    explicit TXMLAttributes(TXMLArena& memory) : arena(&memory) {}
+    explicit TXMLAttributes(TXMLArena& memory) : arena_(&memory) {}
     TXMLAttributes(const TXMLAttributes&) = delete;
     TXMLAttributes& operator=(const TXMLAttributes&) = delete;
 
-    int Count() const { return items.Count(); }
+    int Count() const { return items_.Count(); }
     // The caller keeps `index` in 0 .. Count() - 1.
-    const TXMLAttribute* Items(int index) const { return items.At(index); }
+    const TXMLAttribute* Items(int index) const { return items_.At(index); }
     // Appends a copy and returns its index; raises EXMLException for an
     // empty name or a name already in the list (case-sensitive).
     int Add(std::string_view name, std::string_view value);
@@ -77,38 +77,38 @@ public:
     int AddNew(std::string_view name, std::string_view value);
     // An index out of range is ignored.
     void Delete(int index);
-    void Clear() { items.Clear(); }
+    void Clear() { items_.Clear(); }
 
 private:
-    TXMLArena* arena;
-    TXMLArenaArray<TXMLAttribute> items;
+    TXMLArena* arena_;
+    TXMLArenaArray<TXMLAttribute> items_;
 };
 
 class TXMLNode;
 
 class TXMLNodes {
 public:
-    TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena(&memory), owner(ownerNode) {}
+    TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena_(&memory), owner_(ownerNode) {}
     TXMLNodes(const TXMLNodes&) = delete;
     TXMLNodes& operator=(const TXMLNodes&) = delete;
 
     // The element whose children these are; none for a document's top level.
-    TXMLNode* Owner() const { return owner; }
-    int Count() const { return items.Count(); }
+    TXMLNode* Owner() const { return owner_; }
+    int Count() const { return items_.Count(); }
     // The caller keeps `index` in 0 .. Count() - 1.
-    TXMLNode* Items(int index) const { return items.At(index); }
+    TXMLNode* Items(int index) const { return items_.At(index); }
     // Makes a node of that kind at the end of the list.
     TXMLNode* Add(TXMLNodeKind kind);
     // An index out of range is ignored.
     void Delete(int index);
-    void Clear() { items.Clear(); }
+    void Clear() { items_.Clear(); }
 
-    TXMLArena& Arena() const { return *arena; }
+    TXMLArena& Arena() const { return *arena_; }
 
 private:
-    TXMLArena* arena;
-    TXMLNode* owner;
-    TXMLArenaArray<TXMLNode> items;
+    TXMLArena* arena_;
+    TXMLNode* owner_;
+    TXMLArenaArray<TXMLNode> items_;
 };
 
 class TXMLNode {
@@ -116,14 +116,14 @@ public:
     TXMLNode(const TXMLNode&) = delete;
     TXMLNode& operator=(const TXMLNode&) = delete;
 
-    TXMLNodeKind Kind() const { return kind; }
+    TXMLNodeKind Kind() const { return kind_; }
     // Element: tag name. Comment, CDATA: the text as written. Text: the
     // character data decoded and trimmed. Processing instruction: target.
-    std::string_view Name() const { return {nameData, nameSize}; }
+    std::string_view Name() const { return {nameData_, nameSize_}; }
     // Text: the character data as written, trimmed. Processing instruction:
     // its data. Empty for the other kinds.
-    std::string_view Value() const { return {valueData, valueSize}; }
-    TXMLNodes* OwnerList() const { return ownerList; }
+    std::string_view Value() const { return {valueData_, valueSize_}; }
+    TXMLNodes* OwnerList() const { return ownerList_; }
     // Elements only; none for the other kinds.
     TXMLAttributes* Attributes() const;
     TXMLNodes* Children() const;
@@ -146,37 +146,37 @@ private:
     // An element node with its lists, in one piece of the arena.
     struct Element;
 
-    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList(&list), kind(nodeKind) {}
+    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList_(&list), kind_(nodeKind) {}
     Element* AsElement() const;
 
     // For the parser, which stores what it read without the checks.
-    void SetNameDirect(std::string_view s) { AssignName(ownerList->Arena().Store(s)); }
-    void SetValueDirect(std::string_view s) { AssignValue(ownerList->Arena().Store(s)); }
+    void SetNameDirect(std::string_view s) { AssignName(ownerList_->Arena().Store(s)); }
+    void SetValueDirect(std::string_view s) { AssignValue(ownerList_->Arena().Store(s)); }
     // `s` already lives in the arena.
     void AssignName(std::string_view s) {
-        nameData = s.data();
-        nameSize = static_cast<std::uint32_t>(s.size());
+        nameData_ = s.data();
+        nameSize_ = static_cast<std::uint32_t>(s.size());
     }
     void AssignValue(std::string_view s) {
-        valueData = s.data();
-        valueSize = static_cast<std::uint32_t>(s.size());
+        valueData_ = s.data();
+        valueSize_ = static_cast<std::uint32_t>(s.size());
     }
 
     // Packed: a large file makes a million nodes.
-    const char* nameData = nullptr;
-    const char* valueData = nullptr;
-    TXMLNodes* ownerList;
-    std::uint32_t nameSize = 0;
-    std::uint32_t valueSize = 0;
-    const TXMLNodeKind kind;
+    const char* nameData_ = nullptr;
+    const char* valueData_ = nullptr;
+    TXMLNodes* ownerList_;
+    std::uint32_t nameSize_ = 0;
+    std::uint32_t valueSize_ = 0;
+    const TXMLNodeKind kind_;
 };
 
 class TXMLDeclaration {
 public:
-    std::string_view Version() const { return version; }
+    std::string_view Version() const { return version_; }
     // The encoding name as written.
-    std::string_view Encoding() const { return encoding; }
-    std::string_view Standalone() const { return standalone; }
+    std::string_view Encoding() const { return encoding_; }
+    std::string_view Standalone() const { return standalone_; }
 
     void SetVersion(std::string_view s);
     void SetEncoding(std::string_view s);
@@ -184,9 +184,9 @@ public:
     void Clear();
 
 private:
-    std::string version;
-    std::string encoding;
-    std::string standalone;
+    std::string version_;
+    std::string encoding_;
+    std::string standalone_;
 };
 
 class TXMLDoc {
@@ -207,13 +207,13 @@ public:
     // memory is kept for the next document, and freed with this one.
     void Clear();
 
-    const std::string& FileName() const { return fileName; }
-    TXMLDeclaration& Declaration() { return declaration; }
-    const TXMLDeclaration& Declaration() const { return declaration; }
-    TXMLNodes& Nodes() { return nodes; }
-    const TXMLNodes& Nodes() const { return nodes; }
+    const std::string& FileName() const { return fileName_; }
+    TXMLDeclaration& Declaration() { return declaration_; }
+    const TXMLDeclaration& Declaration() const { return declaration_; }
+    TXMLNodes& Nodes() { return nodes_; }
+    const TXMLNodes& Nodes() const { return nodes_; }
     // The line the parser reached, 1 for the first; 0 before any parsing.
-    int Line() const { return line; }
+    int Line() const { return line_; }
 
 private:
     int ParseContent(std::string& errorText);
@@ -234,21 +234,21 @@ private:
     std::string_view StoreElementName(std::string_view name);
 
     // Declared first: the lists below live in it.
-    TXMLArena arena;
-    std::string fileName;
-    TXMLDeclaration declaration;
-    TXMLNodes nodes;
-    int line = 0;
+    TXMLArena arena_;
+    std::string fileName_;
+    TXMLDeclaration declaration_;
+    TXMLNodes nodes_;
+    int line_ = 0;
     // While parsing only: the file's bytes, whose terminating zero ends the
     // text, and the cursor over them.
-    std::string content;
-    const char* buffer = nullptr;
-    const char* textEnd = nullptr;
-    int bufferSize = 0;
-    const char* cursor = nullptr;
-    std::array<std::string_view, 128> recentNames;
+    std::string content_;
+    const char* buffer_ = nullptr;
+    const char* textEnd_ = nullptr;
+    int bufferSize_ = 0;
+    const char* cursor_ = nullptr;
+    std::array<std::string_view, 128> recentNames_;
     // The element's attributes by name, once it has more than a few.
-    std::vector<int> attributeSlots;
+    std::vector<int> attributeSlots_;
 };
 
 // Finds an element named `name` (ASCII case-insensitive), depth first from
