@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -218,6 +219,45 @@ TEST(WriteChangesTest, WritesWithoutAnAnswerAreSettledByReadingThemAgain) {
         EXPECT_EQ(outcome.Status, ErrorTimeout) << c.name;
         EXPECT_EQ(outcome.Count, static_cast<long long>(4 - c.pending.size())) << c.name;
     }
+}
+
+// A database that keeps the run waiting after each answer, as a slow server
+// does.
+class TSlowDatabase : public TMemoryDatabase {
+public:
+    std::function<void()> whileWaiting;
+    void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) override {
+        for (TAccountWrite& write : writes) {
+            const TAccountWrite* sending[] = {&write};
+            if (!listener.AboutToSend(sending)) {
+                return;
+            }
+            write.Status = UserSetInfo(write.Login, write.Info);
+            write.Answered = true;
+            listener.Finished(write);
+            listener.StillWaiting();
+            whileWaiting();
+        }
+    }
+};
+
+// The rows written turn green while the run goes on, not only at its end.
+TEST(WriteChangesTest, RowsTurnGreenAsTheirAnswersCome) {
+    TRun run;
+    TSlowDatabase slow;
+    slow.fullNames = run.Database.fullNames;
+    std::vector<std::size_t> greenWhileWaiting;
+    slow.whileWaiting = [&] {
+        std::size_t green = 0;
+        for (const int row : run.Ui.Changes.AccountRows) {
+            green += run.State.Accounts()[static_cast<std::size_t>(row)].Mark == MarkAlreadyRight;
+        }
+        greenWhileWaiting.push_back(green);
+    };
+    ApplyChanges(run.State, run.Ui, TWriteTarget{&slow});
+    EXPECT_EQ(greenWhileWaiting, (std::vector<std::size_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(run.PendingLogins().empty());
+    EXPECT_EQ(run.Ui.Messages, std::vector<std::string>{Summary(4)});
 }
 
 // Two logins that differ only by case in an LDIF directory: the correction

@@ -4,6 +4,7 @@
 #include "reconcile/WriteChanges.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "accounts/AccountDatabase.h"
 #include "reconcile/AccountCorrection.h"
@@ -14,6 +15,9 @@
 #include "text/Windows1252.h"
 
 namespace {
+
+// How many rows written during a run are shown together.
+constexpr std::size_t RowsShownTogether = 64;
 
 // Hands each outcome of the run to the journal, shows the progress, and
 // turns the user's cancel into the end of the sends.
@@ -31,11 +35,17 @@ public:
             Journal->Finished(write);
         }
         ++Done;
+        if (write.Status == ErrorSuccess && OnWritten) {
+            OnWritten(write);
+        }
         LastLogin = Utf8ToWindows1252Exact(write.Login);
         Show(LastLogin);
     }
     bool KeepSending() override { return !Cancelled; }
     bool StillWaiting() override {
+        if (OnWaiting) {
+            OnWaiting();
+        }
         Show(LastLogin);
         return !Cancelled;
     }
@@ -45,6 +55,10 @@ public:
             Cancelled = true;
         }
     }
+
+    // Hears of each account written as its answer comes, and of each wait.
+    std::function<void(const TAccountWrite&)> OnWritten;
+    std::function<void()> OnWaiting;
 
 private:
     TUserInterface& Ui;
@@ -148,6 +162,30 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     }
     std::vector<TUserInfo3>().swap(infos); // moved into the writes
     TRunListener listener(ui, target.Journal, readable);
+    // Each row turns green as its answer comes, shown a few at a time and
+    // whenever the server keeps the run waiting.
+    std::vector<bool> recorded(readable, false);
+    TChangeReport unshown;
+    const auto showWritten = [&] {
+        if (!unshown.Empty()) {
+            ui.ShowChanges(unshown);
+            unshown = TChangeReport();
+        }
+    };
+    listener.OnWritten = [&](const TAccountWrite& write) {
+        if (&write < writes.data() || &write >= writes.data() + writes.size()) {
+            return;
+        }
+        const auto i = static_cast<std::size_t>(&write - writes.data());
+        recorded[i] = true;
+        const TChangeReport row = state.RecordWrite(pending[i].row);
+        report.Merge(row);
+        unshown.Merge(row);
+        if (unshown.AccountRows.size() >= RowsShownTogether) {
+            showWritten();
+        }
+    };
+    listener.OnWaiting = showWritten;
     // The journal is ready before the database is taken hold of.
     if (!writes.empty() && listener.Prepare()) {
         listener.Show({});
@@ -175,7 +213,9 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
         unknown += OutcomeUnknown(writes[i]) ? 1 : 0;
         if (status == ErrorSuccess) {
             ++written;
-            report.Merge(state.RecordWrite(pending[i].row));
+            if (!recorded[i]) {
+                report.Merge(state.RecordWrite(pending[i].row));
+            }
         } else if (failure.empty() && (status != WriteNotSent || lostStatus != ErrorSuccess)) {
             failure = status != WriteNotSent ? WriteFailureMessage(status, login, writes[i].Said)
                                              : WriteFailureMessage(lostStatus, login);
