@@ -195,7 +195,9 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     // to be made: the accounts after them were still not sent.
     const auto firstUnknown = std::find_if(writes.begin(), writes.end(), OutcomeUnknown);
     const int lostStatus = firstUnknown != writes.end() ? firstUnknown->Status : ErrorSuccess;
-    if (lostStatus != ErrorSuccess) {
+    // Not after the user stopped the wait: reading again would keep them
+    // waiting on the same silent server.
+    if (lostStatus != ErrorSuccess && lostStatus != ErrorCancelled) {
         SettleUnknownOutcomes(*target.Database, writes, target.Journal);
     }
     ui.EndProgress();
