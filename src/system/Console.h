@@ -14,8 +14,9 @@
 // Windows, from the wide command line, whatever the code page).
 std::vector<std::string> CommandArguments(int argc, char* argv[]);
 
-// Standard output writes bytes as they are (no CR added before LF on
-// Windows), and the console shows the UTF-8 written to it as UTF-8.
+// Standard input and output carry bytes as they are (no CR added before LF,
+// none taken away, on Windows), and the console shows the UTF-8 written to it
+// as UTF-8.
 void PrepareStandardStreams();
 
 // Whether standard error shows on a terminal (and not in a log or a pipe).

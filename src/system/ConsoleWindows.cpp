@@ -54,6 +54,7 @@ std::vector<std::string> CommandArguments(int, char*[]) {
 void PrepareStandardStreams() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY); // a file piped in is read as it is, CR LF included
     PreviousOutputCodePage = GetConsoleOutputCP();
     if (PreviousOutputCodePage != 0 && PreviousOutputCodePage != CP_UTF8 &&
         SetConsoleOutputCP(CP_UTF8)) {

@@ -17,8 +17,8 @@
 // replaced meanwhile is read whole, old or new.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Reads the whole standard input, bytes as they come (no line-end
-// translation on Windows): 0, or a Windows error code.
+// Reads the whole standard input, bytes as they come (on Windows, once
+// PrepareStandardStreams made it binary): 0, or a Windows error code.
 int ReadStandardInput(std::string& bytes);
 
 // Takes the bytes handed to it, in order: false when it could not or wants

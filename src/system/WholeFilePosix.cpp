@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,15 +110,4 @@ int ReadFilePieces(const std::string& path, const TByteSink& onPiece) {
             return ErrorSuccess;
         }
     }
-}
-
-int ReadStandardInput(std::string& bytes) {
-    std::ostringstream read;
-    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
-    if (std::cin.bad()) {
-        bytes.clear();
-        return ErrorReadFault;
-    }
-    bytes = std::move(read).str();
-    return ErrorSuccess;
 }

@@ -5,11 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <io.h>
-#include <iostream>
-#include <sstream>
 
 #include "system/ErrorCodes.h"
 #include "system/HandleWindows.h"
@@ -106,16 +101,4 @@ int ReadFilePieces(const std::string& path, const TByteSink& onPiece) {
             return ErrorSuccess;
         }
     }
-}
-
-int ReadStandardInput(std::string& bytes) {
-    _setmode(_fileno(stdin), _O_BINARY); // the bytes as sent, CR LF included
-    std::ostringstream read;
-    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
-    if (std::cin.bad()) {
-        bytes.clear();
-        return ErrorReadFault;
-    }
-    bytes = std::move(read).str();
-    return ErrorSuccess;
 }
