@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-# The LDAP backend uses OpenLDAP's client library.
+# The LDAP backend uses Windows' own LDAP library on Windows (and its
+# certificate functions for --ca-file), OpenLDAP's client library elsewhere.
+if(WIN32)
+  return()
+endif()
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(CONCORDIX_LDAP QUIET IMPORTED_TARGET ldap lber)

@@ -11,28 +11,29 @@
 #include "accounts/AccountDatabase.h"
 #include "accounts/AccountDirectory.h"
 
-struct ldap; // libldap's connection handle, kept out of this header
-class TConnectWatchdog;
+class TLdapConnection;
 
 // The mechanism an ldapi:// connection uses when none is given, from those
 // the server's root DSE offers: EXTERNAL where it is offered, otherwise the
 // socket's own identity (an anonymous bind).
 TBindMechanism LdapiDefaultMechanism(const std::vector<std::string>& offered);
 
-// The account database of Active Directory or a Samba AD DC, over LDAP.
+// The account database of Active Directory or a Samba AD DC, over LDAP
+// (libldap on Linux, wldap32 on Windows).
 // The login is `sAMAccountName`, the full name `displayName`, the user
 // comment `comment`, the account comment `description` and the flags
 // `userAccountControl`. One enumeration page is one batch.
 class TLdapAccountDatabase final : public TAccountDatabase {
 public:
     // Connects and binds: 0 and the database, or a Windows status (1326 bad
-    // credentials, 53 server unreachable, 8232 no encryption for a password).
+    // credentials, 8250 server unreachable, 8232 no encryption for a password).
     // `detail`, when given, says what the server said of a failure and what
     // to do (French, Windows-1252).
     static int Open(TDirectoryOptions options, std::unique_ptr<TAccountDatabase>& database,
                     std::string* detail = nullptr);
-    // The URI libldap's settings give (ldap.conf, ldaprc, LDAPURI), or empty
-    // when they give none and libldap would fall back on ldap://localhost.
+    // The directory the system's settings give: on Linux the URI of libldap's
+    // (ldap.conf, ldaprc, LDAPURI), empty when they give none and libldap
+    // would fall back on ldap://localhost; on Windows the computer's domain.
     static std::string ConfiguredUri();
     ~TLdapAccountDatabase() override;
     TLdapAccountDatabase(const TLdapAccountDatabase&) = delete;
@@ -58,25 +59,15 @@ public:
     std::string BaseDn() const override { return Base; }
 
 private:
-    TLdapAccountDatabase();
-    int Connect(const TDirectoryOptions& options);
-    int InitializeHandle(const TDirectoryOptions& options);
-    int SetUpTls(const TDirectoryOptions& options);
-    int ReadOfferedMechanisms(std::vector<std::string>& offered);
-    int ReadBaseDn(const std::string& given);
-    // A failure of the set-up: `status`, with `detail` kept for the message.
-    int Fail(int status, std::string detail);
-    // A failed LDAP call of the set-up: its status, and a detail naming the
-    // server and saying what it said, with `advice` after it.
-    int FailOpen(int ldapCode, const std::string& advice);
+    TLdapAccountDatabase(std::unique_ptr<TLdapConnection> connection, std::size_t pageSize);
+    // The base given, or else the one the settings or the server give; a
+    // failure's status, with `detail` saying what to do.
+    int ReadBaseDn(const std::string& given, std::string& detail);
 
-    // Ends a connection's set-up that outlasts the timeout; lives as long as Ld.
-    std::unique_ptr<TConnectWatchdog> Watchdog;
-    ldap* Ld = nullptr;
+    std::unique_ptr<TLdapConnection> Connection;
     std::string Base;
-    std::string Detail; // what to tell of a failed set-up
-    int PageSize = 1000;
-    int TimeoutSeconds = 30;
+    int PageSize;
+    int TimeoutSeconds;
     std::uint32_t LastHandle = 0; // the resume handle standing for Cookie
     std::string Cookie;
     std::size_t WritesInFlight = 8;
