@@ -18,6 +18,8 @@ packages=(
   nlohmann-json3-dev
   # the throwaway directory server of the tests, and an independent LDAP client
   samba samba-dsdb-modules samba-vfs-modules samba-ad-provision ldb-tools ldap-utils openssl
+  # ntlm_auth, through which Wine's wldap32 binds with NEGOTIATE
+  winbind
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # looking at the window

@@ -5,7 +5,8 @@
 # The Windows program under Wine: its unit tests; the batch mode on the demo
 # files and the test fixtures, byte for byte against the Linux program
 # (reports, the directory after --apply and after --undo); the installer
-# installed, run and removed. Usage: test-windows.sh [LINUX-PROGRAM]
+# installed, run and removed; the directory backend against a Samba AD DC
+# (scripts/test-windows-directory.sh). Usage: test-windows.sh [LINUX-PROGRAM]
 # (by default the one scripts/test-all.sh builds).
 set -euo pipefail
 
@@ -161,6 +162,16 @@ wine msiexec /x "$msi" /qn
 [ ! -e "$installed" ] || fail "désinstallation : $installed reste"
 ! menu_entry_exists || fail "désinstallation : l'entrée du menu Démarrer reste"
 stage "Installateur sous Wine"
+
+# The directory through wldap32, beside a throwaway Samba AD DC of its own
+# (its namespaces need root).
+if [ "$(id -u)" -eq 0 ]; then
+  "$top/scripts/with-samba-dc.sh" "$top/scripts/test-windows-directory.sh" "$linux_program" \
+    "$build" || fail "annuaire sous Wine"
+else
+  echo "Annuaire sous Wine : sauté (le contrôleur de domaine demande root)"
+fi
+stage "Annuaire sous Wine"
 
 if [ "$failures" -ne 0 ]; then
   echo "*** $failures vérification(s) Windows en échec ***" >&2

@@ -27,43 +27,18 @@
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
 #include "reconcile/WriteChanges.h"
+#include "support/DirectoryRuns.h"
 #include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
 namespace {
 
-struct TTestDc {
-    std::map<std::string, std::string> env;
-    std::string password;
-};
-
-// The DC's facts, or nullopt when no DC was started.
+// The DC's facts, or null when no DC was started.
 const TTestDc* TestDc() {
-    static const std::optional<TTestDc> dc = []() -> std::optional<TTestDc> {
-        const char* folder = std::getenv("CONCORDIX_TEST_DC");
-        if (folder == nullptr || *folder == '\0') {
-            return std::nullopt;
-        }
-        TTestDc found;
-        std::ifstream env(std::string(folder) + "/dc.env");
-        for (std::string line; std::getline(env, line);) {
-            const std::size_t equal = line.find('=');
-            if (equal != std::string::npos) {
-                found.env[line.substr(0, equal)] = line.substr(equal + 1);
-            }
-        }
-        std::ifstream(found.env["PASSWORD_FILE"]) >> found.password;
-        return found;
-    }();
+    static const std::optional<TTestDc> dc = ReadTestDc([](std::string path) { return path; });
     return dc ? &*dc : nullptr;
 }
-
-#define REQUIRE_DC()                                                                               \
-    const TTestDc* dc = TestDc();                                                                  \
-    if (dc == nullptr) {                                                                           \
-        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";    \
-    }
 
 TDirectoryOptions AdminOptions(const TTestDc& dc, const std::string& uri) {
     TDirectoryOptions options;
@@ -82,13 +57,6 @@ std::unique_ptr<TAccountDatabase> Open(const TDirectoryOptions& options) {
     const int status = OpenAccountDatabase(options, database);
     EXPECT_EQ(status, 0) << options.Directory;
     return database;
-}
-
-const TAccountRecord* FindRecord(const std::vector<TAccountRecord>& records,
-                                 const std::string& login) {
-    const auto found = std::find_if(records.begin(), records.end(),
-                                    [&](const TAccountRecord& r) { return r.Login == login; });
-    return found == records.end() ? nullptr : &*found;
 }
 
 // A TCP relay between libldap and the DC that can be cut, as if the server
@@ -498,53 +466,6 @@ TEST(DirectoryTest, DirectoryServerStoppedDuringWrite) {
     EXPECT_EQ(after.UsrComment, before.UsrComment);
 }
 
-// A run of writes over what UserGetInfos read: each account's full name
-// becomes `fullName` and its comment's field 6 its length.
-std::vector<TAccountWrite> ReadForWrites(TAccountDatabase& database,
-                                         const std::vector<std::string>& logins,
-                                         const std::string& fullName) {
-    std::vector<TUserInfo3> infos;
-    std::vector<int> statuses;
-    database.UserGetInfos(logins, infos, statuses);
-    std::vector<TAccountWrite> writes;
-    for (std::size_t i = 0; i < logins.size(); ++i) {
-        EXPECT_EQ(statuses[i], 0) << logins[i];
-        writes.push_back({logins[i], infos[i]});
-        CorrectAccountRecord(writes.back().Info, fullName, "");
-    }
-    return writes;
-}
-
-std::vector<std::string> WriteLogins(int first, int last) {
-    std::vector<std::string> logins;
-    for (int i = first; i <= last; ++i) {
-        char login[16];
-        std::snprintf(login, sizeof login, "kovaw%02d", i);
-        logins.push_back(login);
-    }
-    return logins;
-}
-
-// Records what a run of writes reports, and may act at an outcome.
-class TRunRecorder : public TWriteListener {
-public:
-    bool AboutToSend(std::span<const TAccountWrite* const> writes) override {
-        sent += writes.size();
-        return true;
-    }
-    void Finished(const TAccountWrite& write) override {
-        finished.push_back(write.Login);
-        if (onFinished) {
-            onFinished(write);
-        }
-    }
-    bool StillWaiting() override { return !onWait || onWait(); }
-    std::size_t sent = 0;
-    std::vector<std::string> finished;
-    std::function<void(const TAccountWrite&)> onFinished;
-    std::function<bool()> onWait;
-};
-
 // Several modifies in flight: the guard still refuses the account another
 // writer changed since the read, and every account has its own outcome.
 TEST(DirectoryTest, DirectoryPipelinedWritesKeepTheGuard) {
@@ -553,30 +474,8 @@ TEST(DirectoryTest, DirectoryPipelinedWritesKeepTheGuard) {
     const auto second = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const std::vector<std::string> logins = WriteLogins(10, 14);
-    const std::string run = "PIPELINE" + std::to_string(getpid());
-    std::vector<TAccountWrite> writes = ReadForWrites(*first, logins, run);
-    std::string message;
-    ASSERT_TRUE(WriteAccountCorrection(*second, "kovaw12", "AUTRE", run, message)) << message;
-
-    TRunRecorder recorder;
-    first->UserSetInfos(writes, recorder);
-    EXPECT_EQ(recorder.sent, logins.size()) << "all in flight at once";
-    EXPECT_EQ(recorder.finished.size(), logins.size());
-    std::vector<TUserInfo3> now;
-    std::vector<int> statuses;
-    second->UserGetInfos(logins, now, statuses);
-    for (std::size_t i = 0; i < logins.size(); ++i) {
-        EXPECT_TRUE(writes[i].Answered) << logins[i];
-        if (logins[i] == "kovaw12") {
-            EXPECT_EQ(writes[i].Status, ErrorRevisionMismatch);
-            EXPECT_EQ(now[i].FullName, "AUTRE " + run);
-        } else {
-            EXPECT_EQ(writes[i].Status, 0) << logins[i];
-            EXPECT_EQ(now[i].FullName, run) << logins[i];
-            EXPECT_EQ(now[i].UsrComment, writes[i].Info.UsrComment) << logins[i];
-        }
-    }
+    ExpectGuardedRun(*first, *second, WriteLogins(10, 14), "kovaw12",
+                     "PIPELINE" + std::to_string(getpid()));
 }
 
 // The server lost in the middle of a pipelined run: every account sent has
@@ -589,39 +488,8 @@ TEST(DirectoryTest, DirectoryServerLostDuringPipelinedWrites) {
     const auto direct = Open(AdminOptions(*dc, dc->env.at("LDAPI_URI")));
     ASSERT_NE(database, nullptr);
     ASSERT_NE(direct, nullptr);
-    const std::vector<std::string> logins = WriteLogins(15, 20);
-    std::vector<TUserInfo3> before;
-    std::vector<int> statuses;
-    direct->UserGetInfos(logins, before, statuses);
-    const std::string run = "COUPE" + std::to_string(getpid());
-    std::vector<TAccountWrite> writes = ReadForWrites(*database, logins, run);
-    TRunRecorder recorder;
-    recorder.onFinished = [&](const TAccountWrite&) { relay.Cut(); };
-    database->UserSetInfos(writes, recorder);
-
-    EXPECT_GE(recorder.finished.size(), 2u) << "the cut leaves answers unknown";
-    EXPECT_EQ(recorder.finished.size(), recorder.sent);
-    std::vector<TUserInfo3> after;
-    direct->UserGetInfos(logins, after, statuses);
-    int unknown = 0;
-    for (std::size_t i = 0; i < logins.size(); ++i) {
-        const TAccountWrite& write = writes[i];
-        if (write.Status == ErrorSuccess) {
-            EXPECT_EQ(after[i].FullName, run) << logins[i];
-        } else if (write.Status == WriteNotSent) {
-            EXPECT_EQ(after[i].FullName, before[i].FullName) << logins[i];
-        } else {
-            EXPECT_EQ(write.Status, ErrorRpcServerUnavailable) << logins[i];
-            EXPECT_FALSE(write.Answered) << logins[i];
-            ++unknown;
-        }
-        // Whole or not at all: the full name and the comment go together.
-        const bool fullNameWritten = after[i].FullName == run;
-        EXPECT_EQ(after[i].UsrComment,
-                  fullNameWritten ? write.Info.UsrComment : before[i].UsrComment)
-            << logins[i];
-    }
-    EXPECT_GE(unknown, 1);
+    ExpectRunLostMidway(*database, *direct, WriteLogins(15, 20), "COUPE" + std::to_string(getpid()),
+                        [&] { relay.Cut(); });
 }
 
 // A server that stops answering: the wait still hears the user, a cancel

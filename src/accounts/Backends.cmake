@@ -4,6 +4,7 @@
 # The LDAP backend uses Windows' own LDAP library on Windows (and its
 # certificate functions for --ca-file), OpenLDAP's client library elsewhere.
 if(WIN32)
+  target_link_libraries(concordix_accounts PUBLIC wldap32 crypt32)
   return()
 endif()
 find_package(PkgConfig QUIET)
