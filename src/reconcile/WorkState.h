@@ -129,6 +129,8 @@ private:
     // Pairs the person with its row (true) or appends it to the not-found
     // list (false, not reported).
     bool PairImportedPerson(TPerson person, TChangeReport& report);
+    // Pairs the person with its row, taking its texts (true), or leaves it.
+    bool PairWithAccount(TPerson& person, TChangeReport& report);
     // Sorts by the orders of RowCompare.h, given as one sort key per row.
     void SortAccounts(void (*key)(const TAccountRow&, std::string&));
     void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
