@@ -20,9 +20,7 @@ int TWorkState::AddAccount(std::string login, std::string surname, std::string g
     const int row = static_cast<int>(AccountRows.size());
     AccountRows.push_back(MakeAccountRow(std::move(login), std::move(surname),
                                          std::move(givenNames), std::move(birthDate)));
-    if (!IndexStale) {
-        Index.Append(AccountRows);
-    }
+    IndexStale = true; // built whole at the first search, not row by row
     return row;
 }
 
