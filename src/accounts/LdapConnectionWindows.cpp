@@ -19,6 +19,7 @@
 #include <sspi.h>
 // clang-format on
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -425,9 +426,15 @@ int TWldapConnection::SendModify(const std::string& dn, std::span<const TLdapCha
 TLdapAnswer TWldapConnection::WaitFor(int messageId, long microseconds) {
     TLdapAnswer answer;
     TMessage result;
-    l_timeval wait{microseconds / 1000000, microseconds % 1000000};
-    const ULONG kind =
-        ldap_result(Ld, static_cast<ULONG>(messageId), LDAP_MSG_ALL, &wait, &result.Message);
+    // The wait in short steps: Wine's library, once several answers came in
+    // one read, sees the next one only when a wait ends.
+    constexpr long StepMicroseconds = 10000;
+    ULONG kind = 0;
+    for (long waited = 0; kind == 0 && waited < microseconds; waited += StepMicroseconds) {
+        const long step = std::min(StepMicroseconds, microseconds - waited);
+        l_timeval wait{step / 1000000, step % 1000000};
+        kind = ldap_result(Ld, static_cast<ULONG>(messageId), LDAP_MSG_ALL, &wait, &result.Message);
+    }
     if (kind == 0) {
         return answer;
     }
