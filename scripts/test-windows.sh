@@ -31,9 +31,20 @@ work=$(mktemp -d /tmp/concordix-windows.XXXXXX)
 # No Mono or Gecko to install, and no menu entries or icons written into this
 # machine's own desktop by Wine's menu builder.
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+xvfb_pid=""
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null;
+  rm -rf "$WINEPREFIX" "$work"' EXIT
 wineserver -p
 wineboot -i >/dev/null 2>&1
+# A screen of its own for the window's tests, whatever display the session has.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 stage "Préfixe Wine"
 
 # CONCORDIX_WINDOWS_JUNIT names a JUnit report of these tests, for test-all.sh's counts.
