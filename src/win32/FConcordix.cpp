@@ -66,6 +66,18 @@ void Place(HWND control, const RECT& rect) {
     MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
+// The width of a control's text in `font`.
+int TextWidth(HWND control, HFONT font) {
+    const std::wstring text = WindowText(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 void CopyCell(LVITEMW& item, const std::wstring& text) {
     if (item.pszText == nullptr || item.cchTextMax <= 0) {
         return;
@@ -213,6 +225,12 @@ void TFormConcordix::CreateControls() {
         SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(400, Dpi));
+    // The group boxes under what they hold, and drawing only around it.
+    // The last one goes lowest: "Travail à faire" stays above the group holding it.
+    for (HWND group : {GroupBoxResume, GroupBox3, GroupBox4, GroupBox1}) {
+        SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
+        SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void TFormConcordix::CreateLists() {
@@ -254,10 +272,14 @@ void TFormConcordix::Layout() {
 
     Place(Panel1, RECT{0, 0, width, s(Panel1Height)});
     const int panel2 = s(Panel1Height);
-    PlaceControl(Label1, 0, 0, 236 - 4, 13, d);
-    SetWindowPos(Label1, nullptr, 0, panel2 + s(8), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    Place(EditNomFich, RECT{s(236), panel2 + s(4), s(236 + 389), panel2 + s(4 + 21)});
-    Place(ButtonOuvrir, RECT{s(632), panel2 + s(4), s(632 + 61), panel2 + s(4 + 21)});
+    // The edit box starts where the label's text ends, when Tahoma makes it
+    // longer than designed; the button keeps its place beside the box.
+    const int labelWidth = TextWidth(Label1, Font);
+    const int editLeft = std::max(s(236), labelWidth + s(7));
+    Place(Label1, RECT{0, panel2 + s(8), labelWidth, panel2 + s(8 + 13)});
+    Place(EditNomFich, RECT{editLeft, panel2 + s(4), editLeft + s(389), panel2 + s(4 + 21)});
+    Place(ButtonOuvrir, RECT{editLeft + s(389 + 7), panel2 + s(4), editLeft + s(389 + 7 + 61),
+                             panel2 + s(4 + 21)});
     const int bevel = panel2 + s(Panel2Height - 12);
     Place(Bevel1, RECT{0, bevel, width, bevel + 2});
     Place(Label3, RECT{0, bevel - s(27), width, bevel});
@@ -277,10 +299,10 @@ void TFormConcordix::Layout() {
     for (std::size_t i = 0; i < 4; ++i) {
         Place(Images[i], RECT{resume.left + s(dots[i].x), resume.top + s(dots[i].y),
                               resume.left + s(dots[i].x + 16), resume.top + s(dots[i].y + 16)});
-        const int labelWidth = i < 2 ? 208 - 32 - 4 : GroupBox3Width - 4 - 228 - 8;
+        const int counterWidth = i < 2 ? 208 - 32 - 4 : GroupBox3Width - 4 - 228 - 8;
         Place(counters[i],
               RECT{resume.left + s(labels[i].x), resume.top + s(labels[i].y),
-                   resume.left + s(labels[i].x + labelWidth), resume.top + s(labels[i].y + 13)});
+                   resume.left + s(labels[i].x + counterWidth), resume.top + s(labels[i].y + 13)});
     }
     const RECT groupBox4{s(GroupBox3Width + SplitterSize), haut, width, hautBottom};
     Place(GroupBox4, groupBox4);

@@ -55,14 +55,38 @@ HBITMAP DotBitmap(int mark, int size) {
     return bitmap;
 }
 
+// The transparent pixels of a dot, for the systems that draw the images
+// without their alpha: all that is not half covered by the disc.
+HBITMAP DotMask(int mark, int size) {
+    std::vector<unsigned char> bits(static_cast<std::size_t>((size + 15) / 16 * 2 * size), 0xFF);
+    const int stride = (size + 15) / 16 * 2;
+    if (mark >= 0 && mark <= 3) {
+        const double centre = size / 2.0;
+        const double radius = size * 5.0 / 16.0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const double dx = x + 0.5 - centre;
+                const double dy = y + 0.5 - centre;
+                if (dx * dx + dy * dy <= radius * radius) {
+                    bits[static_cast<std::size_t>(y * stride + x / 8)] &=
+                        static_cast<unsigned char>(~(0x80 >> (x % 8)));
+                }
+            }
+        }
+    }
+    return CreateBitmap(size, size, 1, 1, bits.data());
+}
+
 } // namespace
 
 HIMAGELIST CreateMarkImages(int size, bool blankFirst) {
-    HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR32, 5, 0);
+    HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 5, 0);
     for (int mark = blankFirst ? -1 : 0; mark <= 3; ++mark) {
         HBITMAP dot = DotBitmap(mark, size);
-        ImageList_Add(images, dot, nullptr);
+        HBITMAP mask = DotMask(mark, size);
+        ImageList_Add(images, dot, mask);
         DeleteObject(dot);
+        DeleteObject(mask);
     }
     return images;
 }
