@@ -65,7 +65,11 @@ std::wstring Cell(HWND list, int row, int column) {
 }
 
 int MarkShown(HWND list, int row) {
-    return static_cast<int>(ListView_GetItemState(list, row, LVIS_STATEIMAGEMASK) >> 12) - 1;
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    ListView_GetItem(list, &item);
+    return item.iImage;
 }
 
 void Notify(HWND form, HWND control, UINT code, NMHDR& header) {

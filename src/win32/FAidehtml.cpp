@@ -102,6 +102,9 @@ void TFormAideHtm::FormCreate(HWND dialog) {
     TStreamSource source{&rtf, 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, ReadRtf};
     SendMessageW(WebBrowser1, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    // Shown from its start, nothing selected.
+    SendMessageW(WebBrowser1, EM_SETSEL, 0, 0);
+    SendMessageW(WebBrowser1, WM_VSCROLL, SB_TOP, 0);
     // Laid out for 526 x 607, placed where the system puts new windows.
     RECT size{0, 0, Scaled(526, dpi), Scaled(607, dpi)};
     AdjustWindowRectEx(&size, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE, 0);

@@ -128,8 +128,8 @@ TFormConcordix::~TFormConcordix() {
         DestroyWindow(Form);
     }
     DeleteObject(Font);
-    if (MarkStateImages != nullptr) {
-        ImageList_Destroy(MarkStateImages);
+    if (MarkImages != nullptr) {
+        ImageList_Destroy(MarkImages);
     }
     for (HICON icon : MarkIcons) {
         DestroyIcon(icon);
@@ -139,7 +139,7 @@ TFormConcordix::~TFormConcordix() {
 void TFormConcordix::FormCreate() {
     FitFormToScreen(Form, DesignWidth, DesignHeight, true);
     LoadAccounts();
-    ShowCounts();
+    ShowChanges(TChangeReport()); // the lists as they are, the counters and tooltips
     SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
 }
 
@@ -234,7 +234,7 @@ void TFormConcordix::CreateControls() {
 }
 
 void TFormConcordix::CreateLists() {
-    MarkStateImages = CreateMarkImages(Scaled(16, Dpi), true);
+    MarkImages = CreateMarkImages(Scaled(16, Dpi), false);
     for (HWND list : {ListViewUsers, ListViewRebus}) {
         ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     }
@@ -251,9 +251,8 @@ void TFormConcordix::CreateLists() {
     };
     addColumns(ListViewUsers, AccountColumns);
     addColumns(ListViewRebus, NotFoundColumns);
-    // The marks are state images, which the window gives with each row's texts.
-    ListView_SetImageList(ListViewUsers, MarkStateImages, LVSIL_STATE);
-    ListView_SetCallbackMask(ListViewUsers, LVIS_STATEIMAGEMASK);
+    // The marks are the rows' images, which the window gives with their texts.
+    ListView_SetImageList(ListViewUsers, MarkImages, LVSIL_SMALL);
     Layout();
 }
 
@@ -525,9 +524,8 @@ void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
             return;
         }
         const TAccountRow& account = WorkState->Accounts()[row];
-        if ((item.mask & LVIF_STATE) != 0) {
-            item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(account.Mark) + 1);
-            item.stateMask |= LVIS_STATEIMAGEMASK;
+        if ((item.mask & LVIF_IMAGE) != 0) {
+            item.iImage = item.iSubItem == 0 ? static_cast<int>(account.Mark) : -1;
         }
         if ((item.mask & LVIF_TEXT) != 0) {
             const std::string* texts[] = {&account.Login,       &account.Surname,

@@ -27,7 +27,8 @@ int RunWindow(const TCommandLine& commandLine);
 
 // The reconciliation window, with Windows' own controls: the account list
 // and the not-found list are owner-data list views that read the working
-// state's rows when they draw them, so 100 000 rows cost nothing until seen.
+// state's rows when they draw them (the mark as the row's image), so 100 000
+// rows cost nothing until seen.
 class TFormConcordix {
 public:
     // The window over an open account database, or the status of its failed
@@ -152,7 +153,7 @@ private:
     TWriteTarget Write;
     int Dpi = 96;
     HFONT Font = nullptr;
-    HIMAGELIST MarkStateImages = nullptr;
+    HIMAGELIST MarkImages = nullptr; // ImageListRougeVertGris
     std::array<HICON, 4> MarkIcons{};
     std::wstring CellBuffer; // the text handed to a list view, kept while it draws
 
