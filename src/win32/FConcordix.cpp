@@ -51,10 +51,10 @@ constexpr int DesignWidth = 863;
 constexpr int DesignHeight = 497;
 constexpr int Panel1Height = 29;
 constexpr int Panel2Height = 72;
-constexpr int PanelHautHeight = 168;
+constexpr int PanelHautHeightAtStart = 168;
 constexpr int SplitterSize = 3;
 constexpr int Panel3Height = 37;
-constexpr int GroupBox3Width = 461;
+constexpr int GroupBox3WidthAtStart = 461;
 
 // Where a list sits inside its group box: below the caption, inside the frame.
 RECT ListInGroup(RECT group, int dpi) {
@@ -286,11 +286,12 @@ void TFormConcordix::Layout() {
     const int haut = panel2 + s(Panel2Height);
     const int hautBottom = haut + s(PanelHautHeight);
     const RECT groupBox3{0, haut, s(GroupBox3Width), hautBottom};
+    Splitter2 = RECT{groupBox3.right, haut, groupBox3.right + s(SplitterSize), hautBottom};
     Place(GroupBox3, groupBox3);
     Place(Button3, RECT{s(12), haut + s(20), s(12 + 337), haut + s(20 + 25)});
     Place(Button6, RECT{s(12), haut + s(48), s(12 + 337), haut + s(48 + 25)});
     Place(ButtonNomsProches, RECT{s(355), haut + s(20), s(355 + 94), haut + s(20 + 53)});
-    const RECT resume{s(2), hautBottom - s(74 + 2), s(GroupBox3Width - 2), hautBottom - s(2)};
+    const RECT resume{s(2), hautBottom - s(74 + 2), s(GroupBoxResumeWidth + 2), hautBottom - s(2)};
     Place(GroupBoxResume, resume);
     const POINT dots[] = {{12, 21}, {12, 41}, {208, 21}, {208, 41}};
     const POINT labels[] = {{32, 22}, {32, 42}, {228, 24}, {228, 42}};
@@ -298,7 +299,7 @@ void TFormConcordix::Layout() {
     for (std::size_t i = 0; i < 4; ++i) {
         Place(Images[i], RECT{resume.left + s(dots[i].x), resume.top + s(dots[i].y),
                               resume.left + s(dots[i].x + 16), resume.top + s(dots[i].y + 16)});
-        const int counterWidth = i < 2 ? 208 - 32 - 4 : GroupBox3Width - 4 - 228 - 8;
+        const int counterWidth = i < 2 ? 208 - 32 - 4 : GroupBoxResumeWidth - 228 - 8;
         Place(counters[i],
               RECT{resume.left + s(labels[i].x), resume.top + s(labels[i].y),
                    resume.left + s(labels[i].x + counterWidth), resume.top + s(labels[i].y + 13)});
@@ -308,6 +309,7 @@ void TFormConcordix::Layout() {
     Place(ListViewRebus, ListInGroup(groupBox4, d));
 
     const int panel3 = client.bottom - statusHeight - s(Panel3Height);
+    Splitter1 = RECT{0, hautBottom, width, hautBottom + s(SplitterSize)};
     const RECT groupBox1{0, hautBottom + s(SplitterSize), width, panel3};
     Place(GroupBox1, groupBox1);
     Place(ListViewUsers, ListInGroup(groupBox1, d));
@@ -315,6 +317,35 @@ void TFormConcordix::Layout() {
     Place(Button2, RECT{s(380), panel3 + s(8), s(380 + 150), panel3 + s(8 + 21)});
     Place(Button4, RECT{s(540), panel3 + s(8), s(540 + 150), panel3 + s(8 + 21)});
     InvalidateRect(Form, nullptr, TRUE);
+}
+
+int TFormConcordix::SplitterUnderCursor() const {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(Form, &cursor);
+    if (PtInRect(&Splitter1, cursor)) {
+        return 1;
+    }
+    return PtInRect(&Splitter2, cursor) ? 2 : 0;
+}
+
+void TFormConcordix::MoveSplitter(int x, int y) {
+    // In pixels at 96 dpi, never smaller than what shows the buttons and the
+    // work summary whole, and leaving room for the other side.
+    RECT client{};
+    GetClientRect(Form, &client);
+    const int width96 = client.right * 96 / Dpi;
+    const int height96 = client.bottom * 96 / Dpi;
+    if (DraggedSplitter == 1) {
+        const int top96 = Panel1Height + Panel2Height;
+        PanelHautHeight =
+            std::clamp(y * 96 / Dpi - top96, PanelHautHeightAtStart,
+                       std::max(PanelHautHeightAtStart, height96 - top96 - Panel3Height - 19 - 80));
+    } else {
+        GroupBox3Width = std::clamp(x * 96 / Dpi, GroupBox3WidthAtStart,
+                                    std::max(GroupBox3WidthAtStart, width96 - 120));
+    }
+    Layout();
 }
 
 void TFormConcordix::PaintPanel3(HDC dc) {
@@ -396,20 +427,41 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         }
         break;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == Form && LOWORD(lParam) == HTCLIENT &&
+            SplitterUnderCursor() != 0) {
+            SetCursor(LoadCursorW(nullptr, SplitterUnderCursor() == 1 ? IDC_SIZENS : IDC_SIZEWE));
+            return TRUE;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        // A splitter: Splitter1 moves the bottom of the upper panel,
+        // Splitter2 the right edge of "Aide au rapprochement".
+        DraggedSplitter = SplitterUnderCursor();
+        if (DraggedSplitter != 0) {
+            SetCapture(Form);
+        }
+        return 0;
     case WM_MOUSEMOVE:
         if (DragSource != nullptr) {
             DragMove();
+        } else if (DraggedSplitter != 0) {
+            MoveSplitter(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         }
         return 0;
     case WM_LBUTTONUP:
         if (DragSource != nullptr) {
             EndDrag(true);
+        } else if (DraggedSplitter != 0) {
+            DraggedSplitter = 0;
+            ReleaseCapture();
         }
         return 0;
     case WM_CAPTURECHANGED:
         if (DragSource != nullptr) {
             EndDrag(false);
         }
+        DraggedSplitter = 0;
         return 0;
     case WM_TIMER:
         if (wParam == DragScrollTimer) {

@@ -121,6 +121,9 @@ private:
     // Places every control for the client size and the resolution.
     void Layout();
     void PaintPanel3(HDC dc);
+    // Which splitter the mouse is over: 1 Splitter1, 2 Splitter2, 0 none.
+    int SplitterUnderCursor() const;
+    void MoveSplitter(int x, int y);
     void OnCommand(int id, int code);
     LRESULT OnNotify(NMHDR& header);
     // The text a list view asks for when it draws a cell.
@@ -166,6 +169,13 @@ private:
     HWND FocusedControl = nullptr;
     bool HintsFrozen = false;
     bool Deactivated = false; // the window lost the activation: its focus comes back
+    // The splitters' places, and the sizes they set (pixels at 96 dpi).
+    RECT Splitter1{};
+    RECT Splitter2{};
+    int DraggedSplitter = 0;
+    int PanelHautHeight = 168;
+    int GroupBox3Width = 461;
+    static constexpr int GroupBoxResumeWidth = 457;
     HWND DragSource = nullptr;
     int DragScrollDirection = 0;
     HWND DragScrollList = nullptr;
