@@ -241,6 +241,22 @@ TEST_F(FConcordixWindowsTest, FocusHintsAndTheirEnd) {
     EXPECT_EQ(form->StatusText(0), L"");
 }
 
+TEST_F(FConcordixWindowsTest, TabOrder) {
+    const std::vector<HWND> expected{
+        form->EditNomFich,       form->ButtonOuvrir,  form->Button3,       form->Button6,
+        form->ButtonNomsProches, form->ListViewRebus, form->ListViewUsers, form->Button1,
+        form->Button2,           form->Button4};
+    std::vector<HWND> order{form->EditNomFich};
+    for (HWND next = form->EditNomFich; order.size() < expected.size();) {
+        next = GetNextDlgTabItem(form->Handle(), next, FALSE);
+        if (next == form->EditNomFich) {
+            break;
+        }
+        order.push_back(next);
+    }
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(FConcordixWindowsTest, TheThreePairingCommandsAndTheWrite) {
     ImportStudents();
     std::vector<int> notFoundAtEachBox;
