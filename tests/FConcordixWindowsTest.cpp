@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "accounts/AccountDirectory.h"
+#include "app/CommandLine.h"
 #include "forms/FormTexts.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
@@ -23,6 +24,7 @@
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
 #include "win32/FChercheChamp.h"
+#include "win32/FMotDePasse.h"
 #include "win32/FProgression.h"
 #include "win32/Win32UserInterface.h"
 #include "win32/WinText.h"
@@ -447,6 +449,43 @@ TEST(FChercheChampWindowsTest, ListsTheFieldsWithExamplesAndReturnsTheChoice) {
 TEST(FAidehtmlWindowsTest, ThePageOfTheProgramIsShownAsRtf) {
     // The test program holds no page: the window shows an empty one.
     EXPECT_EQ(TFormAideHtm::PageRtf(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Types `Typed` into the password dialog once it shows, then presses OK
+// (or Annuler when `Cancel`).
+std::wstring Typed;
+bool Cancel = false;
+
+void CALLBACK AnswerPasswordDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = FindWindowW(nullptr, Fr(PasswordTexts::Caption).c_str());
+    if (dialog == nullptr) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    HWND edit = FindWindowExW(dialog, nullptr, L"EDIT", nullptr);
+    EXPECT_NE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_PASSWORD, 0);
+    SetWindowTextW(edit, Typed.c_str());
+    SendMessageW(dialog, WM_COMMAND, Cancel ? IDCANCEL : IDOK, 0);
+}
+
+TEST(FMotDePasseWindowsTest, TheTypedPasswordLandsInItsRoomAsUtf8) {
+    for (const bool cancel : {false, true}) {
+        Typed = Fr("sécret");
+        Cancel = cancel;
+        std::string password;
+        password.reserve(MaxPasswordLength);
+        const char* before = password.data();
+        SetTimer(nullptr, 0, 10, AnswerPasswordDialog);
+        EXPECT_EQ(AskPassword(nullptr, "cn=admin", password), !cancel);
+        EXPECT_EQ(password, cancel ? ""
+                                   : "s\xC3\xA9"
+                                     "cret");
+        EXPECT_EQ(password.data(), before); // never moved: no copy left behind
+    }
 }
 
 } // namespace

@@ -82,6 +82,12 @@ inline constexpr const char* Non = "Non";
 inline constexpr const char* Annuler = "Annuler";
 } // namespace QuestionTexts
 
+// The password of a simple bind to the directory, asked at start.
+namespace PasswordTexts {
+inline constexpr const char* Caption = "Connexion à l'annuaire";
+inline constexpr const char* Label = "Mot de passe de "; // then the identity
+} // namespace PasswordTexts
+
 // The field-name help dialog.
 namespace FormChercheChampTexts {
 inline constexpr const char* Caption = "Aide à la recherche d'un nom de champ";

@@ -595,8 +595,8 @@ namespace {
 bool AskPassword(const std::string& bindDn, std::string& password) {
     bool ok = false;
     QString typed =
-        QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
-                              Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+        QInputDialog::getText(nullptr, Fr(PasswordTexts::Caption),
+                              Fr(PasswordTexts::Label) + QString::fromUtf8(bindDn.c_str()),
                               QLineEdit::Password, QString(), &ok);
     QByteArray bytes = typed.toUtf8();
     // Within the room already made, so that no copy is left behind.

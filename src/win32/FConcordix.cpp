@@ -23,6 +23,7 @@
 #include "text/TextFile.h"
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
+#include "win32/FMotDePasse.h"
 #include "win32/MarkImages.h"
 #include "win32/Win32UserInterface.h"
 #include "win32/WinText.h"
@@ -1041,9 +1042,11 @@ void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>&
 namespace {
 
 // Opens the directory of the command line: a password, which only a simple
-// bind to a server needs, is read from --password-file on Windows.
+// bind to a server needs, is asked in a dialog unless --password-file gives it.
 TOpenedDirectory OpenForWindow(const TCommandLine& commandLine) {
-    return OpenDirectory(commandLine, TPasswordPrompt());
+    return OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
+        return AskPassword(nullptr, bindDn, password);
+    });
 }
 
 } // namespace
