@@ -243,6 +243,22 @@ TEST_F(FConcordixWindowsTest, FocusHintsAndTheirEnd) {
     EXPECT_EQ(form->StatusText(0), L"");
 }
 
+TEST_F(FConcordixWindowsTest, AMonitorOfAnotherResolutionScalesTheWindow) {
+    const int dpi = WindowDpi(form->Handle());
+    const int moved = dpi * 5 / 4;
+    RECT suggested{0, 0, 1200, 800};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(moved, moved),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(ListView_GetColumnWidth(form->ListViewUsers, 2), Scaled(180, dpi) * moved / dpi);
+    RECT button{};
+    GetWindowRect(form->Button1, &button);
+    EXPECT_EQ(button.right - button.left, Scaled(277, moved));
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(ListView_GetImageList(form->ListViewUsers, LVSIL_SMALL), &width, &height);
+    EXPECT_EQ(width, Scaled(16, moved));
+}
+
 TEST_F(FConcordixWindowsTest, TabOrder) {
     const std::vector<HWND> expected{
         form->EditNomFich,       form->ButtonOuvrir,  form->Button3,       form->Button6,

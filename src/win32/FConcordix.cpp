@@ -183,13 +183,8 @@ void TFormConcordix::CreateControls() {
                                       BS_PUSHBUTTON | BS_MULTILINE | BS_NOTIFY | WS_TABSTOP,
                                       IdButtonNomsProches, Font);
     GroupBoxResume = CreateControl(Form, L"BUTTON", Fr(T::GroupBoxResume), BS_GROUPBOX, -1, Font);
-    const int iconSize = Scaled(16, Dpi);
-    for (int mark = 0; mark < 4; ++mark) {
-        MarkIcons[static_cast<std::size_t>(mark)] = CreateMarkIcon(mark, iconSize);
-        Images[static_cast<std::size_t>(mark)] =
-            CreateControl(Form, L"STATIC", L"", SS_ICON | SS_REALSIZEIMAGE, -1, nullptr);
-        SendMessageW(Images[static_cast<std::size_t>(mark)], STM_SETICON,
-                     reinterpret_cast<WPARAM>(MarkIcons[static_cast<std::size_t>(mark)]), 0);
+    for (HWND& image : Images) {
+        image = CreateControl(Form, L"STATIC", L"", SS_ICON | SS_REALSIZEIMAGE, -1, nullptr);
     }
     for (HWND* label : {&LabelRienAFaire, &LabelDejaBon, &LabelAFaireMineur, &LabelAFaire}) {
         *label =
@@ -234,8 +229,27 @@ void TFormConcordix::CreateControls() {
     }
 }
 
+void TFormConcordix::ScaleImages() {
+    // The dots of the counters and the lists at the window's resolution.
+    const int size = Scaled(16, Dpi);
+    for (std::size_t mark = 0; mark < 4; ++mark) {
+        HICON previous = MarkIcons[mark];
+        MarkIcons[mark] = CreateMarkIcon(static_cast<int>(mark), size);
+        SendMessageW(Images[mark], STM_SETICON, reinterpret_cast<WPARAM>(MarkIcons[mark]), 0);
+        if (previous != nullptr) {
+            DestroyIcon(previous);
+        }
+    }
+    HIMAGELIST previous = MarkImages;
+    MarkImages = CreateMarkImages(size, false);
+    // The marks are the rows' images, which the window gives with their texts.
+    ListView_SetImageList(ListViewUsers, MarkImages, LVSIL_SMALL);
+    if (previous != nullptr) {
+        ImageList_Destroy(previous);
+    }
+}
+
 void TFormConcordix::CreateLists() {
-    MarkImages = CreateMarkImages(Scaled(16, Dpi), false);
     for (HWND list : {ListViewUsers, ListViewRebus}) {
         ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     }
@@ -252,8 +266,7 @@ void TFormConcordix::CreateLists() {
     };
     addColumns(ListViewUsers, AccountColumns);
     addColumns(ListViewRebus, NotFoundColumns);
-    // The marks are the rows' images, which the window gives with their texts.
-    ListView_SetImageList(ListViewUsers, MarkImages, LVSIL_SMALL);
+    ScaleImages();
     Layout();
 }
 
@@ -396,7 +409,18 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_DPICHANGED: {
+        // Moved to a monitor of another resolution: fonts, images and the
+        // columns (as the user left them) scaled to it.
+        const int previousDpi = Dpi;
         Dpi = HIWORD(wParam);
+        for (HWND list : {ListViewUsers, ListViewRebus}) {
+            const int columns = Header_GetItemCount(ListView_GetHeader(list));
+            for (int column = 0; column < columns; ++column) {
+                ListView_SetColumnWidth(list, column,
+                                        ListView_GetColumnWidth(list, column) * Dpi / previousDpi);
+            }
+        }
+        ScaleImages();
         CreateFonts();
         EnumChildWindows(
             Form,

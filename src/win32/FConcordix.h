@@ -118,6 +118,7 @@ private:
     void CreateControls();
     void CreateFonts();
     void CreateLists();
+    void ScaleImages();
     // Places every control for the client size and the resolution.
     void Layout();
     void PaintPanel3(HDC dc);
