@@ -34,9 +34,8 @@ export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuild
 xvfb_pid=""
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null;
   rm -rf "$WINEPREFIX" "$work"' EXIT
-wineserver -p
-wineboot -i >/dev/null 2>&1
-# A screen of its own for the window's tests, whatever display the session has.
+# A screen of its own for the window's tests, whatever display the session
+# has; there before Wine starts, whose desktop keeps the display it began with.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -45,6 +44,8 @@ for _ in $(seq 100); do
 done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
+wineserver -p
+wineboot -i >/dev/null 2>&1
 stage "Préfixe Wine"
 
 # CONCORDIX_WINDOWS_JUNIT names a JUnit report of these tests, for test-all.sh's counts.
