@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 #include <iostream>
@@ -23,6 +22,7 @@
 #include "text/TextFile.h"
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
+#include "win32/FFileDialog.h"
 #include "win32/FMotDePasse.h"
 #include "win32/MarkImages.h"
 #include "win32/Win32UserInterface.h"
@@ -817,29 +817,12 @@ std::wstring TFormConcordix::ToolTipText(HWND list) const {
 }
 
 void TFormConcordix::ButtonOuvrirClick() {
-    std::wstring file = WindowText(EditNomFich);
-    file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
-    namespace T = PersonFileDialogTexts;
-    // "Fichiers Sconet (*.xml *.csv *.txt)", then every file.
-    std::wstring patterns = Fr(T::SconetPatterns);
-    std::wstring windowsPatterns = patterns;
-    std::replace(windowsPatterns.begin(), windowsPatterns.end(), L' ', L';');
-    std::wstring filter = Fr(T::SconetFiles) + L" (" + patterns + L")" + L'\0' + windowsPatterns +
-                          L'\0' + Fr(T::AllFiles) + L" (*.*)" + L'\0' + L"*.*" + L'\0' + L'\0';
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = Form;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-    if (!GetOpenFileNameW(&dialog)) {
+    const std::wstring chosen = ChoosePersonFile(Form, WindowText(EditNomFich));
+    if (chosen.empty()) {
         return;
     }
-    file.resize(wcslen(file.c_str()));
-    SetWindowTextW(EditNomFich, file.c_str());
-    OpenFile(file);
+    SetWindowTextW(EditNomFich, chosen.c_str());
+    OpenFile(chosen);
 }
 
 void TFormConcordix::OpenFile(const std::wstring& path) {
