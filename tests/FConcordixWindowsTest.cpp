@@ -17,6 +17,7 @@
 #include "accounts/AccountDirectory.h"
 #include "app/CommandLine.h"
 #include "forms/FormTexts.h"
+#include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
@@ -257,6 +258,30 @@ TEST_F(FConcordixWindowsTest, AMonitorOfAnotherResolutionScalesTheWindow) {
     int height = 0;
     ImageList_GetIconSize(ListView_GetImageList(form->ListViewUsers, LVSIL_SMALL), &width, &height);
     EXPECT_EQ(width, Scaled(16, moved));
+}
+
+TEST_F(FConcordixWindowsTest, DifferentBirthDatesStandOutInTheRowsTooltip) {
+    ImportStudents();
+    // NOUVEAU Arthur, born 09/09/2012, onto a free account of another date.
+    int person = -1;
+    for (std::size_t i = 0; i < form->State().NotFound().size(); ++i) {
+        if (form->State().NotFound()[i].Surname == "NOUVEAU") {
+            person = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(person, 0);
+    const int free = AccountRow("henry.a");
+    TFormConcordix::SelectRow(form->ListViewRebus, person);
+    form->ListViewUsersDragDrop(form->ListViewRebus, RowPoint(form->ListViewUsers, free));
+    const TAccountRow& row = form->State().Accounts()[static_cast<std::size_t>(free)];
+    ASSERT_TRUE(BirthDatesDiffer(row));
+
+    const POINT point = RowPoint(form->ListViewUsers, free);
+    SendMessageW(form->ListViewUsers, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    EXPECT_EQ(form->ToolTipText(form->ListViewUsers), WideOf1252(BirthDatesDifferText(row)));
+    const POINT other = RowPoint(form->ListViewUsers, AccountRow("adam.l"));
+    SendMessageW(form->ListViewUsers, WM_MOUSEMOVE, 0, MAKELPARAM(other.x, other.y));
+    EXPECT_EQ(form->ToolTipText(form->ListViewUsers), WideOf1252(form->State().AccountsTooltip()));
 }
 
 TEST_F(FConcordixWindowsTest, TabOrder) {

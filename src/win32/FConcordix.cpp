@@ -221,6 +221,8 @@ void TFormConcordix::CreateControls() {
         SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(400, Dpi));
+    // The account list's tooltip follows the row under the mouse.
+    SetWindowSubclass(ListViewUsers, ListMouseProc, 0, reinterpret_cast<DWORD_PTR>(this));
     // The group boxes under what they hold, and drawing only around it.
     // The last one goes lowest: "Travail à faire" stays above the group holding it.
     for (HWND group : {GroupBoxResume, GroupBox3, GroupBox4, GroupBox1}) {
@@ -763,18 +765,46 @@ void TFormConcordix::ShowCounts() {
     for (const auto& [label, text] : counters) {
         SetWindowTextW(label, WideOf1252(*text).c_str());
     }
-    const std::pair<HWND, const std::string*> tips[] = {
-        {ListViewUsers, &WorkState->AccountsTooltip()},
-        {ListViewRebus, &WorkState->NotFoundTooltip()}};
-    for (const auto& [list, text] : tips) {
-        std::wstring wide = WideOf1252(*text);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = Form;
-        tool.uId = reinterpret_cast<UINT_PTR>(list);
-        tool.lpszText = wide.data();
-        SendMessageW(ToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ShowToolTip(ListViewUsers, HoveredRow);
+    ShowToolTip(ListViewRebus, -1);
+}
+
+void TFormConcordix::ShowToolTip(HWND list, int row) {
+    // A person paired with an account of another birth date: the row says
+    // which dates they are; elsewhere the list gives its person count.
+    std::string text;
+    if (list == ListViewUsers && row >= 0 &&
+        static_cast<std::size_t>(row) < WorkState->Accounts().size()) {
+        text = BirthDatesDifferText(WorkState->Accounts()[static_cast<std::size_t>(row)]);
     }
+    if (text.empty()) {
+        text = list == ListViewUsers ? WorkState->AccountsTooltip() : WorkState->NotFoundTooltip();
+    }
+    std::wstring wide = WideOf1252(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Form;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = wide.data();
+    SendMessageW(ToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+LRESULT CALLBACK TFormConcordix::ListMouseProc(HWND list, UINT message, WPARAM wParam,
+                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_MOUSEMOVE) {
+        auto* form = reinterpret_cast<TFormConcordix*>(data);
+        LVHITTESTINFO hit{};
+        hit.pt = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const int row = ListView_HitTest(list, &hit);
+        const int hovered = (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+        if (hovered != form->HoveredRow) {
+            form->HoveredRow = hovered;
+            form->ShowToolTip(list, hovered);
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(list, ListMouseProc, 0);
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 int TFormConcordix::SelectedRow(HWND list) {

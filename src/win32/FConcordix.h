@@ -138,6 +138,10 @@ private:
     void ShowChanges(const TChangeReport& report);
     void RememberView();
     void ShowCounts();
+    // The tooltip of a list, for the row under the mouse (-1: none).
+    void ShowToolTip(HWND list, int row);
+    static LRESULT CALLBACK ListMouseProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR data);
     void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
     void RunPairingCommand(HWND button, const std::function<TChangeReport()>& command);
     TWorkState::TList ListOf(HWND source) const;
@@ -168,6 +172,7 @@ private:
     };
     TViewMemory Remembered;
     HWND FocusedControl = nullptr;
+    int HoveredRow = -1; // the account row under the mouse
     bool HintsFrozen = false;
     bool Deactivated = false; // the window lost the activation: its focus comes back
     // The splitters' places, and the sizes they set (pixels at 96 dpi).
