@@ -455,6 +455,11 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         }
         break;
     case WM_SETCURSOR:
+        // The hourglass while the directory is written, over every control.
+        if (Ui->Busy()) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
         if (reinterpret_cast<HWND>(wParam) == Form && LOWORD(lParam) == HTCLIENT &&
             SplitterUnderCursor() != 0) {
             SetCursor(LoadCursorW(nullptr, SplitterUnderCursor() == 1 ? IDC_SIZENS : IDC_SIZEWE));
