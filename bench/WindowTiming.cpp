@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 #include "accounts/AccountDirectory.h"
 #include "qt/FConcordix.h"
@@ -53,6 +54,14 @@ std::string ProcStatus(const std::string& key) {
     return "?";
 }
 
+// The CPU time the process has used so far, in milliseconds.
+double CpuMilliseconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double Milliseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
         .count();
@@ -64,7 +73,10 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    // The test file is not the program's work: its CPU time is left out.
+    const double cpuMaking = CpuMilliseconds();
     const std::string directory = MakeDirectory();
+    const double cpuMade = CpuMilliseconds();
     TScriptedUserInterface ui;
 
     auto start = std::chrono::steady_clock::now();
@@ -78,6 +90,8 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     std::printf("start-up to a shown window, %d accounts: %.0f ms\n",
                 static_cast<int>(form.State().Accounts().size()), Milliseconds(start));
+    std::printf("CPU from the process's start to a shown window: %.0f ms\n",
+                CpuMilliseconds() - (cpuMade - cpuMaking));
     std::printf("resident memory with the window shown: %s (peak %s)\n",
                 ProcStatus("VmRSS").c_str(), ProcStatus("VmHWM").c_str());
 

@@ -201,7 +201,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
         return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
     }
     state.ReserveAccounts(records.size());
-    state.AddAccounts(records);
+    state.AddAccounts(std::move(records));
     std::vector<TAccountRecord>().swap(records); // the rows hold them now
 
     // The person file, as "Ouvrir" reads it. Every message an import shows is

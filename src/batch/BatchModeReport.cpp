@@ -3,7 +3,6 @@
 
 #include "batch/BatchModeReport.h"
 
-#include <sstream>
 #include <streambuf>
 #include <string_view>
 
@@ -16,29 +15,56 @@
 namespace {
 
 // A spreadsheet takes a cell beginning with one of these for a formula.
-bool LooksLikeFormula(const std::string& text) {
+bool LooksLikeFormula(std::string_view text) {
     return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
 }
 
-void WriteField(std::ostream& out, const std::string& windows1252) {
-    out << CsvField(Windows1252ToUtf8(windows1252));
+// Appends the CSV field of a Windows-1252 text, in UTF-8. The bytes that
+// decide the quoting and the formula guard are ASCII, the same in both.
+void AppendField(std::string& out, std::string_view windows1252) {
+    const bool quote = windows1252.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quote) {
+        out += '"';
+    }
+    if (LooksLikeFormula(windows1252)) {
+        out += '\''; // shown as text, as spreadsheets do for a leading apostrophe
+    }
+    for (const char c : windows1252) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            if (c == '"') {
+                out += '"';
+            }
+            out += c;
+        } else {
+            AppendUtf8(out, Windows1252CodePoint(static_cast<unsigned char>(c)));
+        }
+    }
+    if (quote) {
+        out += '"';
+    }
 }
 
-// The record's fields, then `more` (already CSV-safe) when not null.
-void WriteRecord(std::ostream& out, std::initializer_list<const std::string*> fields,
+// The record's fields, then `more` (already CSV-safe) when not null. The
+// record is gathered in `line`, which keeps its room from one record to the
+// next: a report of millions of rows makes no string per field.
+void WriteRecord(std::ostream& out, std::string& line,
+                 std::initializer_list<std::string_view> fields,
                  const std::string* more = nullptr) {
+    line.clear();
     bool first = true;
-    for (const std::string* field : fields) {
+    for (const std::string_view field : fields) {
         if (!first) {
-            out << ',';
+            line += ',';
         }
         first = false;
-        WriteField(out, *field);
+        AppendField(line, field);
     }
     if (more != nullptr) {
-        out << ',' << *more;
+        line += ',';
+        line += *more;
     }
-    out << "\r\n";
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 } // namespace
@@ -135,36 +161,34 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
         out << ",suggested_login,suggestion_score";
     }
     out << "\r\n";
-    const std::string account = "account";
-    const std::string notFoundList = "not-found";
-    const std::string empty;
+    const std::string_view account = "account";
+    const std::string_view notFoundList = "not-found";
     const std::string noSuggestion = ",";
     const std::string* accountMore = suggestions != nullptr ? &noSuggestion : nullptr;
+    std::string line;
     for (const TAccountRow& row : accounts) {
-        const std::string mark = std::to_string(static_cast<int>(row.Mark));
-        const std::string datesDiffer = BirthDatesDiffer(row) ? "1" : "0";
-        WriteRecord(out,
-                    {&account, &row.Login, &row.Surname, &row.GivenNames, &row.BirthDate,
-                     &row.NewSurname, &row.NewGivenNames, &row.NewBirthDate, &mark, &datesDiffer},
+        const char mark[] = {static_cast<char>('0' + row.Mark), '\0'};
+        WriteRecord(out, line,
+                    {account, row.Login, row.Surname, row.GivenNames, row.BirthDate, row.NewSurname,
+                     row.NewGivenNames, row.NewBirthDate, mark, BirthDatesDiffer(row) ? "1" : "0"},
                     accountMore);
     }
+    std::string more;
     for (std::size_t i = 0; i < notFound.size(); ++i) {
         const TNotFoundRow& row = notFound[i];
-        std::string more;
         if (suggestions != nullptr) {
             const TSuggestion& suggestion = (*suggestions)[i];
-            std::ostringstream columns;
-            WriteField(columns, suggestion.Login);
-            columns << ',';
+            more.clear();
+            AppendField(more, suggestion.Login);
+            more += ',';
             if (!suggestion.Login.empty()) {
-                columns << suggestion.Score;
+                more += std::to_string(suggestion.Score);
             }
-            more = columns.str();
         }
-        WriteRecord(out,
-                    {&notFoundList, &empty, &empty, &empty, &empty, &row.Surname, &row.GivenNames,
-                     &row.BirthDate, &empty, &empty},
-                    suggestions != nullptr ? &more : nullptr);
+        WriteRecord(
+            out, line,
+            {notFoundList, {}, {}, {}, {}, row.Surname, row.GivenNames, row.BirthDate, {}, {}},
+            suggestions != nullptr ? &more : nullptr);
     }
 }
 

@@ -133,18 +133,29 @@ int FindColumn(std::string_view header, std::string_view name, TDelimitedFormat 
 }
 
 std::string ColumnValue(std::string_view line, int column, TDelimitedFormat format) {
-    if (column < 0) {
-        return {};
-    }
-    for (int i = 0; i < column; ++i) {
+    TLineFields fields;
+    fields.Split(line, format, column);
+    return std::string(fields.Value(column));
+}
+
+void TLineFields::Split(std::string_view line, TDelimitedFormat format, int lastColumn) {
+    fields_.clear();
+    quoted_ = format.Quoted;
+    while (static_cast<int>(fields_.size()) <= lastColumn) {
         const auto at = line.find(format.Separator);
+        fields_.push_back(line.substr(0, at));
         if (at == std::string_view::npos) {
-            return {};
+            break;
         }
         line.remove_prefix(at + 1);
     }
-    return std::string(
-        Trim(StripQuotes(line.substr(0, line.find(format.Separator)), format.Quoted)));
+}
+
+std::string_view TLineFields::Value(int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= fields_.size()) {
+        return {};
+    }
+    return Trim(StripQuotes(fields_[static_cast<std::size_t>(column)], quoted_));
 }
 
 TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName) {
@@ -220,18 +231,21 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
 
     TPersonFile file;
     file.Persons.reserve(lineCount - 1);
+    const int lastColumn =
+        std::max({surnameColumn, firstColumn, secondColumn, thirdColumn, birthDateColumn});
     TLineReader reader(bytes);
     std::string_view text;
     reader.Next(text); // the header
+    std::string converted;
+    TLineFields fields;
     while (reader.Next(text)) {
-        const std::string line = ConvertToWindows1252(text, encoding);
+        fields.Split(InWindows1252(text, encoding, converted), format, lastColumn);
         TPerson& person = file.Persons.emplace_back();
-        person.GivenNames = JoinGivenNames(CleanName(ColumnValue(line, firstColumn, format), true),
-                                           CleanName(ColumnValue(line, secondColumn, format), true),
-                                           CleanName(ColumnValue(line, thirdColumn, format), true));
-        person.BirthDate = ColumnValue(line, birthDateColumn, format);
-        person.Surname =
-            NameToUpperAscii(ColumnValue(line, surnameColumn, format), ImportSurnameOptions);
+        person.GivenNames = JoinGivenNames(CleanName(fields.Value(firstColumn), true),
+                                           CleanName(fields.Value(secondColumn), true),
+                                           CleanName(fields.Value(thirdColumn), true));
+        person.BirthDate = fields.Value(birthDateColumn);
+        person.Surname = NameToUpperAscii(fields.Value(surnameColumn), ImportSurnameOptions);
     }
     return file;
 }

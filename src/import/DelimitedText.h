@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/PersonFile.h"
 
@@ -29,6 +30,19 @@ int FindColumn(std::string_view header, std::string_view name, TDelimitedFormat 
 // The field at `column` of `line`, quotes stripped and trimmed; empty when the
 // column is -1 or the line has no such column.
 std::string ColumnValue(std::string_view line, int column, TDelimitedFormat format);
+
+// The fields of one line, cut once up to the last column wanted: the values of
+// several columns are then read without walking the line again for each.
+class TLineFields {
+public:
+    void Split(std::string_view line, TDelimitedFormat format, int lastColumn);
+    // As ColumnValue, viewing the line given to Split.
+    std::string_view Value(int column) const;
+
+private:
+    std::vector<std::string_view> fields_;
+    bool quoted_ = false;
+};
 
 // Reads the persons of a delimited text file, asking for its encoding and for
 // the columns its header lacks. Fails on a read error, a file of fewer than

@@ -125,9 +125,9 @@ void TFormConcordix::LoadAccounts() {
         Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
         {
-            const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+            std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
             WorkState->ReserveAccounts(records.size());
-            WorkState->AddAccounts(records);
+            WorkState->AddAccounts(std::move(records));
         }
         // Reading the directory freed several times what the lists keep;
         // the allocator would otherwise hold on to it for the whole session.

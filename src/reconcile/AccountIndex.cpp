@@ -52,10 +52,6 @@ int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
 // Puts `row` at the end of the rows that share the key whose first row is `first`.
 void Link(TAccountIndex::TChains& chains, int first, int row) {
     const auto at = static_cast<std::size_t>(row);
-    if (chains.Next.size() <= at) {
-        chains.Next.resize(at + 1, -1);
-        chains.Last.resize(at + 1, -1);
-    }
     chains.Next[at] = -1;
     if (first != row) {
         chains.Next[static_cast<std::size_t>(chains.Last[static_cast<std::size_t>(first)])] = row;
@@ -104,32 +100,20 @@ int Earlier(int a, int b) {
 } // namespace
 
 void TAccountIndex::Rebuild(const std::vector<TAccountRow>& rows) {
-    Count = rows.size();
-    Grow(rows, rows.size() * 2);
-}
-
-void TAccountIndex::Append(const std::vector<TAccountRow>& rows) {
-    if (Exact.Slots.empty() || (rows.size()) * 2 > Exact.Slots.size()) {
-        Grow(rows, rows.size() * 4);
-    }
-    Insert(rows, static_cast<int>(rows.size()) - 1);
-    Count = rows.size();
-}
-
-void TAccountIndex::Grow(const std::vector<TAccountRow>& rows, std::size_t capacity) {
-    // Rebuilding from the rows already indexed keeps their order.
+    // At least twice as many slots as rows: probes stay short and end.
     std::size_t size = 16;
-    while (size < capacity) {
+    while (size < rows.size() * 2) {
         size *= 2;
     }
     for (TTable* table : {&Exact, &Folded, &Simplified, &SimplifiedDate}) {
         table->Slots.assign(size, TSlot{});
     }
     for (TChains* chains : {&ExactChains, &FoldedChains, &SimplifiedChains}) {
-        chains->Next.clear();
-        chains->Last.clear();
+        chains->Next.assign(rows.size(), -1);
+        chains->Last.assign(rows.size(), -1);
     }
-    for (std::size_t i = 0; i < Count; ++i) {
+    // Rows are inserted in display order: the first of each key wins.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         Insert(rows, static_cast<int>(i));
     }
 }

@@ -22,8 +22,6 @@ class TAccountIndex {
 public:
     // Indexes the rows as they stand, in their order.
     void Rebuild(const std::vector<TAccountRow>& rows);
-    // Indexes the row appended last to `rows`, after every row already indexed.
-    void Append(const std::vector<TAccountRow>& rows);
 
     // The row of the earliest pass that finds one, first in display order; -1 when none.
     int Find(const std::vector<TAccountRow>& rows, std::string_view surname,
@@ -56,8 +54,6 @@ private:
     TChains ExactChains;
     TChains FoldedChains;
     TChains SimplifiedChains;
-    std::size_t Count = 0;
 
     void Insert(const std::vector<TAccountRow>& rows, int row);
-    void Grow(const std::vector<TAccountRow>& rows, std::size_t capacity);
 };

@@ -23,20 +23,23 @@ bool KeptAsIs(char c) {
 } // namespace
 
 std::string SimplifiedKey(std::string_view text) {
+    std::string key;
+    AppendSimplifiedKey(key, text);
+    return key;
+}
+
+void AppendSimplifiedKey(std::string& out, std::string_view text) {
     // Most names hold only such bytes: their key is the text folded, which
     // the not-found rows, keeping no keys, make at each sort.
     if (std::all_of(text.begin(), text.end(), KeptAsIs)) {
-        std::string key(text);
-        for (char& c : key) {
-            c = AsciiUpper(c);
+        for (const char c : text) {
+            out += AsciiUpper(c);
         }
-        return key;
+        return;
     }
-    std::string key = NameToAscii(text, CompareOptions);
-    for (char& c : key) {
-        c = AsciiUpper(c);
+    for (const char c : NameToAscii(text, CompareOptions)) {
+        out += AsciiUpper(c);
     }
-    return key;
 }
 
 TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,

@@ -56,6 +56,8 @@ using TNotFoundRow = TPerson;
 // It holds only ASCII, so byte equality and byte order of two keys are the
 // case-insensitive equality and order of the two simplified names.
 std::string SimplifiedKey(std::string_view text);
+// The same, appended to `out`: a sort of millions of rows makes no string per key.
+void AppendSimplifiedKey(std::string& out, std::string_view text);
 
 TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
                            std::string birthDate);

@@ -20,9 +20,7 @@ int TWorkState::AddAccount(std::string login, std::string surname, std::string g
     const int row = static_cast<int>(AccountRows.size());
     AccountRows.push_back(MakeAccountRow(std::move(login), std::move(surname),
                                          std::move(givenNames), std::move(birthDate)));
-    if (!IndexStale) {
-        Index.Append(AccountRows);
-    }
+    IndexStale = true; // built whole at the first search, not row by row
     return row;
 }
 
@@ -89,31 +87,46 @@ TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
 }
 
 bool TWorkState::PairImportedPerson(TPerson person, TChangeReport& report) {
-    const int found = FindAccountRow(person.Surname, person.GivenNames, person.BirthDate);
-    if (found >= 0) {
-        TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
-        if (!row.HasPerson) {
-            AttachPerson(row, std::move(person.Surname), std::move(person.GivenNames),
-                         std::move(person.BirthDate));
-            SetMark(found, report);
-            return true;
-        }
-        if (row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
-            row.NewBirthDate == person.BirthDate) {
-            return true; // the same person read twice
-        }
+    if (PairWithAccount(person, report)) {
+        return true;
     }
     NotFoundRows.push_back(std::move(person));
     return false;
 }
 
+bool TWorkState::PairWithAccount(TPerson& person, TChangeReport& report) {
+    const int found = FindAccountRow(person.Surname, person.GivenNames, person.BirthDate);
+    if (found < 0) {
+        return false;
+    }
+    TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
+    if (!row.HasPerson) {
+        AttachPerson(row, std::move(person.Surname), std::move(person.GivenNames),
+                     std::move(person.BirthDate));
+        SetMark(found, report);
+        return true;
+    }
+    // The same person read twice is paired already.
+    return row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+           row.NewBirthDate == person.BirthDate;
+}
+
 TChangeReport TWorkState::ImportPersons(std::vector<TPerson> persons) {
     TChangeReport report = ClearNotFound();
-    NotFoundRows.reserve(persons.size());
     report.NotFoundReordered = true; // the list is replaced whole
+    // The persons left over become the not-found list in the vector they came
+    // in, in their order: a file of millions of persons is not held twice.
+    std::size_t kept = 0;
     for (TPerson& person : persons) {
-        PairImportedPerson(std::move(person), report);
+        if (!PairWithAccount(person, report)) {
+            if (&persons[kept] != &person) {
+                persons[kept] = std::move(person);
+            }
+            ++kept;
+        }
     }
+    persons.resize(kept);
+    NotFoundRows = std::move(persons);
     return report;
 }
 

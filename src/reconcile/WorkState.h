@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "reconcile/AccountIndex.h"
@@ -32,8 +34,9 @@ public:
     // Appends a free row with the grey mark; returns its index.
     int AddAccount(std::string login, std::string surname, std::string givenNames,
                    std::string birthDate);
-    // Any records with Login, Surname, GivenNames and BirthDate members.
-    template <class Records> TChangeReport AddAccounts(const Records& records);
+    // Any records with Login, Surname, GivenNames and BirthDate members,
+    // whose texts the rows take.
+    template <class Records> TChangeReport AddAccounts(Records&& records);
 
     // --- Marks, counters, person counts ---
     // Recounts the marks and rewrites the four counter texts.
@@ -129,6 +132,8 @@ private:
     // Pairs the person with its row (true) or appends it to the not-found
     // list (false, not reported).
     bool PairImportedPerson(TPerson person, TChangeReport& report);
+    // Pairs the person with its row, taking its texts (true), or leaves it.
+    bool PairWithAccount(TPerson& person, TChangeReport& report);
     // Sorts by the orders of RowCompare.h, given as one sort key per row.
     void SortAccounts(void (*key)(const TAccountRow&, std::string&));
     void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
@@ -154,11 +159,12 @@ private:
                                     long long datesDiffer, const std::string& more = {});
 };
 
-template <class Records> TChangeReport TWorkState::AddAccounts(const Records& records) {
+template <class Records> TChangeReport TWorkState::AddAccounts(Records&& records) {
+    static_assert(!std::is_lvalue_reference_v<Records>, "the records' texts are taken");
     TChangeReport report;
-    for (const auto& record : records) {
-        const int row =
-            AddAccount(record.Login, record.Surname, record.GivenNames, record.BirthDate);
+    for (auto& record : records) {
+        const int row = AddAccount(std::move(record.Login), std::move(record.Surname),
+                                   std::move(record.GivenNames), std::move(record.BirthDate));
         report.AccountEdits.push_back({TRowEdit::Insert, row});
     }
     return report;

@@ -57,10 +57,14 @@ void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
 }
 // Not-found rows keep no keys (Rows.h): each sort makes them once per row.
 void KeyBySurname(const TNotFoundRow& row, std::string& out) {
-    AppendPair(out, SimplifiedKey(row.Surname), SimplifiedKey(row.GivenNames));
+    AppendSimplifiedKey(out, row.Surname);
+    out += '\0';
+    AppendSimplifiedKey(out, row.GivenNames);
 }
 void KeyByGivenNames(const TNotFoundRow& row, std::string& out) {
-    AppendPair(out, SimplifiedKey(row.GivenNames), SimplifiedKey(row.Surname));
+    AppendSimplifiedKey(out, row.GivenNames);
+    out += '\0';
+    AppendSimplifiedKey(out, row.Surname);
 }
 
 template <class TRow>

@@ -43,6 +43,15 @@ int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
     return -1;
 }
 
+std::string_view InWindows1252(std::string_view line, TextEncoding encoding,
+                               std::string& converted) {
+    if (encoding != EncodingIso8859_15 && encoding != EncodingUtf8) {
+        return line;
+    }
+    converted = ConvertToWindows1252(line, encoding);
+    return converted;
+}
+
 std::string ConvertToWindows1252(std::string_view line, TextEncoding encoding) {
     switch (encoding) {
     case EncodingIso8859_15:

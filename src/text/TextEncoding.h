@@ -24,3 +24,7 @@ int IndexOfText(std::string_view text, const std::vector<std::string>& list);
 
 // The conversion of one line read from a file in `encoding` to Windows-1252.
 std::string ConvertToWindows1252(std::string_view line, TextEncoding encoding);
+// The same, without a copy for the encodings read as they are: the line
+// itself, or its conversion kept in `converted`.
+std::string_view InWindows1252(std::string_view line, TextEncoding encoding,
+                               std::string& converted);

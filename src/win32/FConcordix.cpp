@@ -148,9 +148,9 @@ void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
         Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
-        const std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+        std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
         WorkState->ReserveAccounts(records.size());
-        WorkState->AddAccounts(records);
+        WorkState->AddAccounts(std::move(records));
     }
     WorkState->UpdateWorkSummary();
     ListView_SetItemCountEx(ListViewUsers, static_cast<int>(WorkState->Accounts().size()), 0);
