@@ -5,7 +5,7 @@
 # Fails when a file includes a folder above its own, when a front end includes
 # another front end, when a Qt header appears outside qt/, or a Windows header
 # outside the Windows implementations (*Windows.cpp, *Windows.h).
-set(layers system text xml accounts reconcile import app batch qt win32)
+set(layers system text xml accounts reconcile import app forms batch qt win32)
 set(windows_headers windows winbase winnt winerror winldap winber aclapi accctrl sddl shlobj
     knownfolders shellapi werapi io conio direct)
 list(JOIN windows_headers "|" windows_headers)

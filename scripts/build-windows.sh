@@ -17,8 +17,9 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   # the journal's JSON library (headers only), GoogleTest's sources
   nlohmann-json3-dev googletest
-  # the installer, and Wine to run the tests
-  wixl wine wine64
+  # the installer, and Wine to run the tests, with a screen, a window
+  # manager and the clicks and keys for the window
+  wixl wine wine64 xvfb openbox xdotool
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -32,7 +32,19 @@ work=$(mktemp -d /tmp/concordix-windows.XXXXXX)
 # No Mono or Gecko to install, and no menu entries or icons written into this
 # machine's own desktop by Wine's menu builder.
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+xvfb_pid=""
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null;
+  rm -rf "$WINEPREFIX" "$work"' EXIT
+# A screen of its own for the window's tests, whatever display the session
+# has; there before Wine starts, whose desktop keeps the display it began with.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 wineserver -p
 wineboot -i >/dev/null 2>&1
 stage "Préfixe Wine"
@@ -116,6 +128,7 @@ run_both "rapport sur une entrée" $demo --import demo/eleves.csv --report demo/
 # Writing the directory, then undoing it: the LDIF the same at each step.
 run_both "--apply" $demo --import demo/eleves.csv --report - --apply --journal journal.jsonl
 same_file "annuaire après --apply" $demo
+cp "$work/linux/$demo" "$work/applied.ldif" # what the window must write too
 linux_run=$(sed -n 's/^Journal : //p' "$work/linux.err")
 windows_run=$(sed -n 's/^Journal : //p' "$work/windows.err" | tr -d '\r')
 # Each program undoes its own run, known by its own identifier.
@@ -139,6 +152,60 @@ else
   fi
 fi
 stage "Mode lot sous Wine, comparé à Linux"
+
+# The window driven with real clicks and keys: the demo directory with the
+# demo CSV opened at start, the encoding accepted, "Effectuer les changements
+# dans le serveur", "Oui", the summary, "Quitter". The directory it leaves is
+# the one the batch mode wrote.
+wm_pid=""
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+window_of() { # the first window whose title matches, waited for
+  local id=""
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+press() { # a key in the window whose title matches
+  local id
+  id=$(window_of "$1")
+  [ -n "$id" ] || return 1
+  xdotool windowactivate --sync "$id" key "$2"
+}
+mkdir -p "$work/window"
+cp -r "$top/demo" "$work/window/demo"
+(cd "$work/window" && wine "$windows_program" 'demo\annuaire-demo.ldif' --open 'demo\eleves.csv' \
+  >"$work/window.out" 2>&1) &
+window_pid=$!
+if press "Choix de l'encodage" Return; then
+  main=$(window_of "Correction des noms")
+  # "Effectuer les changements dans le serveur" and "Quitter" at their places
+  # in the window's 863 x 497 (96 dpi).
+  xdotool mousemove --window "$main" 226 458 click 1
+  press "^Confirmation$" Return || fail "fenêtre : pas de confirmation"
+  press "^Concordix$" Return || fail "fenêtre : pas de bilan"
+  xdotool mousemove --window "$main" 455 458 click 1
+else
+  fail "fenêtre : pas de choix de l'encodage"
+fi
+for _ in $(seq 300); do
+  kill -0 "$window_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$window_pid" 2>/dev/null; then
+  fail "fenêtre : toujours ouverte après « Quitter »"
+  kill "$window_pid" 2>/dev/null || true
+elif cmp -s "$work/applied.ldif" "$work/window/$demo"; then
+  echo "identique : annuaire écrit par la fenêtre et par le mode lot"
+else
+  fail "fenêtre : l'annuaire écrit diffère de celui du mode lot"
+  diff "$work/applied.ldif" "$work/window/$demo" | head -20 >&2 || true
+fi
+kill "$wm_pid" 2>/dev/null || true
+stage "Fenêtre sous Wine, à la souris et au clavier"
 
 # The installer: installed for the machine, run from Program Files, removed.
 msi=$(ls "$build"/Concordix-*-x64.msi)

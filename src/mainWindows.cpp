@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-// The Windows program: the batch mode for now; the window comes later.
+// The Windows program: the batch mode when the command line asks for it, the
+// window otherwise.
 #include <iostream>
 
 #include "app/StartUp.h"
 #include "batch/BatchMode.h"
 #include "system/Console.h"
+#include "win32/FConcordix.h"
+#include "win32/ProgramConsole.h"
 
 int main(int argc, char* argv[]) {
     PrepareStandardStreams();
@@ -17,8 +20,6 @@ int main(int argc, char* argv[]) {
     if (commandLine.Batch()) {
         return RunBatch(commandLine, std::cout, std::cerr);
     }
-    std::cerr << "concordix : la fenêtre n'est pas encore disponible sous Windows ; le mode lot "
-                 "l'est : concordix ANNUAIRE.ldif --import FICHIER --report - (voir "
-                 "concordix --help).\n";
-    return BatchBadCommandLine;
+    LeaveOwnConsole();
+    return RunWindow(commandLine);
 }

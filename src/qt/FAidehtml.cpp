@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "forms/FormTexts.h"
 #include "qt/QtText.h"
 
 namespace {
@@ -37,9 +38,9 @@ QIcon PrinterIcon() {
 
 TFormAideHtm::TFormAideHtm(QWidget* parent)
     : QDialog(parent), WebBrowser1(new QTextBrowser(this)), PanelBas(new QWidget(this)),
-      ButtonFermer(new QPushButton(Fr("Fermer"), PanelBas)),
+      ButtonFermer(new QPushButton(Fr(FormAideHtmTexts::ButtonFermer), PanelBas)),
       BitBtnImprimer(new QPushButton(PanelBas)), StatusBar1(new QStatusBar(this)) {
-    setWindowTitle(Fr("Aide Concordix."));
+    setWindowTitle(Fr(FormAideHtmTexts::Caption));
     setWindowFlags(Qt::Window);
     // The main window's face: a window of its own does not inherit it.
     QFont font(Fr("MS Sans Serif"));
@@ -55,7 +56,7 @@ TFormAideHtm::TFormAideHtm(QWidget* parent)
     BitBtnImprimer->setIcon(PrinterIcon());
     BitBtnImprimer->setIconSize(QSize(16, 14));
     BitBtnImprimer->setAutoDefault(false);
-    BitBtnImprimer->setToolTip(Fr("Imprimer"));
+    BitBtnImprimer->setToolTip(Fr(FormAideHtmTexts::BitBtnImprimer));
     StatusBar1->setFixedHeight(19);
     StatusBar1->setSizeGripEnabled(false);
 
@@ -99,7 +100,7 @@ void TFormAideHtm::FormResize() {
     const int panelWidth = PanelBas->width();
     ButtonFermer->move(std::max(0, (panelWidth - ButtonFermer->width()) / 2), 8);
     BitBtnImprimer->move(std::max(0, panelWidth - BitBtnImprimer->width() - 8), 8);
-    StatusBar1->showMessage(Fr("Aide Concordix."));
+    StatusBar1->showMessage(Fr(FormAideHtmTexts::Caption));
 }
 
 void TFormAideHtm::BitBtnImprimerClick() {

@@ -13,18 +13,19 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "forms/FormTexts.h"
 #include "qt/QtText.h"
 #include "qt/ScreenPlacement.h"
 
 TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     : QDialog(parent), LabelMess(new QLabel(this)),
-      Label1(new QLabel(Fr("Si le fichier ne contient pas ce champ, faites \"Annuler\""), this)),
-      LabelTitre(new QLabel(this)), Label2(new QLabel(Fr("Nom des champs"), this)),
-      Label3(new QLabel(Fr("Exemples du contenu de ce champ"), this)),
+      Label1(new QLabel(Fr(FormChercheChampTexts::Label1), this)), LabelTitre(new QLabel(this)),
+      Label2(new QLabel(Fr(FormChercheChampTexts::Label2), this)),
+      Label3(new QLabel(Fr(FormChercheChampTexts::Label3), this)),
       ListBoxNomChamps(new QListWidget(this)), ListBoxExemples(new QListWidget(this)),
-      ButtonOk(new QPushButton(Fr("Ok"), this)),
-      ButtonAnnuler(new QPushButton(Fr("Annuler"), this)) {
-    setWindowTitle(Fr("Aide à la recherche d'un nom de champ"));
+      ButtonOk(new QPushButton(Fr(FormChercheChampTexts::ButtonOk), this)),
+      ButtonAnnuler(new QPushButton(Fr(FormChercheChampTexts::ButtonAnnuler), this)) {
+    setWindowTitle(Fr(FormChercheChampTexts::Caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     QFont font(Fr("MS Sans Serif"));

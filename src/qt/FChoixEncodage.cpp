@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "forms/FormTexts.h"
 #include "qt/QtText.h"
 
 TFormChoixEncodage::TFormChoixEncodage(QWidget* parent)
     : QDialog(parent), ComboBoxTypeEncodage(new QComboBox(this)),
-      ButtonOk(new QPushButton(Fr("Ok"), this)),
-      ButtonAbandon(new QPushButton(Fr("Abandonner"), this)) {
-    setWindowTitle(Fr("Choix de l'encodage"));
+      ButtonOk(new QPushButton(Fr(FormChoixEncodageTexts::ButtonOk), this)),
+      ButtonAbandon(new QPushButton(Fr(FormChoixEncodageTexts::ButtonAbandon), this)) {
+    setWindowTitle(Fr(FormChoixEncodageTexts::Caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont font(Fr("Tahoma"));
     font.setPixelSize(11);

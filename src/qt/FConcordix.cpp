@@ -32,6 +32,8 @@
 
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
+#include "forms/FormTexts.h"
+#include "forms/ListSelection.h"
 #include "import/ImportDriver.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
@@ -64,7 +66,7 @@ QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
 constexpr int StatusBarHeight = 19;
 
 QLabel* CounterLabel(QWidget* parent, int left, int top) {
-    auto* label = new QLabel(Fr("0"), parent);
+    auto* label = new QLabel(Fr(FormConcordixTexts::CounterAtStart), parent);
     label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
@@ -85,7 +87,7 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
                                std::string openDetail)
     : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
       OpenDetail(std::move(openDetail)) {
-    setWindowTitle(Fr("Correction des noms et prénoms des utilisateurs KOVA"));
+    setWindowTitle(Fr(FormConcordixTexts::Caption));
     // MS Sans Serif 8 points is 11 pixels high; faces of the same width stand in.
     QFont::insertSubstitutions(Fr("MS Sans Serif"), {Fr("Liberation Sans"), Fr("Arial"),
                                                      Fr("Nimbus Sans"), Fr("Helvetica")});
@@ -140,11 +142,11 @@ void TFormConcordix::CreateLists() {
     RebusModel = new TNotFoundModel(*WorkState, this);
     ListViewUsers->setModel(UsersModel);
     ListViewRebus->setModel(RebusModel);
-    for (std::size_t i = 0; i < TAccountsModel::ColumnWidths.size(); ++i) {
-        ListViewUsers->setColumnWidth(static_cast<int>(i), TAccountsModel::ColumnWidths[i]);
+    for (std::size_t i = 0; i < AccountColumns.size(); ++i) {
+        ListViewUsers->setColumnWidth(static_cast<int>(i), AccountColumns[i].Width);
     }
-    for (std::size_t i = 0; i < TNotFoundModel::ColumnWidths.size(); ++i) {
-        ListViewRebus->setColumnWidth(static_cast<int>(i), TNotFoundModel::ColumnWidths[i]);
+    for (std::size_t i = 0; i < NotFoundColumns.size(); ++i) {
+        ListViewRebus->setColumnWidth(static_cast<int>(i), NotFoundColumns[i].Width);
     }
     ListViewUsers->DragOver = [this](QObject* source) {
         return TWorkState::AcceptsDropOnAccounts(ListOf(source));
@@ -175,9 +177,7 @@ void TFormConcordix::CreateControls() {
     setCentralWidget(central);
 
     Panel1 = FixedPanel(central, 29);
-    auto* purpose = new QLabel(Fr("Programme à utiliser lorsque des noms ou prénoms ont été "
-                                  "changés dans des fichiers à importer"),
-                               Panel1);
+    auto* purpose = new QLabel(Fr(FormConcordixTexts::Purpose), Panel1);
     purpose->setAlignment(Qt::AlignCenter);
     auto* panel1Layout = new QHBoxLayout(Panel1);
     panel1Layout->setContentsMargins(0, 0, 0, 0);
@@ -188,12 +188,12 @@ void TFormConcordix::CreateControls() {
     // the edit box starts where the label's text ends in whatever face stands
     // in for MS Sans Serif.
     Panel2 = FixedPanel(central, 72);
-    Label1 = new QLabel(Fr("Nom du fichier contenant les utilisateurs modifiés"), Panel2);
+    Label1 = new QLabel(Fr(FormConcordixTexts::Label1), Panel2);
     EditNomFich = new QLineEdit(Panel2);
     EditNomFich->setFixedHeight(21);
     EditNomFich->setMinimumWidth(120);
     EditNomFich->setMaximumWidth(389);
-    ButtonOuvrir = new QPushButton(Fr("Ouvrir"), Panel2);
+    ButtonOuvrir = new QPushButton(Fr(FormConcordixTexts::ButtonOuvrir), Panel2);
     ButtonOuvrir->setFixedSize(61, 21);
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(7);
@@ -201,9 +201,7 @@ void TFormConcordix::CreateControls() {
     fileRow->addWidget(EditNomFich, 1);
     fileRow->addWidget(ButtonOuvrir);
     fileRow->addStretch(0);
-    Label3 = new QLabel(Fr("Utilisez le bouton Aide pour obtenir des conseils sur l'utilisation "
-                           "de ce programme."),
-                        Panel2);
+    Label3 = new QLabel(Fr(FormConcordixTexts::Label3), Panel2);
     Label3->setWordWrap(true);
     Bevel1 = new QFrame(Panel2);
     Bevel1->setFrameShape(QFrame::HLine);
@@ -231,18 +229,17 @@ void TFormConcordix::CreateControls() {
     Splitter2->setChildrenCollapsible(false);
     hautLayout->addWidget(Splitter2);
 
-    GroupBox3 = new QGroupBox(Fr("Aide au rapprochement"), Splitter2);
-    Button3 = new QPushButton(Fr("Rapprocher ceux qui ont le même nom et le même premier prénom"),
-                              GroupBox3);
+    GroupBox3 = new QGroupBox(Fr(FormConcordixTexts::GroupBox3), Splitter2);
+    Button3 = new QPushButton(Fr(FormConcordixTexts::Button3), GroupBox3);
     Button3->setGeometry(12, 20, 337, 25);
-    Button6 = new QPushButton(Fr("Rapprocher en fonction de la date de naissance"), GroupBox3);
+    Button6 = new QPushButton(Fr(FormConcordixTexts::Button6), GroupBox3);
     Button6->setGeometry(12, 48, 337, 25);
     // The third command sits beside the other two, in the room the group
     // leaves on their right, so that the upper panel keeps its height.
-    ButtonNomsProches = new QPushButton(Fr("Rapprocher les\nnoms proches"), GroupBox3);
-    ButtonNomsProches->setAccessibleName(Fr("Rapprocher les noms proches"));
+    ButtonNomsProches = new QPushButton(Fr(FormConcordixTexts::ButtonNomsProches), GroupBox3);
+    ButtonNomsProches->setAccessibleName(Fr(FormConcordixTexts::ButtonNomsProchesName));
     ButtonNomsProches->setGeometry(355, 20, 94, 53);
-    GroupBoxResume = new QGroupBox(Fr("Travail à faire"), GroupBox3);
+    GroupBoxResume = new QGroupBox(Fr(FormConcordixTexts::GroupBoxResume), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
     group3Layout->addStretch(1);
@@ -261,7 +258,7 @@ void TFormConcordix::CreateControls() {
     GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
                               ButtonNomsProches->geometry().bottom() + 1 + 4 +
                                   GroupBoxResume->height());
-    GroupBox4 = new QGroupBox(Fr("Utilisateurs non trouvés"), Splitter2);
+    GroupBox4 = new QGroupBox(Fr(FormConcordixTexts::GroupBox4), Splitter2);
     ListViewRebus = new TListView(GroupBox4);
     auto* group4Layout = new QVBoxLayout(GroupBox4);
     group4Layout->setContentsMargins(2, 2, 2, 2);
@@ -270,12 +267,11 @@ void TFormConcordix::CreateControls() {
     Splitter2->setStretchFactor(0, 0);
     Splitter2->setStretchFactor(1, 1);
 
-    GroupBox1 = new QGroupBox(Fr("Liste des utilisateurs KOVA"), Splitter1);
+    GroupBox1 = new QGroupBox(Fr(FormConcordixTexts::GroupBox1), Splitter1);
     ListViewUsers = new TListView(GroupBox1);
     auto* group1Layout = new QVBoxLayout(GroupBox1);
     group1Layout->setContentsMargins(2, 2, 2, 2);
     group1Layout->addWidget(ListViewUsers);
-    ListViewUsers->setToolTip(Fr("Aucun nom"));
     // A taller window gives its height to the account list: the upper panel
     // would only grow the empty space between the buttons and the summary.
     // The splitter gives the not-found list more when the user wants it.
@@ -287,11 +283,11 @@ void TFormConcordix::CreateControls() {
     Panel3->setFrameShape(QFrame::Panel);
     Panel3->setFrameShadow(QFrame::Raised);
     Panel3->setFixedHeight(37);
-    Button1 = new QPushButton(Fr("Effectuer les changements dans le serveur"), Panel3);
+    Button1 = new QPushButton(Fr(FormConcordixTexts::Button1), Panel3);
     Button1->setGeometry(88, 8, 277, 21);
-    Button2 = new QPushButton(Fr("Quitter"), Panel3);
+    Button2 = new QPushButton(Fr(FormConcordixTexts::Button2), Panel3);
     Button2->setGeometry(380, 8, 150, 21);
-    Button4 = new QPushButton(Fr("Aide"), Panel3);
+    Button4 = new QPushButton(Fr(FormConcordixTexts::Button4), Panel3);
     Button4->setGeometry(540, 8, 150, 21);
     // The window gets no narrower than what shows the three commands whole.
     Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
@@ -355,33 +351,21 @@ bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         ButtonExitEffaceStatusbar();
     } else if (event->type() == QEvent::FocusIn) {
-        const char* hint = nullptr;
-        if (watched == EditNomFich) {
-            hint = "Tapez le chemin ou cliquez sur \"Ouvrir\" pour choisir un fichier à importer";
-        } else if (watched == ButtonOuvrir) {
-            hint = "Ouvre et fait correspondre les utilisateurs trouvés avec ceux qui existent "
-                   "déjà";
-        } else if (watched == Button3) {
-            hint = "Recherche parmi les utilisateurs non trouvés ceux qui ont des prénoms en plus "
-                   "ou en moins.";
-        } else if (watched == Button6) {
-            hint = "Compare les dates de naissance et vous demande confirmation.";
-        } else if (watched == ButtonNomsProches) {
-            hint = "Compare les noms, prénoms et dates proches et vous demande confirmation, les "
-                   "plus ressemblants d'abord.";
-        } else if (watched == ListViewRebus) {
-            hint = "Faites glissez vers la liste des utilisateurs KOVA";
-        } else if (watched == ListViewUsers) {
-            hint = "Pour supprimer, faites glissez vers la liste des utilisateurs non trouvés";
-        } else if (watched == Button1) {
-            hint = "Effectue les modifications des noms dans dans votre serveur KOVA";
-        } else if (watched == Button2) {
-            hint = "Quitte ce programme";
-        } else if (watched == Button4) {
-            hint = "Donne une fenêtre d'aide et de conseils sur l'utilisation de ce programme";
-        }
-        if (hint != nullptr) {
-            StatusPanel1->setText(Fr(hint));
+        const std::pair<QObject*, THintedControl> hinted[] = {
+            {EditNomFich, THintedControl::EditNomFich},
+            {ButtonOuvrir, THintedControl::ButtonOuvrir},
+            {Button3, THintedControl::Button3},
+            {Button6, THintedControl::Button6},
+            {ButtonNomsProches, THintedControl::ButtonNomsProches},
+            {ListViewRebus, THintedControl::ListViewRebus},
+            {ListViewUsers, THintedControl::ListViewUsers},
+            {Button1, THintedControl::Button1},
+            {Button2, THintedControl::Button2},
+            {Button4, THintedControl::Button4}};
+        for (const auto& [control, hint] : hinted) {
+            if (watched == control) {
+                StatusPanel1->setText(Fr(FocusHint(hint)));
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -433,8 +417,9 @@ void TFormConcordix::ShowChanges(const TChangeReport& report) {
         }
     }
     if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
-        const int row = report.NotFoundReordered ? RebusModel->FindRow(Remembered.Person)
-                                                 : RowAfterEdits(Remembered.PersonRow, report);
+        const int row = report.NotFoundReordered
+                            ? RebusModel->FindRow(Remembered.Person)
+                            : NotFoundRowAfterEdits(Remembered.PersonRow, report);
         if (row >= 0) {
             ListViewRebus->SelectRow(row);
         } else {
@@ -450,22 +435,6 @@ void TFormConcordix::ShowChanges(const TChangeReport& report) {
 
     ShowCounts();
     RememberView();
-}
-
-int TFormConcordix::RowAfterEdits(int row, const TChangeReport& report) {
-    for (const TRowEdit& edit : report.NotFoundEdits) {
-        if (edit.What == TRowEdit::Remove) {
-            if (edit.Row == row) {
-                return -1;
-            }
-            if (edit.Row < row) {
-                --row;
-            }
-        } else if (edit.Row <= row) {
-            ++row;
-        }
-    }
-    return row;
 }
 
 void TFormConcordix::ShowCounts() {
@@ -590,7 +559,7 @@ void TFormConcordix::SetJournal(std::string path, std::string directory) {
 
 void TFormConcordix::ShowDirectory(const std::string& name) {
     const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    StatusAnnuaire->setText(Fr("Annuaire : ") + shown);
+    StatusAnnuaire->setText(Fr(FormConcordixTexts::DirectoryPrefix) + shown);
     StatusAnnuaire->setToolTip(shown);
 }
 
@@ -606,7 +575,8 @@ void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>&
     writes(target);
     if (journal.Started()) {
         // The id an undo asks for.
-        StatusPanel1->setText(Fr("Journal : ") + QString::fromStdString(journal.RunId()));
+        StatusPanel1->setText(Fr(FormConcordixTexts::JournalPrefix) +
+                              QString::fromStdString(journal.RunId()));
     }
 }
 
@@ -625,8 +595,8 @@ namespace {
 bool AskPassword(const std::string& bindDn, std::string& password) {
     bool ok = false;
     QString typed =
-        QInputDialog::getText(nullptr, Fr("Connexion à l'annuaire"),
-                              Fr("Mot de passe de ") + QString::fromUtf8(bindDn.c_str()),
+        QInputDialog::getText(nullptr, Fr(PasswordTexts::Caption),
+                              Fr(PasswordTexts::Label) + QString::fromUtf8(bindDn.c_str()),
                               QLineEdit::Password, QString(), &ok);
     QByteArray bytes = typed.toUtf8();
     // Within the room already made, so that no copy is left behind.

@@ -131,8 +131,6 @@ private:
     void ShowChanges(const TChangeReport& report);
     // Notes the selected rows and the scroll positions that ShowChanges keeps.
     void RememberView();
-    // Where a not-found row goes through the edits of a report; -1 when removed.
-    static int RowAfterEdits(int row, const TChangeReport& report);
     void ShowCounts();
     // Runs `writes` with a journal of its own, then names the run in the
     // status bar.

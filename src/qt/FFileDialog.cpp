@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QSortFilterProxyModel>
 
+#include "forms/FormTexts.h"
 #include "qt/QtText.h"
 
 namespace {
@@ -64,7 +65,9 @@ private:
 
 QString ChoosePersonFile(QWidget* parent, const QString& startPath) {
     QFileDialog dialog(parent, QString(), startPath,
-                       Fr("Fichiers Sconet (*.xml *.csv *.txt);;Tous les fichiers (*)"));
+                       Fr(PersonFileDialogTexts::SconetFiles) + Fr(" (") +
+                           Fr(PersonFileDialogTexts::SconetPatterns) + Fr(");;") +
+                           Fr(PersonFileDialogTexts::AllFiles) + Fr(" (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

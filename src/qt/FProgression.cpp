@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include "forms/FormTexts.h"
 #include "qt/QtText.h"
 #include "reconcile/ProgressText.h"
 
@@ -23,7 +24,7 @@ bool TFormProgression::Show(const TProgress& progress) {
     if (draw && ProgressDialog == nullptr) {
         ProgressDialog = new QProgressDialog(Owner);
         ProgressDialog->setWindowModality(Qt::WindowModal);
-        ProgressDialog->setCancelButtonText(Fr("Annuler"));
+        ProgressDialog->setCancelButtonText(Fr(QuestionTexts::Annuler));
         ProgressDialog->setMinimumDuration(0);
         ProgressDialog->setAutoClose(false);
         ProgressDialog->setAutoReset(false);

@@ -5,17 +5,13 @@
 
 #include <QColor>
 
+#include "forms/FormTexts.h"
 #include "qt/MarkImages.h"
 #include "qt/QtText.h"
 #include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 
 namespace {
-
-const char* const AccountHeaders[] = {"Login",      "Noms actuels", "Prénoms actuels",
-                                      "Date naiss", "Nouv. noms",   "Nouv. prénoms",
-                                      "Date naiss"};
-const char* const NotFoundHeaders[] = {"Noms", "Prénoms", "Date naiss"};
 
 Qt::ItemFlags RowFlags(const QModelIndex& index) {
     if (!index.isValid()) {
@@ -82,7 +78,7 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const {
 
 QVariant TAccountsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7) {
-        return Fr(AccountHeaders[section]);
+        return Fr(AccountColumns[static_cast<std::size_t>(section)].Header);
     }
     return {};
 }
@@ -146,7 +142,7 @@ QVariant TNotFoundModel::data(const QModelIndex& index, int role) const {
 
 QVariant TNotFoundModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3) {
-        return Fr(NotFoundHeaders[section]);
+        return Fr(NotFoundColumns[static_cast<std::size_t>(section)].Header);
     }
     return {};
 }

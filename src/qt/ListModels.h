@@ -32,8 +32,6 @@ public:
     // After the rows were replaced or loaded.
     void Reload();
 
-    static constexpr std::array<int, 7> ColumnWidths{90, 120, 180, 70, 120, 180, 70};
-
 private:
     const TWorkState& State;
     int ShownRows = 0;
@@ -61,8 +59,6 @@ public:
     // The texts a row shows, and the first row showing given texts (-1: none).
     TShownRow RowTexts(int row) const;
     int FindRow(const TShownRow& texts) const;
-
-    static constexpr std::array<int, 3> ColumnWidths{120, 180, 70};
 
 private:
     TShownRow RowOfState(int row) const;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "forms/FormTexts.h"
 #include "qt/FChercheChamp.h"
 #include "qt/FChoixEncodage.h"
 #include "qt/FProgression.h"
@@ -70,7 +71,7 @@ Answer TQtUserInterface::AskConfirmation(const std::string& text) {
     if (Answers != nullptr) {
         return Answers->AskConfirmation(text);
     }
-    QMessageBox box(QMessageBox::NoIcon, Fr("Confirmation"), ToQString(text),
+    QMessageBox box(QMessageBox::NoIcon, Fr(QuestionTexts::Confirmation), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
     box.setTextFormat(Qt::PlainText);
     KeepLinesWhole(box);
@@ -89,13 +90,13 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
     if (Answers != nullptr) {
         return Answers->AskOuiNonAnnuler(text);
     }
-    QMessageBox box(QMessageBox::Question, Fr("Confirmation"), ToQString(text),
+    QMessageBox box(QMessageBox::Question, Fr(QuestionTexts::Confirmation), ToQString(text),
                     QMessageBox::NoButton, Window);
     box.setTextFormat(Qt::PlainText);
     KeepLinesWhole(box);
-    QPushButton* oui = box.addButton(Fr("&Oui"), QMessageBox::YesRole);
-    QPushButton* non = box.addButton(Fr("&Non"), QMessageBox::NoRole);
-    QPushButton* annuler = box.addButton(Fr("Annuler"), QMessageBox::RejectRole);
+    QPushButton* oui = box.addButton(Fr("&") + Fr(QuestionTexts::Oui), QMessageBox::YesRole);
+    QPushButton* non = box.addButton(Fr("&") + Fr(QuestionTexts::Non), QMessageBox::NoRole);
+    QPushButton* annuler = box.addButton(Fr(QuestionTexts::Annuler), QMessageBox::RejectRole);
     box.setDefaultButton(oui);
     box.setEscapeButton(annuler);
     box.exec();

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // Large blocks of memory taken straight from the system, their pages already
-// present: a large tree built in them would otherwise take one page fault
-// per 4 KB. Null when the system has no such block to give.
+// present, and in huge pages where the system has them: a large tree built in
+// them would otherwise take one page fault per 4 KB. Null when the system has
+// no such block to give.
 void* MapPages(std::size_t size);
 void UnmapPages(void* address, std::size_t size);

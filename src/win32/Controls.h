@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// What every form of the Windows window builds with: sizes designed at 96
+// dpi scaled to the window's, the forms' font, controls and modal dialogs.
+
+// `pixels` at 96 dpi, at `dpi` (the product first, the quotient truncated).
+int Scaled(int pixels, int dpi);
+// The resolution of the monitor a window is on (96 when unknown).
+int WindowDpi(HWND window);
+// Declares the process aware of each monitor's resolution, before any window.
+void BecomeDpiAware();
+
+// Tahoma (what stands for MS Sans Serif on today's Windows) at `pixels` high
+// at 96 dpi, scaled. The caller deletes it.
+HFONT CreateFormFont(int dpi, int pixels = 11, bool bold = false);
+
+// A child control with the form's font.
+HWND CreateControl(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
+                   int id, HFONT font, DWORD exStyle = 0);
+// Places a control at its 96-dpi position and size, scaled.
+void PlaceControl(HWND control, int left, int top, int width, int height, int dpi);
+std::wstring WindowText(HWND window);
+
+// Sizes a form's client area to `width` x `height` at 96 dpi, scaled, and
+// keeps it on the screen (FitFormToScreen); with `centre`, centred on it.
+void FitFormToScreen(HWND form, int width, int height, bool centre);
+
+// A modal dialog over `owner` without a resource: `procedure` creates its
+// controls on WM_INITDIALOG (with `parameter`). Enter presses the default
+// button, Escape and the close box send IDCANCEL, Tab moves between controls.
+INT_PTR RunModalDialog(HWND owner, DWORD style, DLGPROC procedure, LPARAM parameter);

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The help window: the program's help page, rendered by a RichEdit control
+// from the page kept in the program (resource AIDECONCORDIX), "Fermer"
+// (Escape) and a print button.
+class TFormAideHtm {
+public:
+    void ShowModal(HWND owner);
+
+    // The page as the window shows it: RTF made from the resource's HTML
+    // (empty when the program holds no page).
+    static std::string PageRtf();
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void FormCreate(HWND dialog);
+    void FormResize(HWND dialog);
+    void BitBtnImprimerClick(HWND dialog);
+
+    HWND WebBrowser1 = nullptr; // the RichEdit that stands for the browser
+    HWND ButtonFermer = nullptr;
+    HWND BitBtnImprimer = nullptr;
+    HWND StatusBar1 = nullptr;
+    HFONT Font = nullptr;
+    HICON PrinterIcon = nullptr;
+};

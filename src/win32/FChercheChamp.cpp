@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "win32/FChercheChamp.h"
+
+#include "forms/FormTexts.h"
+#include "win32/Controls.h"
+#include "win32/WinText.h"
+
+namespace {
+constexpr int IdListBoxNomChamps = 100;
+constexpr int IdListBoxExemples = 101;
+} // namespace
+
+TFormChercheChampSansAAF::TFormChercheChampSansAAF(HWND owner) : Owner(owner) {
+    ShowError = [this](const std::string& text) {
+        MessageBoxW(Owner, WideOf1252(text).c_str(), Fr(FormChercheChampTexts::Caption).c_str(),
+                    MB_OK | MB_ICONERROR);
+    };
+}
+
+std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
+                                                      const std::string& title,
+                                                      const std::string& helpText,
+                                                      const std::string& defaultName,
+                                                      TextEncoding encoding) {
+    std::string result = defaultName;
+    if (fileName.empty()) {
+        return result;
+    }
+    Encoding = encoding;
+    Help = LoadFieldNameHelp(fileName, encoding);
+    if (!Help.ErrorText.empty()) {
+        ShowError(Help.ErrorText);
+    } else {
+        Loaded = true;
+        Title = title;
+        HelpText = helpText;
+        DefaultName = defaultName;
+        const INT_PTR chosen =
+            RunModalDialog(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, DialogProc,
+                           reinterpret_cast<LPARAM>(this));
+        if (chosen >= 0 && static_cast<std::size_t>(chosen) < Help.Names.size()) {
+            result = Help.Names[static_cast<std::size_t>(chosen)];
+        }
+        DeleteObject(Font);
+        DeleteObject(TitleFont);
+        Font = TitleFont = nullptr;
+    }
+    Help = {};
+    Loaded = false;
+    ListBoxNomChamps = ListBoxExemples = nullptr;
+    return result;
+}
+
+INT_PTR CALLBACK TFormChercheChampSansAAF::DialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                                      LPARAM lParam) {
+    auto* form = reinterpret_cast<TFormChercheChampSansAAF*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        form = reinterpret_cast<TFormChercheChampSansAAF*>(lParam);
+        form->FormCreate(dialog);
+        if (form->WhileShown) {
+            PostMessageW(dialog, WM_APP, 0, 0);
+        }
+        return FALSE;
+    case WM_APP:
+        form->WhileShown(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IdListBoxNomChamps && HIWORD(wParam) == LBN_SELCHANGE) {
+            form->ShowExamples(form->Encoding);
+        } else if (LOWORD(wParam) == IDOK) {
+            // The position chosen, or -1 for none: the default name stays.
+            EndDialog(dialog, form->SelectedPosition());
+        } else if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, -1);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void TFormChercheChampSansAAF::FormCreate(HWND dialog) {
+    const int dpi = WindowDpi(dialog);
+    Font = CreateFormFont(dpi);
+    TitleFont = CreateFormFont(dpi, 13, true);
+    SetWindowTextW(dialog, Fr(FormChercheChampTexts::Caption).c_str());
+    struct TPlaced {
+        HWND Control;
+        int Left, Top, Width, Height;
+    };
+    // Texts from the file are shown as they are (SS_NOPREFIX: an & stays an &).
+    HWND labelMess =
+        CreateControl(dialog, L"STATIC", WideOf1252(HelpText), SS_LEFT | SS_NOPREFIX, -1, Font);
+    HWND label1 =
+        CreateControl(dialog, L"STATIC", Fr(FormChercheChampTexts::Label1), SS_LEFT, -1, Font);
+    HWND bevel1 = CreateControl(dialog, L"STATIC", L"", SS_ETCHEDHORZ, -1, nullptr);
+    HWND labelTitre =
+        CreateControl(dialog, L"STATIC", WideOf1252(Title), SS_CENTER | SS_NOPREFIX, -1, TitleFont);
+    HWND label2 =
+        CreateControl(dialog, L"STATIC", Fr(FormChercheChampTexts::Label2), SS_CENTER, -1, Font);
+    HWND label3 =
+        CreateControl(dialog, L"STATIC", Fr(FormChercheChampTexts::Label3), SS_CENTER, -1, Font);
+    ListBoxNomChamps = CreateControl(dialog, L"LISTBOX", L"",
+                                     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+                                     IdListBoxNomChamps, Font, WS_EX_CLIENTEDGE);
+    ListBoxExemples = CreateControl(dialog, L"LISTBOX", L"",
+                                    LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                                    IdListBoxExemples, Font, WS_EX_CLIENTEDGE);
+    HWND ok = CreateControl(dialog, L"BUTTON", Fr(FormChercheChampTexts::ButtonOk),
+                            BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, Font);
+    HWND annuler = CreateControl(dialog, L"BUTTON", Fr(FormChercheChampTexts::ButtonAnnuler),
+                                 BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, Font);
+    // Label1 is a little wider than designed: its text is, in Tahoma.
+    const TPlaced placed[] = {{labelMess, 8, 8, 321, 42},
+                              {label1, 8, 56, 321, 13},
+                              {bevel1, 8, 76, 321, 4},
+                              {labelTitre, 4, 84, 329, 21},
+                              {label2, 4, 108, 129, 13},
+                              {label3, 136, 108, 197, 13},
+                              {ListBoxNomChamps, 4, 124, 129, 141},
+                              {ListBoxExemples, 136, 124, 197, 141},
+                              {ok, 80, 276, 85, 21},
+                              {annuler, 172, 276, 85, 21}};
+    for (const TPlaced& control : placed) {
+        PlaceControl(control.Control, control.Left, control.Top, control.Width, control.Height,
+                     dpi);
+    }
+    for (const std::string& name : Help.Names) {
+        SendMessageW(ListBoxNomChamps, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideOf1252(name).c_str()));
+    }
+    if (!DefaultName.empty()) {
+        const int position = FindFieldName(Help.Names, DefaultName);
+        if (position >= 0) {
+            SendMessageW(ListBoxNomChamps, LB_SETCURSEL, static_cast<WPARAM>(position), 0);
+            ShowExamples(Encoding);
+        }
+    }
+    SetWindowPos(dialog, nullptr, 475, 71, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    FitFormToScreen(dialog, 336, 309, false);
+    SetFocus(ListBoxNomChamps);
+}
+
+void TFormChercheChampSansAAF::ShowExamples(TextEncoding encoding) {
+    SendMessageW(ListBoxExemples, LB_RESETCONTENT, 0, 0);
+    const int position = SelectedPosition();
+    if (position < 0 || !Loaded) {
+        return;
+    }
+    for (const std::string& example : FieldExamples(Help.Lines, position, encoding)) {
+        SendMessageW(ListBoxExemples, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideOf1252(example).c_str()));
+    }
+}
+
+int TFormChercheChampSansAAF::SelectedPosition() const {
+    const LRESULT selected = SendMessageW(ListBoxNomChamps, LB_GETCURSEL, 0, 0);
+    return selected == LB_ERR ? -1 : static_cast<int>(selected);
+}

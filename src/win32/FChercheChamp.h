@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "import/HeaderFieldNames.h"
+
+// The field-name help: lists the header's field names of a delimited text
+// file with examples of the selected one, for a column not found under its
+// usual name.
+class TFormChercheChampSansAAF {
+public:
+    explicit TFormChercheChampSansAAF(HWND owner);
+
+    // The field name to search for: the chosen one, or `defaultName`.
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding);
+
+    // Shows the error box; tests replace it.
+    std::function<void(const std::string&)> ShowError;
+    // Runs once the dialog is on screen, in place of the user (tests): it
+    // may select, then close the dialog with EndDialog.
+    std::function<void(HWND dialog)> WhileShown;
+
+    HWND ListBoxNomChamps = nullptr;
+    HWND ListBoxExemples = nullptr;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void FormCreate(HWND dialog);
+    void ShowExamples(TextEncoding encoding);
+    int SelectedPosition() const;
+
+    HWND Owner;
+    HFONT Font = nullptr;
+    HFONT TitleFont = nullptr;
+    TFieldNameHelp Help;
+    std::string Title;
+    std::string HelpText;
+    std::string DefaultName;
+    TextEncoding Encoding = EncodingWindows1252;
+    bool Loaded = false;
+};

@@ -1,0 +1,1131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "win32/FConcordix.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "accounts/AccountDatabase.h"
+#include "forms/FormTexts.h"
+#include "forms/ListSelection.h"
+#include "import/ImportDriver.h"
+#include "reconcile/AccountRecords.h"
+#include "reconcile/BirthDates.h"
+#include "reconcile/WriteJournal.h"
+#include "system/WideTextWindows.h"
+#include "text/SystemError.h"
+#include "text/TextFile.h"
+#include "win32/Controls.h"
+#include "win32/FAidehtml.h"
+#include "win32/FFileDialog.h"
+#include "win32/FMotDePasse.h"
+#include "win32/MarkImages.h"
+#include "win32/Win32UserInterface.h"
+#include "win32/WinText.h"
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"TFormConcordix";
+
+enum : int {
+    IdEditNomFich = 1001,
+    IdButtonOuvrir,
+    IdButton3,
+    IdButton6,
+    IdButtonNomsProches,
+    IdListViewRebus,
+    IdListViewUsers,
+    IdButton1,
+    IdButton2,
+    IdButton4,
+};
+
+constexpr UINT_PTR DragScrollTimer = 1;
+
+// The window's client area at 96 dpi, and the heights of its docked parts.
+constexpr int DesignWidth = 863;
+constexpr int DesignHeight = 497;
+constexpr int Panel1Height = 29;
+constexpr int Panel2Height = 72;
+constexpr int PanelHautHeightAtStart = 168;
+constexpr int SplitterSize = 3;
+constexpr int Panel3Height = 37;
+constexpr int GroupBox3WidthAtStart = 461;
+
+// Where a list sits inside its group box: below the caption, inside the frame.
+RECT ListInGroup(RECT group, int dpi) {
+    return RECT{group.left + Scaled(6, dpi), group.top + Scaled(15, dpi),
+                group.right - Scaled(6, dpi), group.bottom - Scaled(6, dpi)};
+}
+
+void Place(HWND control, const RECT& rect) {
+    MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+}
+
+// The width of a control's text in `font`.
+int TextWidth(HWND control, HFONT font) {
+    const std::wstring text = WindowText(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+void CopyCell(LVITEMW& item, const std::wstring& text) {
+    if (item.pszText == nullptr || item.cchTextMax <= 0) {
+        return;
+    }
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+    std::copy_n(text.data(), length, item.pszText);
+    item.pszText[length] = L'\0';
+}
+
+} // namespace
+
+TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
+                               TImportUserInterface* answers, std::string openDetail)
+    : Database(std::move(database)), OpenStatus(openStatus), OpenDetail(std::move(openDetail)) {
+    static const ATOM registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
+                                                            ICC_PROGRESS_CLASS |
+                                                            ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = ClassName;
+        return RegisterClassExW(&windowClass);
+    }();
+    (void)registered;
+    Form = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName, Fr(FormConcordixTexts::Caption).c_str(),
+                           WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, DesignWidth,
+                           DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    Dpi = WindowDpi(Form);
+    CreateFonts();
+    CreateControls();
+    Ui = std::make_unique<TWin32UserInterface>(Form, StatusBar1, answers);
+    Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
+    WorkState = std::make_unique<TWorkState>(*Ui);
+    Write = TWriteTarget{Database.get(), OpenStatus};
+    CreateLists();
+    FormCreate();
+}
+
+TFormConcordix::~TFormConcordix() {
+    if (Form != nullptr) {
+        SetWindowLongPtrW(Form, GWLP_USERDATA, 0);
+        DestroyWindow(Form);
+    }
+    DeleteObject(Font);
+    if (MarkImages != nullptr) {
+        ImageList_Destroy(MarkImages);
+    }
+    for (HICON icon : MarkIcons) {
+        DestroyIcon(icon);
+    }
+}
+
+void TFormConcordix::FormCreate() {
+    FitFormToScreen(Form, DesignWidth, DesignHeight, true);
+    LoadAccounts();
+    ShowChanges(TChangeReport()); // the lists as they are, the counters and tooltips
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+}
+
+void TFormConcordix::LoadAccounts() {
+    if (Database == nullptr) {
+        Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
+    } else {
+        std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
+        WorkState->ReserveAccounts(records.size());
+        WorkState->AddAccounts(std::move(records));
+    }
+    WorkState->UpdateWorkSummary();
+    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(WorkState->Accounts().size()), 0);
+}
+
+void TFormConcordix::CreateFonts() {
+    if (Font != nullptr) {
+        DeleteObject(Font);
+    }
+    Font = CreateFormFont(Dpi);
+}
+
+void TFormConcordix::CreateControls() {
+    namespace T = FormConcordixTexts;
+    // In the order of the Tab key, each group box before what it holds.
+    Panel1 = CreateControl(Form, L"STATIC", Fr(T::Purpose), SS_CENTER | SS_CENTERIMAGE, -1, Font);
+    Label1 = CreateControl(Form, L"STATIC", Fr(T::Label1), SS_LEFT, -1, Font);
+    EditNomFich = CreateControl(Form, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, IdEditNomFich,
+                                Font, WS_EX_CLIENTEDGE);
+    ButtonOuvrir = CreateControl(Form, L"BUTTON", Fr(T::ButtonOuvrir),
+                                 BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, IdButtonOuvrir, Font);
+    Label3 = CreateControl(Form, L"STATIC", Fr(T::Label3), SS_LEFT, -1, Font);
+    Bevel1 = CreateControl(Form, L"STATIC", L"", SS_ETCHEDHORZ, -1, nullptr);
+    GroupBox3 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox3), BS_GROUPBOX, -1, Font);
+    Button3 = CreateControl(Form, L"BUTTON", Fr(T::Button3), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                            IdButton3, Font);
+    Button6 = CreateControl(Form, L"BUTTON", Fr(T::Button6), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                            IdButton6, Font);
+    ButtonNomsProches = CreateControl(Form, L"BUTTON", Fr(T::ButtonNomsProches),
+                                      BS_PUSHBUTTON | BS_MULTILINE | BS_NOTIFY | WS_TABSTOP,
+                                      IdButtonNomsProches, Font);
+    GroupBoxResume = CreateControl(Form, L"BUTTON", Fr(T::GroupBoxResume), BS_GROUPBOX, -1, Font);
+    for (HWND& image : Images) {
+        image = CreateControl(Form, L"STATIC", L"", SS_ICON | SS_REALSIZEIMAGE, -1, nullptr);
+    }
+    for (HWND* label : {&LabelRienAFaire, &LabelDejaBon, &LabelAFaireMineur, &LabelAFaire}) {
+        *label =
+            CreateControl(Form, L"STATIC", Fr(T::CounterAtStart), SS_LEFT | SS_NOPREFIX, -1, Font);
+    }
+    GroupBox4 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox4), BS_GROUPBOX, -1, Font);
+    const DWORD listStyle = LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                            WS_TABSTOP | WS_CLIPSIBLINGS;
+    ListViewRebus =
+        CreateControl(Form, WC_LISTVIEWW, L"", listStyle, IdListViewRebus, Font, WS_EX_CLIENTEDGE);
+    GroupBox1 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox1), BS_GROUPBOX, -1, Font);
+    ListViewUsers =
+        CreateControl(Form, WC_LISTVIEWW, L"", listStyle, IdListViewUsers, Font, WS_EX_CLIENTEDGE);
+    Button1 = CreateControl(Form, L"BUTTON", Fr(T::Button1), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                            IdButton1, Font);
+    Button2 = CreateControl(Form, L"BUTTON", Fr(T::Button2), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                            IdButton2, Font);
+    Button4 = CreateControl(Form, L"BUTTON", Fr(T::Button4), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
+                            IdButton4, Font);
+    StatusBar1 = CreateControl(Form, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, -1, Font);
+
+    // The lists' tooltips: the person counts.
+    ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, Form, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    for (HWND list : {ListViewUsers, ListViewRebus}) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Form;
+        tool.uId = reinterpret_cast<UINT_PTR>(list);
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(400, Dpi));
+    // The account list's tooltip follows the row under the mouse.
+    SetWindowSubclass(ListViewUsers, ListMouseProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    // The group boxes under what they hold, and drawing only around it.
+    // The last one goes lowest: "Travail à faire" stays above the group holding it.
+    for (HWND group : {GroupBoxResume, GroupBox3, GroupBox4, GroupBox1}) {
+        SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
+        SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void TFormConcordix::ScaleImages() {
+    // The dots of the counters and the lists at the window's resolution.
+    const int size = Scaled(16, Dpi);
+    for (std::size_t mark = 0; mark < 4; ++mark) {
+        HICON previous = MarkIcons[mark];
+        MarkIcons[mark] = CreateMarkIcon(static_cast<int>(mark), size);
+        SendMessageW(Images[mark], STM_SETICON, reinterpret_cast<WPARAM>(MarkIcons[mark]), 0);
+        if (previous != nullptr) {
+            DestroyIcon(previous);
+        }
+    }
+    HIMAGELIST previous = MarkImages;
+    MarkImages = CreateMarkImages(size, false);
+    // The marks are the rows' images, which the window gives with their texts.
+    ListView_SetImageList(ListViewUsers, MarkImages, LVSIL_SMALL);
+    if (previous != nullptr) {
+        ImageList_Destroy(previous);
+    }
+}
+
+void TFormConcordix::CreateLists() {
+    for (HWND list : {ListViewUsers, ListViewRebus}) {
+        ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    }
+    const auto addColumns = [this](HWND list, const auto& columns) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::wstring header = Fr(columns[i].Header);
+            LVCOLUMNW column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+            column.pszText = header.data();
+            column.cx = Scaled(columns[i].Width, Dpi);
+            column.iSubItem = static_cast<int>(i);
+            ListView_InsertColumn(list, static_cast<int>(i), &column);
+        }
+    };
+    addColumns(ListViewUsers, AccountColumns);
+    addColumns(ListViewRebus, NotFoundColumns);
+    ScaleImages();
+    Layout();
+}
+
+void TFormConcordix::Layout() {
+    RECT client{};
+    GetClientRect(Form, &client);
+    const int width = client.right;
+    const int d = Dpi;
+    const auto s = [d](int pixels) { return Scaled(pixels, d); };
+    SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+    RECT status{};
+    GetWindowRect(StatusBar1, &status);
+    const int statusHeight = status.bottom - status.top;
+    const int panelParts[] = {s(240), s(240 + 300), -1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(panelParts));
+
+    Place(Panel1, RECT{0, 0, width, s(Panel1Height)});
+    const int panel2 = s(Panel1Height);
+    // The edit box starts where the label's text ends, when Tahoma makes it
+    // longer than designed; the button keeps its place beside the box.
+    const int labelWidth = TextWidth(Label1, Font);
+    const int editLeft = std::max(s(236), labelWidth + s(7));
+    Place(Label1, RECT{0, panel2 + s(8), labelWidth, panel2 + s(8 + 13)});
+    Place(EditNomFich, RECT{editLeft, panel2 + s(4), editLeft + s(389), panel2 + s(4 + 21)});
+    Place(ButtonOuvrir, RECT{editLeft + s(389 + 7), panel2 + s(4), editLeft + s(389 + 7 + 61),
+                             panel2 + s(4 + 21)});
+    const int bevel = panel2 + s(Panel2Height - 12);
+    Place(Bevel1, RECT{0, bevel, width, bevel + 2});
+    Place(Label3, RECT{0, bevel - s(27), width, bevel});
+
+    const int haut = panel2 + s(Panel2Height);
+    const int hautBottom = haut + s(PanelHautHeight);
+    const RECT groupBox3{0, haut, s(GroupBox3Width), hautBottom};
+    Splitter2 = RECT{groupBox3.right, haut, groupBox3.right + s(SplitterSize), hautBottom};
+    Place(GroupBox3, groupBox3);
+    Place(Button3, RECT{s(12), haut + s(20), s(12 + 337), haut + s(20 + 25)});
+    Place(Button6, RECT{s(12), haut + s(48), s(12 + 337), haut + s(48 + 25)});
+    Place(ButtonNomsProches, RECT{s(355), haut + s(20), s(355 + 94), haut + s(20 + 53)});
+    const RECT resume{s(2), hautBottom - s(74 + 2), s(GroupBoxResumeWidth + 2), hautBottom - s(2)};
+    Place(GroupBoxResume, resume);
+    const POINT dots[] = {{12, 21}, {12, 41}, {208, 21}, {208, 41}};
+    const POINT labels[] = {{32, 22}, {32, 42}, {228, 24}, {228, 42}};
+    const HWND counters[] = {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire};
+    for (std::size_t i = 0; i < 4; ++i) {
+        Place(Images[i], RECT{resume.left + s(dots[i].x), resume.top + s(dots[i].y),
+                              resume.left + s(dots[i].x + 16), resume.top + s(dots[i].y + 16)});
+        const int counterWidth = i < 2 ? 208 - 32 - 4 : GroupBoxResumeWidth - 228 - 8;
+        Place(counters[i],
+              RECT{resume.left + s(labels[i].x), resume.top + s(labels[i].y),
+                   resume.left + s(labels[i].x + counterWidth), resume.top + s(labels[i].y + 13)});
+    }
+    const RECT groupBox4{s(GroupBox3Width + SplitterSize), haut, width, hautBottom};
+    Place(GroupBox4, groupBox4);
+    Place(ListViewRebus, ListInGroup(groupBox4, d));
+
+    const int panel3 = client.bottom - statusHeight - s(Panel3Height);
+    Splitter1 = RECT{0, hautBottom, width, hautBottom + s(SplitterSize)};
+    const RECT groupBox1{0, hautBottom + s(SplitterSize), width, panel3};
+    Place(GroupBox1, groupBox1);
+    Place(ListViewUsers, ListInGroup(groupBox1, d));
+    Place(Button1, RECT{s(88), panel3 + s(8), s(88 + 277), panel3 + s(8 + 21)});
+    Place(Button2, RECT{s(380), panel3 + s(8), s(380 + 150), panel3 + s(8 + 21)});
+    Place(Button4, RECT{s(540), panel3 + s(8), s(540 + 150), panel3 + s(8 + 21)});
+    InvalidateRect(Form, nullptr, TRUE);
+}
+
+int TFormConcordix::SplitterUnderCursor() const {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(Form, &cursor);
+    if (PtInRect(&Splitter1, cursor)) {
+        return 1;
+    }
+    return PtInRect(&Splitter2, cursor) ? 2 : 0;
+}
+
+void TFormConcordix::MoveSplitter(int x, int y) {
+    // In pixels at 96 dpi, never smaller than what shows the buttons and the
+    // work summary whole, and leaving room for the other side.
+    RECT client{};
+    GetClientRect(Form, &client);
+    const int width96 = client.right * 96 / Dpi;
+    const int height96 = client.bottom * 96 / Dpi;
+    if (DraggedSplitter == 1) {
+        const int top96 = Panel1Height + Panel2Height;
+        PanelHautHeight =
+            std::clamp(y * 96 / Dpi - top96, PanelHautHeightAtStart,
+                       std::max(PanelHautHeightAtStart, height96 - top96 - Panel3Height - 19 - 80));
+    } else {
+        GroupBox3Width = std::clamp(x * 96 / Dpi, GroupBox3WidthAtStart,
+                                    std::max(GroupBox3WidthAtStart, width96 - 120));
+    }
+    Layout();
+}
+
+void TFormConcordix::PaintPanel3(HDC dc) {
+    RECT client{};
+    GetClientRect(Form, &client);
+    RECT status{};
+    GetWindowRect(StatusBar1, &status);
+    RECT panel3{0, client.bottom - (status.bottom - status.top) - Scaled(Panel3Height, Dpi),
+                client.right, client.bottom - (status.bottom - status.top)};
+    DrawEdge(dc, &panel3, BDR_RAISEDINNER, BF_RECT); // a raised bevel
+}
+
+LRESULT CALLBACK TFormConcordix::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<TFormConcordix*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr || form->Ui == nullptr || form->StatusBar1 == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(Form, &paint);
+        PaintPanel3(dc);
+        EndPaint(Form, &paint);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        // No narrower than the three commands, no lower than the fixed parts.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        RECT minimum{
+            0, 0, Scaled(700, Dpi),
+            Scaled(Panel1Height + Panel2Height + PanelHautHeight + 80 + Panel3Height + 19, Dpi)};
+        AdjustWindowRectEx(&minimum, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
+        limits->ptMinTrackSize = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another resolution: fonts, images and the
+        // columns (as the user left them) scaled to it.
+        const int previousDpi = Dpi;
+        Dpi = HIWORD(wParam);
+        for (HWND list : {ListViewUsers, ListViewRebus}) {
+            const int columns = Header_GetItemCount(ListView_GetHeader(list));
+            for (int column = 0; column < columns; ++column) {
+                ListView_SetColumnWidth(list, column,
+                                        ListView_GetColumnWidth(list, column) * Dpi / previousDpi);
+            }
+        }
+        ScaleImages();
+        CreateFonts();
+        EnumChildWindows(
+            Form,
+            [](HWND child, LPARAM font) {
+                SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(Font));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Form, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            // The focus leaves with the window and comes back with it: the
+            // status bar keeps what it shows.
+            Deactivated = true;
+        } else if (FocusedControl != nullptr && IsWindowEnabled(FocusedControl)) {
+            SetFocus(FocusedControl);
+            Deactivated = false;
+            return 0;
+        }
+        break;
+    case WM_SETCURSOR:
+        // The hourglass while the directory is written, over every control.
+        if (Ui->Busy()) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        if (reinterpret_cast<HWND>(wParam) == Form && LOWORD(lParam) == HTCLIENT &&
+            SplitterUnderCursor() != 0) {
+            SetCursor(LoadCursorW(nullptr, SplitterUnderCursor() == 1 ? IDC_SIZENS : IDC_SIZEWE));
+            return TRUE;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        // A splitter: Splitter1 moves the bottom of the upper panel,
+        // Splitter2 the right edge of "Aide au rapprochement".
+        DraggedSplitter = SplitterUnderCursor();
+        if (DraggedSplitter != 0) {
+            SetCapture(Form);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (DragSource != nullptr) {
+            DragMove();
+        } else if (DraggedSplitter != 0) {
+            MoveSplitter(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (DragSource != nullptr) {
+            EndDrag(true);
+        } else if (DraggedSplitter != 0) {
+            DraggedSplitter = 0;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (DragSource != nullptr) {
+            EndDrag(false);
+        }
+        DraggedSplitter = 0;
+        return 0;
+    case WM_TIMER:
+        if (wParam == DragScrollTimer) {
+            DragScrollStep();
+        }
+        return 0;
+    case WM_CLOSE:
+        if (FormCloseQuery()) {
+            DestroyWindow(Form);
+        }
+        return 0;
+    case WM_DESTROY:
+        Form = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(Form, message, wParam, lParam);
+}
+
+void TFormConcordix::OnCommand(int id, int code) {
+    const HWND controls[] = {EditNomFich,   ButtonOuvrir,  Button3, Button6, ButtonNomsProches,
+                             ListViewRebus, ListViewUsers, Button1, Button2, Button4};
+    const HWND control =
+        id >= IdEditNomFich && id <= IdButton4 ? controls[id - IdEditNomFich] : nullptr;
+    if (code == BN_SETFOCUS || (id == IdEditNomFich && code == EN_SETFOCUS)) {
+        FocusEntered(control);
+        return;
+    }
+    if (code == BN_KILLFOCUS || (id == IdEditNomFich && code == EN_KILLFOCUS)) {
+        ButtonExitEffaceStatusbar();
+        return;
+    }
+    if (code != BN_CLICKED) {
+        return;
+    }
+    switch (id) {
+    case IdButtonOuvrir:
+        ButtonOuvrirClick();
+        break;
+    case IdButton3:
+        Button3Click();
+        break;
+    case IdButton6:
+        Button6Click();
+        break;
+    case IdButtonNomsProches:
+        ButtonNomsProchesClick();
+        break;
+    case IdButton1:
+        Button1Click();
+        break;
+    case IdButton2:
+        Button2Click();
+        break;
+    case IdButton4:
+        Button4Click();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT TFormConcordix::OnNotify(NMHDR& header) {
+    const HWND list = header.hwndFrom;
+    if (list != ListViewUsers && list != ListViewRebus) {
+        return 0;
+    }
+    switch (header.code) {
+    case LVN_GETDISPINFOW:
+        GetDisplayInfo(list, reinterpret_cast<NMLVDISPINFOW&>(header).item);
+        return 0;
+    case NM_CUSTOMDRAW:
+        return list == ListViewUsers ? CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header))
+                                     : CDRF_DODEFAULT;
+    case NM_SETFOCUS:
+        FocusEntered(list);
+        return 0;
+    case NM_KILLFOCUS:
+        ButtonExitEffaceStatusbar();
+        return 0;
+    case LVN_BEGINDRAG:
+        BeginDrag(list);
+        return 0;
+    case LVN_KEYDOWN:
+        if (list == ListViewUsers && reinterpret_cast<NMLVKEYDOWN&>(header).wVKey == VK_DELETE) {
+            ListViewUsersKeyDown();
+        }
+        return 0;
+    case LVN_COLUMNCLICK: {
+        const int column = reinterpret_cast<NMLISTVIEW&>(header).iSubItem;
+        if (list == ListViewUsers) {
+            ListViewUsersColumnClick(column);
+        } else {
+            ListViewRebusColumnClick(column);
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
+    if (item.iItem < 0) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(item.iItem);
+    if (list == ListViewUsers) {
+        if (row >= WorkState->Accounts().size()) {
+            return;
+        }
+        const TAccountRow& account = WorkState->Accounts()[row];
+        if ((item.mask & LVIF_IMAGE) != 0) {
+            item.iImage = item.iSubItem == 0 ? static_cast<int>(account.Mark) : -1;
+        }
+        if ((item.mask & LVIF_TEXT) != 0) {
+            const std::string* texts[] = {&account.Login,       &account.Surname,
+                                          &account.GivenNames,  &account.BirthDate,
+                                          &account.NewSurname,  &account.NewGivenNames,
+                                          &account.NewBirthDate};
+            if (item.iSubItem >= 0 && item.iSubItem < 7) {
+                const bool personColumn = item.iSubItem >= 4;
+                CopyCell(item, personColumn && !account.HasPerson
+                                   ? std::wstring()
+                                   : WideOf1252(*texts[item.iSubItem]));
+            }
+        }
+        return;
+    }
+    if (row >= WorkState->NotFound().size() || (item.mask & LVIF_TEXT) == 0) {
+        return;
+    }
+    const TNotFoundRow& person = WorkState->NotFound()[row];
+    const std::string* texts[] = {&person.Surname, &person.GivenNames, &person.BirthDate};
+    if (item.iSubItem >= 0 && item.iSubItem < 3) {
+        CopyCell(item, WideOf1252(*texts[item.iSubItem]));
+    }
+}
+
+LRESULT TFormConcordix::CustomDraw(NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+        // A person paired with an account of another birth date: both dates
+        // stand out in orange, a warning, not the red of the marks.
+        const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+        const bool dateColumn = draw.iSubItem == 3 || draw.iSubItem == 6;
+        draw.clrTextBk = dateColumn && row < WorkState->Accounts().size() &&
+                                 BirthDatesDiffer(WorkState->Accounts()[row])
+                             ? RGB(255, 200, 120)
+                             : CLR_DEFAULT;
+        return CDRF_NEWFONT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+void TFormConcordix::FocusEntered(HWND control) {
+    if (HintsFrozen || control == nullptr) {
+        return;
+    }
+    if (Deactivated && control == FocusedControl) {
+        Deactivated = false; // the window's return: the status bar stays as it was
+        return;
+    }
+    Deactivated = false;
+    FocusedControl = control;
+    const std::pair<HWND, THintedControl> hinted[] = {
+        {EditNomFich, THintedControl::EditNomFich},
+        {ButtonOuvrir, THintedControl::ButtonOuvrir},
+        {Button3, THintedControl::Button3},
+        {Button6, THintedControl::Button6},
+        {ButtonNomsProches, THintedControl::ButtonNomsProches},
+        {ListViewRebus, THintedControl::ListViewRebus},
+        {ListViewUsers, THintedControl::ListViewUsers},
+        {Button1, THintedControl::Button1},
+        {Button2, THintedControl::Button2},
+        {Button4, THintedControl::Button4}};
+    for (const auto& [hintedControl, hint] : hinted) {
+        if (hintedControl == control) {
+            SendMessageW(StatusBar1, SB_SETTEXTW, 1,
+                         reinterpret_cast<LPARAM>(Fr(FocusHint(hint)).c_str()));
+        }
+    }
+}
+
+void TFormConcordix::ButtonExitEffaceStatusbar() {
+    if (HintsFrozen || Deactivated) {
+        return;
+    }
+    SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L""));
+}
+
+void TFormConcordix::ShowSystemError(const std::string& message, int code) {
+    Ui->ShowMessage(message + "\n" + SystemErrorText(code));
+}
+
+void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
+    RememberView();
+    ShowChanges(operation());
+}
+
+void TFormConcordix::RememberView() {
+    const int selectedUser = SelectedRow(ListViewUsers);
+    Remembered.Login =
+        selectedUser >= 0 && static_cast<std::size_t>(selectedUser) < WorkState->Accounts().size()
+            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+            : std::string();
+    Remembered.PersonRow = SelectedRow(ListViewRebus);
+    if (Remembered.PersonRow >= 0 &&
+        static_cast<std::size_t>(Remembered.PersonRow) < WorkState->NotFound().size()) {
+        const TNotFoundRow& person =
+            WorkState->NotFound()[static_cast<std::size_t>(Remembered.PersonRow)];
+        Remembered.Person = {person.Surname, person.GivenNames, person.BirthDate};
+    } else {
+        Remembered.PersonRow = -1;
+    }
+}
+
+void TFormConcordix::ShowChanges(const TChangeReport& report) {
+    // The lists read the rows when they draw them: the counts and a redraw
+    // are all they need, the scroll position kept.
+    const auto& accounts = WorkState->Accounts();
+    const auto& notFound = WorkState->NotFound();
+    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(accounts.size()),
+                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    ListView_SetItemCountEx(ListViewRebus, static_cast<int>(notFound.size()),
+                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+
+    // A selection follows its row: the account by its login, the person
+    // through the edits, or by its texts after a sort; a removed person
+    // leaves no selection behind.
+    if (report.AccountsReordered && !Remembered.Login.empty()) {
+        for (std::size_t i = 0; i < accounts.size(); ++i) {
+            if (accounts[i].Login == Remembered.Login) {
+                SelectRow(ListViewUsers, static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
+        int row = -1;
+        if (report.NotFoundReordered) {
+            for (std::size_t i = 0; i < notFound.size() && row < 0; ++i) {
+                if (notFound[i].Surname == Remembered.Person[0] &&
+                    notFound[i].GivenNames == Remembered.Person[1] &&
+                    notFound[i].BirthDate == Remembered.Person[2]) {
+                    row = static_cast<int>(i);
+                }
+            }
+        } else {
+            row = NotFoundRowAfterEdits(Remembered.PersonRow, report);
+        }
+        SelectRow(ListViewRebus, row);
+    }
+    InvalidateRect(ListViewUsers, nullptr, FALSE);
+    InvalidateRect(ListViewRebus, nullptr, FALSE);
+    ShowCounts();
+    RememberView();
+}
+
+void TFormConcordix::ShowCounts() {
+    const std::pair<HWND, const std::string*> counters[] = {
+        {LabelRienAFaire, &WorkState->LabelRienAFaire()},
+        {LabelDejaBon, &WorkState->LabelDejaBon()},
+        {LabelAFaireMineur, &WorkState->LabelAFaireMineur()},
+        {LabelAFaire, &WorkState->LabelAFaire()}};
+    for (const auto& [label, text] : counters) {
+        SetWindowTextW(label, WideOf1252(*text).c_str());
+    }
+    ShowToolTip(ListViewUsers, HoveredRow);
+    ShowToolTip(ListViewRebus, -1);
+}
+
+void TFormConcordix::ShowToolTip(HWND list, int row) {
+    // A person paired with an account of another birth date: the row says
+    // which dates they are; elsewhere the list gives its person count.
+    std::string text;
+    if (list == ListViewUsers && row >= 0 &&
+        static_cast<std::size_t>(row) < WorkState->Accounts().size()) {
+        text = BirthDatesDifferText(WorkState->Accounts()[static_cast<std::size_t>(row)]);
+    }
+    if (text.empty()) {
+        text = list == ListViewUsers ? WorkState->AccountsTooltip() : WorkState->NotFoundTooltip();
+    }
+    std::wstring wide = WideOf1252(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Form;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = wide.data();
+    SendMessageW(ToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+LRESULT CALLBACK TFormConcordix::ListMouseProc(HWND list, UINT message, WPARAM wParam,
+                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_MOUSEMOVE) {
+        auto* form = reinterpret_cast<TFormConcordix*>(data);
+        LVHITTESTINFO hit{};
+        hit.pt = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const int row = ListView_HitTest(list, &hit);
+        const int hovered = (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+        if (hovered != form->HoveredRow) {
+            form->HoveredRow = hovered;
+            form->ShowToolTip(list, hovered);
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(list, ListMouseProc, 0);
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+int TFormConcordix::SelectedRow(HWND list) {
+    return ListView_GetNextItem(list, -1, LVNI_SELECTED);
+}
+
+void TFormConcordix::SelectRow(HWND list, int row) {
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (row >= 0) {
+        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+int TFormConcordix::RowAtDropPoint(HWND list, POINT point) const {
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{Scaled(10, Dpi), point.y};
+    const int row = ListView_HitTest(list, &hit);
+    return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+}
+
+std::wstring TFormConcordix::StatusText(int panel) const {
+    const auto length = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, panel, 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(StatusBar1, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+std::wstring TFormConcordix::ToolTipText(HWND list) const {
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Form;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = text.data();
+    SendMessageW(ToolTip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void TFormConcordix::ButtonOuvrirClick() {
+    const std::wstring chosen = ChoosePersonFile(Form, WindowText(EditNomFich));
+    if (chosen.empty()) {
+        return;
+    }
+    SetWindowTextW(EditNomFich, chosen.c_str());
+    OpenFile(chosen);
+}
+
+void TFormConcordix::OpenFile(const std::wstring& path) {
+    // Messages name the file in program text; the system gets the path the
+    // user gave, even where Windows-1252 cannot spell it.
+    const std::string fileName = FromWide(path);
+    const std::string systemPath = Utf8Text(path);
+    if (SystemPath(fileName) != systemPath) {
+        RememberSystemPath(fileName, systemPath);
+    }
+    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
+}
+
+void TFormConcordix::Button3Click() {
+    RunPairingCommand(Button3, [this] { return WorkState->PairBySurnameAndFirstGivenName(); });
+}
+
+void TFormConcordix::Button6Click() {
+    RunPairingCommand(Button6, [this] { return WorkState->PairByBirthDate(); });
+}
+
+void TFormConcordix::ButtonNomsProchesClick() {
+    RunPairingCommand(ButtonNomsProches, [this] { return WorkState->PairByNearNames(); });
+}
+
+void TFormConcordix::RunPairingCommand(HWND button, const std::function<TChangeReport()>& command) {
+    // Disabled until the final message has been closed; the status bar keeps
+    // its hint meanwhile, as the questions are about this command.
+    HintsFrozen = true;
+    EnableWindow(button, FALSE);
+    Perform(command);
+    EnableWindow(button, TRUE);
+    HintsFrozen = false;
+    SetFocus(button);
+}
+
+void TFormConcordix::Button1Click() {
+    WithJournal([this](const TWriteTarget& target) {
+        Perform([&] { return ConfirmAndApplyChanges(*WorkState, *Ui, target); });
+    });
+}
+
+void TFormConcordix::Button2Click() {
+    PostMessageW(Form, WM_CLOSE, 0, 0);
+}
+
+void TFormConcordix::Button4Click() {
+    TFormAideHtm formAideHtm;
+    formAideHtm.ShowModal(Form);
+}
+
+TWorkState::TList TFormConcordix::ListOf(HWND source) const {
+    if (source == ListViewUsers) {
+        return TWorkState::TList::Accounts;
+    }
+    return source == ListViewRebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+}
+
+bool TFormConcordix::ListViewUsersDragOver(HWND source) const {
+    return TWorkState::AcceptsDropOnAccounts(ListOf(source));
+}
+
+bool TFormConcordix::ListViewRebusDragOver(HWND source) const {
+    return TWorkState::AcceptsDropOnNotFound(ListOf(source));
+}
+
+void TFormConcordix::ListViewUsersDragDrop(HWND source, POINT point) {
+    const TWorkState::TList list = ListOf(source);
+    const int selected = list == TWorkState::TList::Accounts   ? SelectedRow(ListViewUsers)
+                         : list == TWorkState::TList::NotFound ? SelectedRow(ListViewRebus)
+                                                               : -1;
+    const int target = RowAtDropPoint(ListViewUsers, point);
+    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
+}
+
+void TFormConcordix::ListViewRebusDragDrop(HWND source, POINT point) {
+    const TWorkState::TList list = ListOf(source);
+    const int selected = list == TWorkState::TList::Accounts ? SelectedRow(ListViewUsers) : -1;
+    const int target = RowAtDropPoint(ListViewRebus, point);
+    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
+}
+
+void TFormConcordix::ListViewUsersKeyDown() {
+    const int selected = SelectedRow(ListViewUsers);
+    Perform([&] { return WorkState->FreeAccountRow(selected); });
+}
+
+void TFormConcordix::ListViewUsersColumnClick(int column) {
+    Perform([&] { return WorkState->SortAccountsByColumn(column); });
+}
+
+void TFormConcordix::ListViewRebusColumnClick(int column) {
+    Perform([&] { return WorkState->SortNotFoundByColumn(column); });
+}
+
+void TFormConcordix::BeginDrag(HWND list) {
+    if (SelectedRow(list) < 0) {
+        return;
+    }
+    DragSource = list;
+    SetCapture(Form);
+    DragMove();
+}
+
+HWND TFormConcordix::ListUnderCursor() const {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND under = WindowFromPoint(cursor);
+    for (HWND list : {ListViewUsers, ListViewRebus}) {
+        if (under == list || (under != nullptr && GetParent(under) == list)) {
+            return list;
+        }
+    }
+    return under;
+}
+
+void TFormConcordix::DragMove() {
+    HWND target = ListUnderCursor();
+    const bool accepted = (target == ListViewUsers && ListViewUsersDragOver(DragSource)) ||
+                          (target == ListViewRebus && ListViewRebusDragOver(DragSource));
+    SetCursor(LoadCursorW(nullptr, accepted ? IDC_ARROW : IDC_NO));
+    // Near the top or bottom edge of a list the list scrolls a row at a
+    // time towards it, so that any row can be reached without letting go.
+    int direction = 0;
+    if (accepted) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(target, &cursor);
+        RECT client{};
+        GetClientRect(target, &client);
+        RECT header{};
+        GetWindowRect(ListView_GetHeader(target), &header);
+        const int top = header.bottom - header.top;
+        const int edge = Scaled(16, Dpi);
+        if (cursor.y < top + edge) {
+            direction = -1;
+        } else if (cursor.y > client.bottom - edge) {
+            direction = 1;
+        }
+    }
+    DragScrollDirection = direction;
+    DragScrollList = direction != 0 ? target : nullptr;
+    if (direction != 0) {
+        SetTimer(Form, DragScrollTimer, 60, nullptr);
+    } else {
+        KillTimer(Form, DragScrollTimer);
+    }
+}
+
+void TFormConcordix::DragScrollStep() {
+    if (DragScrollList == nullptr || DragScrollDirection == 0) {
+        KillTimer(Form, DragScrollTimer);
+        return;
+    }
+    RECT row{};
+    ListView_GetItemRect(DragScrollList, 0, &row, LVIR_BOUNDS);
+    const int rowHeight = std::max(1L, row.bottom - row.top);
+    ListView_Scroll(DragScrollList, 0, DragScrollDirection * rowHeight);
+}
+
+void TFormConcordix::EndDrag(bool drop) {
+    HWND source = DragSource;
+    DragSource = nullptr;
+    KillTimer(Form, DragScrollTimer);
+    DragScrollList = nullptr;
+    if (GetCapture() == Form) {
+        ReleaseCapture();
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (!drop) {
+        return;
+    }
+    HWND target = ListUnderCursor();
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (target == ListViewUsers && ListViewUsersDragOver(source)) {
+        ScreenToClient(ListViewUsers, &cursor);
+        ListViewUsersDragDrop(source, cursor);
+    } else if (target == ListViewRebus && ListViewRebusDragOver(source)) {
+        ScreenToClient(ListViewRebus, &cursor);
+        ListViewRebusDragDrop(source, cursor);
+    }
+}
+
+bool TFormConcordix::FormCloseQuery() {
+    bool canClose = true;
+    WithJournal([&](const TWriteTarget& target) {
+        Perform([&] {
+            TChangeReport report;
+            canClose = ConfirmClose(*WorkState, *Ui, target, report);
+            return report;
+        });
+    });
+    return canClose;
+}
+
+void TFormConcordix::SetJournal(std::string path, std::string directory) {
+    JournalPath = std::move(path);
+    DirectoryName = std::move(directory);
+}
+
+void TFormConcordix::ShowDirectory(const std::string& name) {
+    const std::wstring shown = Fr(FormConcordixTexts::DirectoryPrefix) + WideText(name);
+    SendMessageW(StatusBar1, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
+    if (JournalPath.empty()) {
+        writes(Write);
+        return;
+    }
+    TWriteJournal journal(JournalPath, DirectoryName,
+                          Database != nullptr ? Database->BaseDn() : std::string());
+    TWriteTarget target = Write;
+    target.Journal = &journal;
+    writes(target);
+    if (journal.Started()) {
+        // The id an undo asks for.
+        const std::wstring text = Fr(FormConcordixTexts::JournalPrefix) + WideText(journal.RunId());
+        SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+namespace {
+
+// Opens the directory of the command line: a password, which only a simple
+// bind to a server needs, is asked in a dialog unless --password-file gives it.
+TOpenedDirectory OpenForWindow(const TCommandLine& commandLine) {
+    return OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
+        return AskPassword(nullptr, bindDn, password);
+    });
+}
+
+} // namespace
+
+int RunWindow(const TCommandLine& commandLine) {
+    BecomeDpiAware();
+    if (const std::string clash = FileClash(commandLine); !clash.empty()) {
+        MessageBoxW(nullptr, WideOf1252(clash).c_str(), ApplicationTitle(), MB_OK);
+        return 1;
+    }
+    TOpenedDirectory opened = OpenForWindow(commandLine);
+    if (opened.Outcome == TOpenOutcome::Declined) {
+        return 0;
+    }
+    if (opened.Outcome == TOpenOutcome::BadPasswordFile) {
+        MessageBoxW(nullptr, WideOf1252(opened.Message).c_str(), ApplicationTitle(), MB_OK);
+        return 1;
+    }
+    // A directory that did not open says so in a box, then the window opens
+    // without accounts, as after a failed enumeration.
+    TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, opened.Detail);
+    formConcordix.SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
+    formConcordix.ShowDirectory(DirectoryShownName(commandLine));
+    ShowWindow(formConcordix.Handle(), SW_SHOWDEFAULT);
+    UpdateWindow(formConcordix.Handle());
+    if (!commandLine.OpenFile.empty()) {
+        const std::wstring fileName = WideText(commandLine.OpenFile);
+        SetWindowTextW(formConcordix.EditNomFich, fileName.c_str());
+        formConcordix.OpenFile(fileName);
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (formConcordix.Handle() == nullptr ||
+            !IsDialogMessageW(formConcordix.Handle(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}

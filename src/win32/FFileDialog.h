@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The file-open dialog of "Ouvrir": the Sconet files first, then every file,
+// starting from `startPath`. The chosen path, or empty when cancelled. The
+// system's own dialog (IFileOpenDialog), or the older one where it is missing.
+std::wstring ChoosePersonFile(HWND owner, const std::wstring& startPath);
