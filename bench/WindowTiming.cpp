@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "TimingDirectory.h"
 #include "accounts/AccountDirectory.h"
 #include "qt/FConcordix.h"
 #include "qt/ListView.h"
@@ -23,24 +24,6 @@
 namespace {
 
 constexpr int AccountCount = 100'000;
-
-std::string MakeDirectory() {
-    const auto path = std::filesystem::temp_directory_path() / "concordix-window-timing.ldif";
-    std::ofstream out(path, std::ios::binary);
-    const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
-                              "DURAND", "LEROY",   "MOREAU", "SIMON",  "LAURENT", "GARCIA"};
-    const char* given[] = {"Jean", "Marie", "Pierre", "Anne", "Louis", "Camille", "Hugo"};
-    out << "version: 1\n\n";
-    for (int i = 0; i < AccountCount; ++i) {
-        const std::string surname = std::string(surnames[i % 12]) + std::to_string(i % 4999);
-        const std::string fullName = surname + " " + given[i % 7];
-        out << "dn: CN=u" << i << ",OU=Eleves,DC=college,DC=test\n"
-            << "objectClass: user\nsAMAccountName: u" << i << "\ndisplayName: " << fullName
-            << "\ncomment: KOVA;E;2026;3;" << i << ";x;" << surname.size()
-            << ";y;01/02/2010;z\nuserAccountControl: 512\n\n";
-    }
-    return path.string();
-}
 
 // A line of /proc/self/status ("VmRSS", "VmHWM"): the resident memory.
 std::string ProcStatus(const std::string& key) {
@@ -75,7 +58,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // The test file is not the program's work: its CPU time is left out.
     const double cpuMaking = CpuMilliseconds();
-    const std::string directory = MakeDirectory();
+    const std::string directory = MakeTimingDirectory(AccountCount);
     const double cpuMade = CpuMilliseconds();
     TScriptedUserInterface ui;
 

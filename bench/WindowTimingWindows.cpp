@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "TimingDirectory.h"
 #include "accounts/AccountDirectory.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
@@ -23,24 +24,6 @@
 namespace {
 
 constexpr int AccountCount = 100'000;
-
-std::string MakeDirectory() {
-    const auto path = std::filesystem::temp_directory_path() / "concordix-window-timing.ldif";
-    std::ofstream out(path, std::ios::binary);
-    const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
-                              "DURAND", "LEROY",   "MOREAU", "SIMON",  "LAURENT", "GARCIA"};
-    const char* given[] = {"Jean", "Marie", "Pierre", "Anne", "Louis", "Camille", "Hugo"};
-    out << "version: 1\n\n";
-    for (int i = 0; i < AccountCount; ++i) {
-        const std::string surname = std::string(surnames[i % 12]) + std::to_string(i % 4999);
-        const std::string fullName = surname + " " + given[i % 7];
-        out << "dn: CN=u" << i << ",OU=Eleves,DC=college,DC=test\n"
-            << "objectClass: user\nsAMAccountName: u" << i << "\ndisplayName: " << fullName
-            << "\ncomment: KOVA;E;2026;3;" << i << ";x;" << surname.size()
-            << ";y;01/02/2010;z\nuserAccountControl: 512\n\n";
-    }
-    return path.string();
-}
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
@@ -58,7 +41,7 @@ std::unique_ptr<TAccountDatabase> Open(const std::string& directory) {
 } // namespace
 
 int main() {
-    const std::string directory = MakeDirectory();
+    const std::string directory = MakeTimingDirectory(AccountCount);
     TScriptedUserInterface ui;
 
     // The directory alone: what the window waits for before it has rows.
