@@ -4,7 +4,8 @@
 // The window with 100 000 accounts: start-up to a shown window (the accounts
 // read from an LDIF file), a header click sort, and a drop. Prints the times
 // and the resident memory once the window is shown.
-// Run: QT_QPA_PLATFORM=offscreen build-release/bench/WindowTiming
+// Run: QT_QPA_PLATFORM=offscreen build-release/bench/WindowTiming [--start-only]
+// (--start-only stops once the window is shown: for a profile of the start.)
 #include <QApplication>
 #include <QHeaderView>
 #include <chrono>
@@ -77,6 +78,10 @@ int main(int argc, char* argv[]) {
                 CpuMilliseconds() - (cpuMade - cpuMaking));
     std::printf("resident memory with the window shown: %s (peak %s)\n",
                 ProcStatus("VmRSS").c_str(), ProcStatus("VmHWM").c_str());
+    if (argc > 1 && std::string(argv[1]) == "--start-only") {
+        std::filesystem::remove(directory);
+        return 0;
+    }
 
     for (int column : {1, 2, 0, 0, 4}) {
         start = std::chrono::steady_clock::now();
