@@ -4,11 +4,12 @@
 // Any file read as an LDIF directory: parsed without a crash, a hang or a
 // word on standard error; whatever parses is written back, entry by entry,
 // as the directory writes a line, and reads back the same; and the account
-// index of the file holds the same texts as the entries parsed in full.
+// index of the file, read in pieces, holds the records of a whole parse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/LdifFile.h"
@@ -24,32 +25,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    // The index, fed in pieces of a size the input chooses, holds the
+    // records of the normal accounts that a parse of the whole text gives.
+    std::vector<TUserInfo3> records;
+    if (ParseLdif(
+            text,
+            [&records](const TLdifEntryView& view) {
+                if (!view.IsChange && AccountLines(view).NormalAccount) {
+                    records.push_back(LdifRecord(view));
+                }
+            },
+            fault) != 0) {
+        std::abort();
+    }
+    const std::size_t pieceSize = size == 0 ? 1 : data[0] % 64 + 1;
     TLdifIndex index;
-    if (index.Read(text, fault) != 0) {
-        std::abort();
-    }
-    const auto same = [&index](const TLdifIndex::TTextAt& at, const TLdifLine* line) {
-        const auto held = index.Text(at);
-        return line == nullptr ? !held : held && *held == line->Value;
+    const auto readPieces = [&text, pieceSize](const TByteSink& onPiece) {
+        for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+            if (!onPiece(std::string_view(text).substr(at, pieceSize))) {
+                break;
+            }
+        }
+        return 0;
     };
-    std::size_t indexed = 0;
-    for (const TLdifEntry& entry : entries) {
-        if (entry.IsChange) {
-            continue;
-        }
-        if (indexed >= index.Entries().size()) {
-            std::abort();
-        }
-        const TLdifIndex::TEntry& at = index.Entries()[indexed++];
-        if (index.Text(at.Dn) != entry.Dn || !same(at.Login, entry.Find("sAMAccountName")) ||
-            !same(at.FullName, entry.Find("displayName")) ||
-            !same(at.UsrComment, entry.Find("comment")) ||
-            !same(at.Comment, entry.Find("description")) || at.End != entry.End) {
-            std::abort();
-        }
-    }
-    if (indexed != index.Entries().size()) {
+    if (index.Read(readPieces, fault) != 0 || index.AccountCount() != records.size()) {
         std::abort();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TUserInfo3 indexed = index.Record(i);
+        const TUserInfo3& parsed = records[i];
+        if (indexed.Name != parsed.Name || indexed.Flags != parsed.Flags ||
+            indexed.FullName != parsed.FullName || indexed.UsrComment != parsed.UsrComment ||
+            indexed.Comment != parsed.Comment || indexed.Read.Key != parsed.Read.Key ||
+            indexed.Read.Name != parsed.Read.Name ||
+            indexed.Read.FullName != parsed.Read.FullName ||
+            indexed.Read.UsrComment != parsed.Read.UsrComment) {
+            std::abort();
+        }
     }
     std::string written;
     for (const TLdifEntry& entry : entries) {

@@ -31,39 +31,32 @@ int TLdifAccountDatabase::Open(const std::string& path, std::size_t pageSize,
 }
 
 int TLdifAccountDatabase::ReadFile(std::string* detail) {
-    // The bytes are read each time (a size and a date could miss a change),
-    // piece by piece against what was read before: they are held and parsed
-    // again only when they differ. A cleared index is what an empty file
-    // parses to.
-    const std::string& known = Index.Bytes();
-    std::size_t compared = 0;
-    bool same = true;
-    int status = ReadFilePieces(Path, [&](std::string_view piece) {
-        same = piece.size() <= known.size() - compared &&
-               std::string_view(known).substr(compared, piece.size()) == piece;
-        compared += piece.size();
-        return same;
-    });
-    if (status == ErrorSuccess && same && compared == known.size()) {
-        return ErrorSuccess;
-    }
-    Index.Clear();
-    std::string bytes;
-    if (status == ErrorSuccess) {
-        status = ReadWholeFile(Path, bytes);
-    }
-    if (status != ErrorSuccess) {
-        return status;
+    // The bytes are read each time (a size and a date could miss a change):
+    // what was read is used again when they have the fingerprint of its
+    // bytes, and they are parsed again, as they are read, otherwise.
+    const auto readPieces = [this](const TByteSink& onPiece) {
+        return ReadFilePieces(Path, onPiece);
+    };
+    if (Index.Held()) {
+        TContentHash now;
+        const int status = readPieces([&now](std::string_view piece) {
+            now.Add(piece);
+            return true;
+        });
+        if (status != ErrorSuccess) {
+            Index.Clear();
+            return status;
+        }
+        if (now.Value() == Index.Fingerprint()) {
+            return ErrorSuccess;
+        }
     }
     TLdifFault fault;
-    status = Index.Read(std::move(bytes), fault);
-    if (status != ErrorSuccess) {
-        if (detail != nullptr) {
-            *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
-        }
-        return status;
+    const int status = Index.Read(readPieces, fault);
+    if (status == ErrorInvalidData && detail != nullptr) {
+        *detail = Win1252("Ligne ") + std::to_string(fault.Line) + " : " + fault.What;
     }
-    return ErrorSuccess;
+    return status;
 }
 
 int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint32_t& entriesRead,
@@ -79,21 +72,21 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
             return status;
         }
     }
-    const std::vector<std::uint32_t>& accounts = Index.Accounts();
-    if (resumeHandle > accounts.size()) {
+    const std::size_t accounts = Index.AccountCount();
+    if (resumeHandle > accounts) {
         return ErrorInvalidParameter;
     }
     const std::size_t begin = resumeHandle;
-    const std::size_t end = std::min(accounts.size(), begin + PageSize);
+    const std::size_t end = std::min(accounts, begin + PageSize);
     batch = std::make_unique<TUserBatch>();
     batch->reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
-        batch->push_back(Index.Record(Index.Entries()[accounts[i]]));
+        batch->push_back(Index.Record(i));
     }
     entriesRead = static_cast<std::uint32_t>(end - begin);
-    totalEntries = static_cast<std::uint32_t>(accounts.size());
+    totalEntries = static_cast<std::uint32_t>(accounts);
     resumeHandle = static_cast<std::uint32_t>(end);
-    if (end < accounts.size()) {
+    if (end < accounts) {
         return ErrorMoreData;
     }
     // The accounts are all handed out: what was read is let go rather than

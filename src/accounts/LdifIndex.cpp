@@ -3,44 +3,11 @@
 
 #include "accounts/LdifIndex.h"
 
+#include <algorithm>
 #include <charconv>
-#include <functional>
 
+#include "text/ContentHash.h"
 #include "text/SystemError.h"
-
-int TLdifIndex::Read(std::string bytes, TLdifFault& fault) {
-    Clear();
-    FileBytes = std::move(bytes);
-    const int status = ParseLdif(
-        FileBytes, [this](const TLdifEntryView& view) { Add(view); }, fault);
-    if (status != ErrorSuccess) {
-        Clear();
-    }
-    return status;
-}
-
-void TLdifIndex::Clear() {
-    // Not `*this = {}`: a string assigned an empty one keeps its buffer.
-    TLdifIndex released = std::move(*this);
-    *this = TLdifIndex{};
-}
-
-TLdifIndex::TTextAt TLdifIndex::Keep(std::string_view text) {
-    const std::less<const char*> before;
-    const char* const first = FileBytes.data();
-    const char* const last = first + FileBytes.size();
-    TTextAt at;
-    at.Length = static_cast<std::uint32_t>(text.size());
-    if (!before(text.data(), first) && !before(last, text.data() + text.size())) {
-        at.From = TTextAt::TFrom::File;
-        at.Offset = static_cast<std::size_t>(text.data() - first);
-    } else {
-        at.From = TTextAt::TFrom::Store;
-        at.Offset = Store.size();
-        Store += text;
-    }
-    return at;
-}
 
 TLdifAccountLines AccountLines(const TLdifEntryView& view) {
     TLdifAccountLines lines;
@@ -78,59 +45,99 @@ TUserInfo3 LdifRecord(const TLdifEntryView& view) {
     return info;
 }
 
+namespace {
+
+// Blocks of at least this size: a few allocations for a whole directory.
+constexpr std::size_t BlockSize = std::size_t{1} << 20;
+
+} // namespace
+
+int TLdifIndex::Read(const TPieceReader& readPieces, TLdifFault& fault) {
+    Clear();
+    TContentHash fingerprint;
+    TLdifStreamParser parser([this](const TLdifEntryView& view) { Add(view); });
+    int parsed = ErrorSuccess;
+    int status = readPieces([&](std::string_view piece) {
+        fingerprint.Add(piece);
+        parsed = parser.Feed(piece, fault);
+        return parsed == ErrorSuccess;
+    });
+    if (status == ErrorSuccess) {
+        status = parsed != ErrorSuccess ? parsed : parser.Finish(fault);
+    }
+    if (status != ErrorSuccess) {
+        Clear();
+        return status;
+    }
+    BytesFingerprint = fingerprint.Value();
+    HoldsReading = true;
+    return ErrorSuccess;
+}
+
+int TLdifIndex::Read(std::string_view bytes, TLdifFault& fault) {
+    const auto readPieces = [bytes](const TByteSink& onPiece) {
+        onPiece(bytes);
+        return ErrorSuccess;
+    };
+    return Read(readPieces, fault);
+}
+
+void TLdifIndex::Clear() {
+    // Not `*this = {}`: containers assigned empty ones may keep their memory.
+    TLdifIndex released = std::move(*this);
+    *this = TLdifIndex{};
+}
+
 void TLdifIndex::Add(const TLdifEntryView& view) {
     if (view.IsChange) {
         return;
     }
     const TLdifAccountLines lines = AccountLines(view);
-    TEntry entry;
-    entry.Dn = Keep(view.Dn);
-    entry.End = view.End;
-    const auto keep = [this](const TLdifLineView* line) {
-        return line == nullptr ? TTextAt{} : Keep(line->Value);
-    };
-    const auto lineAt = [this](const TLdifLineView* line) {
-        return line == nullptr ? TLineAt{}
-                               : TLineAt{line->Begin, line->End, line->BreakEnd, Keep(line->Type)};
-    };
-    entry.Login = keep(lines.Login);
-    entry.FullName = keep(lines.FullName);
-    entry.UsrComment = keep(lines.UsrComment);
-    entry.Comment = keep(lines.Comment);
-    entry.FullNameLine = lineAt(lines.FullName);
-    entry.UsrCommentLine = lineAt(lines.UsrComment);
-    entry.Flags = lines.Flags;
-    entry.NormalAccount = lines.NormalAccount;
-    if (entry.NormalAccount) {
-        AccountEntries.push_back(static_cast<std::uint32_t>(AllEntries.size()));
+    if (!lines.NormalAccount) {
+        return;
     }
-    AllEntries.push_back(entry);
-}
-
-std::optional<std::string_view> TLdifIndex::Text(const TTextAt& at) const {
-    switch (at.From) {
-    case TTextAt::TFrom::File:
-        return std::string_view(FileBytes).substr(at.Offset, at.Length);
-    case TTextAt::TFrom::Store:
-        return std::string_view(Store).substr(at.Offset, at.Length);
-    case TTextAt::TFrom::Absent:
-        break;
+    const std::array<const std::string_view*, TextCount> texts = {
+        &view.Dn, &lines.Login->Value, lines.FullName == nullptr ? nullptr : &lines.FullName->Value,
+        lines.UsrComment == nullptr ? nullptr : &lines.UsrComment->Value,
+        lines.Comment == nullptr ? nullptr : &lines.Comment->Value};
+    std::size_t size = 0;
+    for (const std::string_view* text : texts) {
+        size += text == nullptr ? 0 : text->size();
     }
-    return std::nullopt;
+    if (Blocks.empty() || Blocks.back().capacity() - Blocks.back().size() < size) {
+        Blocks.emplace_back().reserve(std::max(BlockSize, size));
+    }
+    std::string& block = Blocks.back();
+    TAccount account;
+    account.Block = static_cast<std::uint32_t>(Blocks.size() - 1);
+    account.Offset = static_cast<std::uint32_t>(block.size());
+    account.Flags = lines.Flags;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        account.Lengths[i] =
+            texts[i] == nullptr ? Absent : static_cast<std::uint32_t>(texts[i]->size());
+        if (texts[i] != nullptr) {
+            block += *texts[i];
+        }
+    }
+    Accounts.push_back(account);
 }
 
-TDirectoryText TLdifIndex::DirectoryText(const TTextAt& at) const {
-    const auto text = Text(at);
-    return text ? TDirectoryText(std::string(*text)) : std::nullopt;
-}
-
-TUserInfo3 TLdifIndex::Record(const TEntry& entry) const {
+TUserInfo3 TLdifIndex::Record(std::size_t index) const {
+    const TAccount& account = Accounts[index];
+    std::array<TDirectoryText, TextCount> texts;
+    std::size_t at = account.Offset;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (account.Lengths[i] != Absent) {
+            texts[i].emplace(Blocks[account.Block], at, account.Lengths[i]);
+            at += account.Lengths[i];
+        }
+    }
     TUserInfo3 info;
-    info.Name = String(entry.Login);
-    info.Flags = entry.NormalAccount ? entry.Flags : 0;
-    info.FullName = DirectoryText(entry.FullName);
-    info.UsrComment = DirectoryText(entry.UsrComment);
-    info.Comment = DirectoryText(entry.Comment);
-    info.Read = {String(entry.Dn), *info.Name, info.FullName, info.UsrComment};
+    info.Name = std::move(texts[Login]);
+    info.Flags = account.Flags;
+    info.FullName = std::move(texts[FullName]);
+    info.UsrComment = std::move(texts[UsrComment]);
+    info.Comment = std::move(texts[Comment]);
+    info.Read = {std::move(*texts[Dn]), *info.Name, info.FullName, info.UsrComment};
     return info;
 }

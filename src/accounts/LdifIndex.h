@@ -3,15 +3,18 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "accounts/AccountDatabase.h"
 #include "accounts/LdifFile.h"
+#include "system/WholeFile.h"
 
 // What the account database takes of an entry: its lines of the login, the
 // full name, the user comment and the comment (null when absent), and
@@ -31,63 +34,50 @@ TLdifAccountLines AccountLines(const TLdifEntryView& view);
 // flags, anything else with flags 0.
 TUserInfo3 LdifRecord(const TLdifEntryView& view);
 
-// An LDIF file read once: its bytes, and for each entry what the account
-// database needs of it (its DN, login, flags, names and comments, and where
-// the two lines a correction rewrites lie), as places in those bytes rather
-// than copies. 100 000 accounts take about the file's size again.
+// The normal accounts of an LDIF file read once, as an enumeration hands
+// them out: each one's DN, login, full name, user comment, comment and
+// flags, with a fingerprint of the bytes they were read from. The file is
+// parsed as it is read, piece by piece, and only those texts are kept,
+// packed in large blocks: 100 000 accounts take about two thirds of the
+// file's size, and growing never copies what is already held.
 class TLdifIndex {
 public:
-    // A text of the file: where it lies in the file's bytes, or in the
-    // index's own store when the file folds or base64-encodes it.
-    struct TTextAt {
-        std::size_t Offset = 0;
-        std::uint32_t Length = 0;
-        enum class TFrom : std::uint8_t { Absent, File, Store } From = TFrom::Absent;
-    };
+    // Reads bytes piece by piece into a sink: 0, or the status of reading.
+    using TPieceReader = std::function<int(const TByteSink& onPiece)>;
 
-    // An attribute line: where it lies and its type as written.
-    struct TLineAt {
-        std::size_t Begin = 0;
-        std::size_t End = 0;
-        std::size_t BreakEnd = 0;
-        TTextAt Type; // Absent when the entry has no such line
-    };
-
-    struct TEntry {
-        TTextAt Dn, Login, FullName, UsrComment, Comment;
-        TLineAt FullNameLine, UsrCommentLine;
-        std::size_t End = 0;        // after the entry's last line break
-        std::uint32_t Flags = 0;    // userAccountControl, when it is a number
-        bool NormalAccount = false; // a login and the normal-account bit
-    };
-
-    // Takes the file's bytes and indexes them: 0, or ErrorInvalidData with
-    // `fault` set (the index is then empty).
-    int Read(std::string bytes, TLdifFault& fault);
+    // Reads and indexes the bytes: 0, or the status of reading them, or
+    // ErrorInvalidData with `fault` set. On a failure the index is empty.
+    int Read(const TPieceReader& readPieces, TLdifFault& fault);
+    int Read(std::string_view bytes, TLdifFault& fault);
 
     // Lets go of everything read, memory included.
     void Clear();
 
-    const std::string& Bytes() const { return FileBytes; }
-    // Entries that are not change records, in the file's order.
-    const std::vector<TEntry>& Entries() const { return AllEntries; }
-    // The indexes of the normal accounts among them.
-    const std::vector<std::uint32_t>& Accounts() const { return AccountEntries; }
+    // Whether the index holds a reading (Read succeeded since the last Clear).
+    bool Held() const { return HoldsReading; }
+    // The fingerprint (TContentHash) of the bytes of that reading.
+    std::uint64_t Fingerprint() const { return BytesFingerprint; }
 
-    std::optional<std::string_view> Text(const TTextAt& at) const;
-    std::string String(const TTextAt& at) const { return std::string(Text(at).value_or("")); }
-    TDirectoryText DirectoryText(const TTextAt& at) const;
-
-    // The record of an entry, as a get returns it: a normal account with
-    // its flags, anything else with flags 0.
-    TUserInfo3 Record(const TEntry& entry) const;
+    std::size_t AccountCount() const { return Accounts.size(); }
+    // The record of an account, as a get returns it.
+    TUserInfo3 Record(std::size_t account) const;
 
 private:
-    void Add(const TLdifEntryView& view);
-    TTextAt Keep(std::string_view text);
+    // The texts of an account, one after the other in one block.
+    enum TText { Dn, Login, FullName, UsrComment, Comment, TextCount };
+    static constexpr std::uint32_t Absent = UINT32_MAX;
 
-    std::string FileBytes;
-    std::string Store;
-    std::vector<TEntry> AllEntries;
-    std::vector<std::uint32_t> AccountEntries;
+    struct TAccount {
+        std::uint32_t Block = 0;
+        std::uint32_t Offset = 0;
+        std::uint32_t Flags = 0;
+        std::array<std::uint32_t, TextCount> Lengths{}; // Absent for a missing text
+    };
+
+    void Add(const TLdifEntryView& view);
+
+    std::vector<std::string> Blocks; // each filled up to its capacity, never beyond
+    std::deque<TAccount> Accounts;
+    std::uint64_t BytesFingerprint = 0;
+    bool HoldsReading = false;
 };
