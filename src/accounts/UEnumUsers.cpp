@@ -3,16 +3,30 @@
 
 #include "accounts/UEnumUsers.h"
 
+#include <algorithm>
+
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
-TInfoUser ToInfoUser(const TUserInfo3& info) {
+namespace {
+
+// A text taken from a record: plain ASCII is the same in Windows-1252, and
+// is moved rather than converted.
+std::string TakeWindows1252(std::string& utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? std::move(utf8) : Utf8ToWindows1252Exact(utf8);
+}
+
+} // namespace
+
+TInfoUser ToInfoUser(TUserInfo3&& info) {
     TInfoUser user;
-    user.UserName = info.Name ? Utf8ToWindows1252Exact(*info.Name) : std::string();
-    user.FullName = info.FullName ? Utf8ToWindows1252Exact(*info.FullName) : std::string();
+    user.UserName = info.Name ? TakeWindows1252(*info.Name) : std::string();
+    user.FullName = info.FullName ? TakeWindows1252(*info.FullName) : std::string();
     user.UserCommentAbsent = !info.UsrComment.has_value();
     if (info.UsrComment) {
-        user.UserComment = Utf8ToWindows1252Exact(*info.UsrComment);
+        user.UserComment = TakeWindows1252(*info.UsrComment);
     }
     return user;
 }
@@ -67,7 +81,7 @@ bool TEnumUsers::Next(TInfoUser& info, int& status) {
     if (Position >= EntriesRead) {
         return false;
     }
-    info = ToInfoUser((*Batch)[Position]);
+    info = ToInfoUser(std::move((*Batch)[Position])); // each record is handed out once
     ++Position;
     return true;
 }

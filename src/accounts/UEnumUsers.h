@@ -20,8 +20,9 @@ struct TInfoUser {
     std::string UserComment;
 };
 
-// The texts of a database record that the program reads, converted.
-TInfoUser ToInfoUser(const TUserInfo3& info);
+// The texts of a database record that the program reads, converted; the
+// record's own texts are taken where the conversion leaves them as they are.
+TInfoUser ToInfoUser(TUserInfo3&& info);
 
 // Walks the normal accounts batch by batch, holding one batch at a time.
 class TEnumUsers {
