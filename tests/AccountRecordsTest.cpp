@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "accounts/LdifAccountDatabase.h"
+#include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
@@ -63,7 +65,7 @@ public:
             batch->push_back(info);
         }
         entriesRead = 2;
-        totalEntries = 0;
+        totalEntries = announced;
         resumeHandle = static_cast<std::uint32_t>(index + 1);
         return index + 1 < batches_ ? ErrorMoreData : ErrorSuccess;
     }
@@ -71,6 +73,7 @@ public:
     int UserSetInfo(std::string_view, const TUserInfo3&) override { return ErrorAccessDenied; }
 
     int calls = 0;
+    std::uint32_t announced = 0; // the total each batch announces
 
 private:
     int batches_, failAt_, failure_;
@@ -82,16 +85,47 @@ TEST(AccountRecordsTest, FailureReportedOnceAndAccountsBeforeItKept) {
         int failAt;
         std::size_t kept;
     } cases[] = {{"first batch", 0, 0}, {"second batch", 1, 2}, {"third batch", 2, 4}};
+    const std::string message = Win1252("Erreur lors de la lecture des utilisateurs du "
+                                        "domaine.\nLe serveur RPC n’est pas disponible");
     for (const auto& c : cases) {
         TFailingDatabase database(5, c.failAt, ErrorRpcServerUnavailable);
         TScriptedUserInterface ui;
         const auto records = LoadAccountRecords(database, ui);
         EXPECT_EQ(records.size(), c.kept) << c.name;
-        ASSERT_EQ(ui.Messages.size(), 1u) << c.name;
-        EXPECT_EQ(ui.Messages[0], Win1252("Erreur lors de la lecture des utilisateurs du "
-                                          "domaine.\nLe serveur RPC n’est pas disponible"))
-            << c.name;
+        EXPECT_EQ(ui.Messages, std::vector<std::string>{message}) << c.name;
+
+        TFailingDatabase again(5, c.failAt, ErrorRpcServerUnavailable);
+        TScriptedUserInterface rowsUi;
+        TWorkState state(rowsUi);
+        LoadAccountRows(state, again, rowsUi);
+        EXPECT_EQ(state.Accounts().size(), c.kept) << c.name;
+        EXPECT_EQ(rowsUi.Messages, std::vector<std::string>{message}) << c.name;
     }
+}
+
+// The rows take the records' texts as they come; a directory that announces
+// far more accounts than it holds gets no room made for them all.
+TEST(AccountRecordsTest, RowsTakeTheRecordsAsTheyCome) {
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(Fixture, 3, database), 0);
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    LoadAccountRows(state, *database, ui);
+    std::vector<TAccountRecord> rows;
+    for (const TAccountRow& row : state.Accounts()) {
+        rows.push_back({row.Login, row.Surname, row.GivenNames, row.BirthDate});
+    }
+    EXPECT_EQ(rows, FixtureAccounts);
+    EXPECT_TRUE(ui.Messages.empty());
+
+    TFailingDatabase boasting(2, -1, 0);
+    boasting.announced = UINT32_MAX;
+    EXPECT_EQ(LoadAccountRecords(boasting, ui).size(), 4u);
+    TFailingDatabase boastingAgain(2, -1, 0);
+    boastingAgain.announced = UINT32_MAX;
+    TWorkState more(ui);
+    LoadAccountRows(more, boastingAgain, ui);
+    EXPECT_EQ(more.Accounts().size(), 4u);
 }
 
 TEST(AccountRecordsTest, EnumeratorHoldsOneBatchAtATime) {

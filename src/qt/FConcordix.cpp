@@ -124,11 +124,7 @@ void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
         Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
-        {
-            std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
-            WorkState->ReserveAccounts(records.size());
-            WorkState->AddAccounts(std::move(records));
-        }
+        LoadAccountRows(*WorkState, *Database, *Ui);
         // Reading the directory freed several times what the lists keep;
         // the allocator would otherwise hold on to it for the whole session.
         malloc_trim(0);

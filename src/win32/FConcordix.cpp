@@ -148,9 +148,7 @@ void TFormConcordix::LoadAccounts() {
     if (Database == nullptr) {
         Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
     } else {
-        std::vector<TAccountRecord> records = LoadAccountRecords(*Database, *Ui);
-        WorkState->ReserveAccounts(records.size());
-        WorkState->AddAccounts(std::move(records));
+        LoadAccountRows(*WorkState, *Database, *Ui);
     }
     WorkState->UpdateWorkSummary();
     ListView_SetItemCountEx(ListViewUsers, static_cast<int>(WorkState->Accounts().size()), 0);
