@@ -98,6 +98,38 @@ TEST_F(LdifAccountDatabaseTest, EnumeratesInBatchesWithResumeHandle) {
     EXPECT_EQ(resume, 0u);
 }
 
+// The accounts of the pages handed out are let go as the enumeration goes:
+// a page asked for again, or an enumeration started again before the end,
+// reads the file anew and hands out the same accounts.
+TEST_F(LdifAccountDatabaseTest, PagesAskedForAgainAreReadAgain) {
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        text += "dn: CN=u" + std::to_string(i) + ",DC=t\nsAMAccountName: u" + std::to_string(i) +
+                "\nuserAccountControl: 512\n\n";
+    }
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(Write(text), 2, database), 0);
+    const auto page = [&database](std::uint32_t resume, int status) {
+        std::unique_ptr<TUserBatch> batch;
+        std::uint32_t read = 0, total = 0;
+        EXPECT_EQ(database->UserEnum(batch, read, total, resume), status);
+        EXPECT_EQ(total, 5u);
+        std::vector<std::string> names;
+        for (const TUserInfo3& info : *batch) {
+            names.push_back(*info.Name + "@" + info.Read.Key);
+        }
+        return names;
+    };
+    const std::vector<std::string> first = {"u0@CN=u0,DC=t", "u1@CN=u1,DC=t"};
+    const std::vector<std::string> second = {"u2@CN=u2,DC=t", "u3@CN=u3,DC=t"};
+    EXPECT_EQ(page(0, ErrorMoreData), first);
+    EXPECT_EQ(page(2, ErrorMoreData), second);
+    EXPECT_EQ(page(2, ErrorMoreData), second);
+    EXPECT_EQ(page(0, ErrorMoreData), first);
+    EXPECT_EQ(page(2, ErrorMoreData), second);
+    EXPECT_EQ(page(4, ErrorSuccess), std::vector<std::string>{"u4@CN=u4,DC=t"});
+}
+
 // The first enumeration takes the accounts read at opening, unless the file
 // changed since; each later enumeration reads the file again.
 TEST_F(LdifAccountDatabaseTest, EnumerationSeesTheFileAsItIsNow) {

@@ -86,6 +86,33 @@ TEST(LdifIndexTest, HoldsTheRecordsOfTheNormalAccounts) {
     }
 }
 
+// The accounts an enumeration handed out are let go, the blocks that hold
+// nothing else with them; the others are still there.
+TEST(LdifIndexTest, LetsGoOfTheAccountsHandedOut) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "dn: CN=u" + std::to_string(i) + ",DC=t\nsAMAccountName: u" + std::to_string(i) +
+                "\ncomment: " + std::string(1000, 'k') + "\nuserAccountControl: 512\n\n";
+    }
+    TLdifIndex index;
+    TLdifFault fault;
+    ASSERT_EQ(index.Read(text, fault), ErrorSuccess);
+    const TUserInfo3 last = index.Record(2999);
+    index.LetGoBefore(0);
+    EXPECT_TRUE(index.Held());
+    for (const std::size_t before : {1, 1500, 1048, 2999}) {
+        index.LetGoBefore(before);
+        EXPECT_FALSE(index.Held()) << before;
+        EXPECT_EQ(index.AccountCount(), 3000u);
+        EXPECT_EQ(index.FirstAccountKept(), before == 1048 ? 1500u : before);
+        const std::size_t first = index.FirstAccountKept();
+        EXPECT_EQ(index.Record(first).Name, "u" + std::to_string(first));
+        ExpectSameRecord(index.Record(2999), last);
+    }
+    index.LetGoBefore(3000);
+    EXPECT_EQ(index.FirstAccountKept(), 3000u);
+}
+
 // A reading that fails leaves nothing of it nor of the one before.
 TEST(LdifIndexTest, AFailedReadingLeavesItEmpty) {
     const std::string good = "dn: CN=a\nsAMAccountName: a\nuserAccountControl: 512\n\n";

@@ -65,8 +65,9 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     entriesRead = 0;
     totalEntries = 0;
     // Every page comes from one reading of the file: a file that changes
-    // during an enumeration is seen as it is by the next one.
-    if (resumeHandle == 0) {
+    // during an enumeration is seen as it is by the next one. A page asked
+    // for again after what it holds was let go is read anew.
+    if (resumeHandle == 0 || resumeHandle < Index.FirstAccountKept()) {
         const int status = ReadFile();
         if (status != ErrorSuccess) {
             return status;
@@ -87,6 +88,7 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
     totalEntries = static_cast<std::uint32_t>(accounts);
     resumeHandle = static_cast<std::uint32_t>(end);
     if (end < accounts) {
+        Index.LetGoBefore(end); // the pages handed out are the caller's now
         return ErrorMoreData;
     }
     // The accounts are all handed out: what was read is let go rather than

@@ -123,7 +123,7 @@ void TLdifIndex::Add(const TLdifEntryView& view) {
 }
 
 TUserInfo3 TLdifIndex::Record(std::size_t index) const {
-    const TAccount& account = Accounts[index];
+    const TAccount& account = Accounts[index - FirstKept];
     std::array<TDirectoryText, TextCount> texts;
     std::size_t at = account.Offset;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -140,4 +140,19 @@ TUserInfo3 TLdifIndex::Record(std::size_t index) const {
     info.Comment = std::move(texts[Comment]);
     info.Read = {std::move(*texts[Dn]), *info.Name, info.FullName, info.UsrComment};
     return info;
+}
+
+void TLdifIndex::LetGoBefore(std::size_t account) {
+    if (account <= FirstKept) {
+        return;
+    }
+    HoldsReading = false;
+    const std::size_t count = std::min(account, AccountCount()) - FirstKept;
+    Accounts.erase(Accounts.begin(), Accounts.begin() + static_cast<std::ptrdiff_t>(count));
+    FirstKept += count;
+    // The blocks before the first account kept hold nothing it needs.
+    const std::size_t firstBlock = Accounts.empty() ? Blocks.size() : Accounts.front().Block;
+    for (std::size_t block = 0; block < firstBlock; ++block) {
+        std::string().swap(Blocks[block]); // an assignment could keep the memory
+    }
 }

@@ -53,14 +53,23 @@ public:
     // Lets go of everything read, memory included.
     void Clear();
 
-    // Whether the index holds a reading (Read succeeded since the last Clear).
+    // Whether the index holds the whole of a reading: Read succeeded since
+    // the last Clear, and nothing of it was let go.
     bool Held() const { return HoldsReading; }
     // The fingerprint (TContentHash) of the bytes of that reading.
     std::uint64_t Fingerprint() const { return BytesFingerprint; }
 
-    std::size_t AccountCount() const { return Accounts.size(); }
-    // The record of an account, as a get returns it.
+    // The accounts read, those let go included.
+    std::size_t AccountCount() const { return FirstKept + Accounts.size(); }
+    // The first account whose texts are still held.
+    std::size_t FirstAccountKept() const { return FirstKept; }
+    // The record of an account that is still held, as a get returns it.
     TUserInfo3 Record(std::size_t account) const;
+
+    // Lets go of the texts of the accounts before `account`, which an
+    // enumeration has handed out, so that they are not held beside the
+    // caller's copies; the index no longer holds a whole reading then.
+    void LetGoBefore(std::size_t account);
 
 private:
     // The texts of an account, one after the other in one block.
@@ -77,7 +86,8 @@ private:
     void Add(const TLdifEntryView& view);
 
     std::vector<std::string> Blocks; // each filled up to its capacity, never beyond
-    std::deque<TAccount> Accounts;
+    std::deque<TAccount> Accounts;   // from the account FirstKept on
+    std::size_t FirstKept = 0;
     std::uint64_t BytesFingerprint = 0;
     bool HoldsReading = false;
 };
