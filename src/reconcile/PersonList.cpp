@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "system/PageMemory.h"
+
 namespace {
 
 std::uint32_t TextSize(std::string_view text) {
@@ -35,6 +37,8 @@ TPersonView TPersonList::operator[](std::size_t row) const {
 void TPersonList::reserve(std::size_t persons, std::size_t textBytes) {
     Rows.reserve(persons);
     Texts.reserve(textBytes);
+    AdviseHugePages(Rows.data(), Rows.capacity() * sizeof(TRow));
+    AdviseHugePages(Texts.data(), Texts.capacity());
 }
 
 TPersonList::TRow TPersonList::Store(TPersonView person) {
@@ -94,6 +98,7 @@ void TPersonList::Reorder(const std::vector<std::uint32_t>& order) {
     // place would jump about the list at every step.
     std::vector<TRow> reordered;
     reordered.reserve(Rows.size());
+    AdviseHugePages(reordered.data(), Rows.size() * sizeof(TRow));
     for (const std::uint32_t row : order) {
         reordered.push_back(Rows[row]);
     }

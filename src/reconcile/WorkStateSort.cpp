@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "system/PageMemory.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -77,6 +78,7 @@ std::vector<std::uint32_t> SortedOrder(std::size_t count, std::size_t keyBytes,
     // Every row's key in one buffer: row i's runs from starts[i] to starts[i + 1].
     std::string keys;
     keys.reserve(keyBytes);
+    AdviseHugePages(keys.data(), keys.capacity());
     std::vector<std::size_t> starts(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
         appendKey(i, keys);
@@ -102,16 +104,26 @@ std::vector<std::uint32_t> SortedOrder(std::size_t count, std::size_t keyBytes,
     struct TSorted {
         std::uint64_t first, second; // bytes 0 to 7, 8 to 15
         std::uint32_t row;
+        std::uint32_t size; // of the key, up to 17: only whether it goes past 16 matters
     };
-    std::vector<TSorted> sorted(count);
+    std::vector<TSorted> sorted;
+    sorted.reserve(count);
+    AdviseHugePages(sorted.data(), count * sizeof(TSorted));
+    sorted.resize(count);
     for (std::uint32_t row = 0; row < sorted.size(); ++row) {
         const std::string_view text = keyOf(row);
-        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row};
+        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row,
+                       static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17))};
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
         if (a.first != b.first || a.second != b.second) {
             // The keys differ in their first 16 bytes.
             return a.first < b.first || (a.first == b.first && a.second < b.second);
+        }
+        if (a.size <= 16 || b.size <= 16) {
+            // The keys' first bytes are the whole of one of them: the shorter
+            // is the other's beginning.
+            return a.size < b.size || (a.size == b.size && a.row < b.row);
         }
         const int compared = keyOf(a.row).compare(keyOf(b.row));
         return compared < 0 || (compared == 0 && a.row < b.row);
