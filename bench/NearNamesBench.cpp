@@ -24,7 +24,7 @@ constexpr int PersonCount = 5'000;
 
 struct TData {
     std::vector<TAccountRow> Accounts;
-    std::vector<TNotFoundRow> Persons;
+    TPersonList Persons;
 };
 
 std::string TwoDigits(unsigned n) {
@@ -87,7 +87,7 @@ TData MakeData() {
             givenNames = pick(BenchGivenNames);
             birthDate = date();
         }
-        data.Persons.push_back(MakeNotFoundRow(surname, givenNames, birthDate));
+        data.Persons.push_back({surname, givenNames, birthDate});
     }
     return data;
 }
@@ -104,7 +104,7 @@ void BM_NearNamesBlocked(benchmark::State& bench) {
     for (auto _ : bench) {
         const TNearNameRanking ranking(data.Accounts);
         proposals = 0;
-        for (const TNotFoundRow& person : data.Persons) {
+        for (const TNotFoundRow person : data.Persons) {
             proposals += ranking.Candidates(person).size();
         }
         benchmark::DoNotOptimize(proposals);

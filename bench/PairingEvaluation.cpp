@@ -30,9 +30,14 @@ struct TTally {
     int Right = 0;   // of which with their own account
 };
 
-std::string Triple(const std::string& surname, const std::string& givenNames,
-                   const std::string& birthDate) {
-    return surname + '\n' + givenNames + '\n' + birthDate;
+std::string Triple(std::string_view surname, std::string_view givenNames,
+                   std::string_view birthDate) {
+    std::string triple(surname);
+    triple += '\n';
+    triple += givenNames;
+    triple += '\n';
+    triple += birthDate;
+    return triple;
 }
 
 class TEvaluation {

@@ -264,7 +264,7 @@ void BM_SortNotFound(benchmark::State& bench) {
         copy.emplace(state);
         bench.ResumeTiming();
         copy->SortNotFoundByColumn(column);
-        benchmark::DoNotOptimize(copy->NotFound().data());
+        benchmark::DoNotOptimize(copy->NotFound().size());
     }
 }
 BENCHMARK(BM_SortNotFound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@ id=org.concordix.Concordix
 
 fail() {
   echo "*** Paquet : $* ***" >&2
+  [ -z "${CONCORDIX_FAILURES-}" ] || echo "paquet : $*" >>"$CONCORDIX_FAILURES"
   exit 1
 }
 

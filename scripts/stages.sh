@@ -5,7 +5,10 @@
 # adds up the test counts, and prints the summary line at the end.
 #   run_stage NAME COMMAND [ARG...]   runs one stage; false when it failed
 #   count_tests JUNIT_FILE            adds a ctest run's counts (--output-junit)
-#   print_summary                     the one French line; false if anything failed
+#   print_summary                     the failed checks, then the one French line;
+#                                     false if anything failed
+# The scripts of the stages append each failed check, one line each, to the
+# file named by CONCORDIX_FAILURES: the end of a long log then says what failed.
 # A stage runs as a condition, where bash ignores set -e: a stage made of
 # several commands chains them with && (or is a script of its own).
 
@@ -15,6 +18,8 @@ failed_stages=()
 tests_passed=0
 tests_failed=0
 tests_skipped=0
+CONCORDIX_FAILURES=$(mktemp /tmp/concordix-failures.XXXXXX)
+export CONCORDIX_FAILURES
 
 run_stage() {
   local name=$1
@@ -43,10 +48,14 @@ suite = tree.parse(sys.argv[1]).getroot()
 total, failed = int(suite.get("tests", 0)), int(suite.get("failures", 0))
 skipped = int(suite.get("skipped", 0)) + int(suite.get("disabled", 0))
 print(total - failed - skipped, failed, skipped)
+for case in suite.iter("testcase"):
+    if case.get("status") == "fail":
+        print("test en échec :", case.get("name"))
 PY
 ) || return 0 # no report: the stage's own failure says enough
   local passed failed skipped
-  read -r passed failed skipped <<< "$counts"
+  read -r passed failed skipped <<< "$(head -n 1 <<< "$counts")"
+  tail -n +2 <<< "$counts" >> "$CONCORDIX_FAILURES"
   tests_passed=$((tests_passed + passed))
   tests_failed=$((tests_failed + failed))
   tests_skipped=$((tests_skipped + skipped))
@@ -77,7 +86,7 @@ joined() {
   local first=${1-}
   shift
   printf '%s' "$first"
-  printf ', %s' "$@"
+  [ $# -eq 0 ] || printf ', %s' "$@"
 }
 
 print_summary() {
@@ -86,6 +95,11 @@ print_summary() {
     times+=("${stage_names[$i]} $(duration "${stage_seconds[$i]}")")
     total=$((total + stage_seconds[i]))
   done
+  if [ -s "$CONCORDIX_FAILURES" ]; then
+    echo "Vérifications en échec :"
+    sed 's/^/  /' "$CONCORDIX_FAILURES"
+  fi
+  rm -f "$CONCORDIX_FAILURES"
   local line
   line="Bilan : $(counted "$tests_passed" "test réussi" "tests réussis"), "
   line+="$(counted "$tests_failed" "en échec" "en échec"), "

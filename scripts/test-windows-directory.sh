@@ -34,6 +34,7 @@ wineboot -i >/dev/null 2>&1
 failures=0
 fail() {
   echo "*** ÉCHEC : $*" >&2
+  [ -z "${CONCORDIX_FAILURES-}" ] || echo "$*" >>"$CONCORDIX_FAILURES"
   failures=$((failures + 1))
 }
 

@@ -57,6 +57,7 @@ stage "Tests unitaires sous Wine"
 failures=0
 fail() {
   echo "*** ÉCHEC : $*" >&2
+  [ -z "${CONCORDIX_FAILURES-}" ] || echo "$*" >>"$CONCORDIX_FAILURES"
   failures=$((failures + 1))
 }
 
@@ -160,9 +161,9 @@ stage "Mode lot sous Wine, comparé à Linux"
 wm_pid=""
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-window_of() { # the first window whose title matches, waited for
+window_of() { # the first window whose title matches, waited for (tenths of a second, 300 by default)
   local id=""
-  for _ in $(seq 300); do
+  for _ in $(seq "${2:-300}"); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && break
     sleep 0.1
@@ -175,34 +176,57 @@ press() { # a key in the window whose title matches
   [ -n "$id" ] || return 1
   xdotool windowactivate --sync "$id" key "$2"
 }
+shown_windows() { # the titles on the screen, for a failure's message
+  local id titles=()
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    titles+=("« $(xdotool getwindowname "$id" 2>/dev/null) »")
+  done
+  echo "fenêtres à l'écran : ${titles[*]:-aucune}"
+}
+# A click on the main window at a place of its 863 x 497 (96 dpi), repeated
+# while what it should bring has not come: a click that lands while the window
+# is still being placed or still importing is lost, and a click repeated
+# behind a modal dialog does nothing.
+click_until() {
+  local x=$1 y=$2 done_check=$3
+  for _ in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$main" "$x" "$y" click 1
+    "$done_check" && return 0
+  done
+  return 1
+}
+confirmation_shown() { [ -n "$(window_of "^Confirmation$" 50)" ]; }
+window_closed() {
+  for _ in $(seq 50); do
+    kill -0 "$window_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
 mkdir -p "$work/window"
 cp -r "$top/demo" "$work/window/demo"
 (cd "$work/window" && wine "$windows_program" 'demo\annuaire-demo.ldif' --open 'demo\eleves.csv' \
   >"$work/window.out" 2>&1) &
 window_pid=$!
-if press "Choix de l'encodage" Return; then
-  main=$(window_of "Correction des noms")
-  # "Effectuer les changements dans le serveur" and "Quitter" at their places
-  # in the window's 863 x 497 (96 dpi).
-  xdotool mousemove --window "$main" 226 458 click 1
-  press "^Confirmation$" Return || fail "fenêtre : pas de confirmation"
-  press "^Concordix$" Return || fail "fenêtre : pas de bilan"
-  xdotool mousemove --window "$main" 455 458 click 1
-else
-  fail "fenêtre : pas de choix de l'encodage"
-fi
-for _ in $(seq 300); do
-  kill -0 "$window_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$window_pid" 2>/dev/null; then
-  fail "fenêtre : toujours ouverte après « Quitter »"
-  kill "$window_pid" 2>/dev/null || true
+if ! press "Choix de l'encodage" Return; then
+  fail "fenêtre : pas de choix de l'encodage ; $(shown_windows)"
+elif ! main=$(window_of "Correction des noms") || [ -z "$main" ]; then
+  fail "fenêtre : pas de fenêtre principale ; $(shown_windows)"
+elif ! click_until 226 458 confirmation_shown; then
+  fail "fenêtre : pas de confirmation après « Effectuer les changements » ; $(shown_windows)"
+elif ! press "^Confirmation$" Return || ! press "^Concordix$" Return; then
+  fail "fenêtre : pas de bilan après « Oui » ; $(shown_windows)"
+elif ! click_until 455 458 window_closed; then
+  fail "fenêtre : toujours ouverte après « Quitter » ; $(shown_windows)"
 elif cmp -s "$work/applied.ldif" "$work/window/$demo"; then
   echo "identique : annuaire écrit par la fenêtre et par le mode lot"
 else
   fail "fenêtre : l'annuaire écrit diffère de celui du mode lot"
   diff "$work/applied.ldif" "$work/window/$demo" | head -20 >&2 || true
+fi
+if kill -0 "$window_pid" 2>/dev/null; then
+  kill "$window_pid" 2>/dev/null || true
+  cat "$work/window.out" >&2
 fi
 kill "$wm_pid" 2>/dev/null || true
 stage "Fenêtre sous Wine, à la souris et au clavier"

@@ -82,7 +82,7 @@ protected:
     std::vector<std::string> NotFoundSurnames() const {
         std::vector<std::string> names;
         for (const auto& row : state.NotFound()) {
-            names.push_back(row.Surname);
+            names.emplace_back(row.Surname);
         }
         return names;
     }

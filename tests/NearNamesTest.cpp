@@ -139,7 +139,7 @@ TEST(NearNamesTest, ScoreOfEachRule) {
         std::vector<TAccountRow> rows = {
             MakeAccountRow("a", c.accountSurname, c.accountGivenNames, c.accountDate)};
         const TNearNameRanking ranking(rows);
-        const TNotFoundRow row = MakeNotFoundRow(c.personSurname, c.personGivenNames, c.personDate);
+        const TNotFoundRow row{c.personSurname, c.personGivenNames, c.personDate};
         const std::vector<TNearCandidate> expected = c.score >= NearNameThreshold
                                                          ? std::vector<TNearCandidate>{{0, c.score}}
                                                          : std::vector<TNearCandidate>{};
@@ -159,7 +159,7 @@ TEST(NearNamesTest, CandidatesComeBestFirstThenInListOrder) {
     };
     AttachPerson(rows[3], "X", "Y", "Z");
     const TNearNameRanking ranking(rows);
-    const TNotFoundRow person = MakeNotFoundRow("LEFEBVRE", "Marie", "01/02/2004");
+    const TNotFoundRow person{"LEFEBVRE", "Marie", "01/02/2004"};
     const std::vector<TNearCandidate> expected = {{2, 94}, {5, 88}, {1, 70}, {4, 70}};
     EXPECT_EQ(ranking.Candidates(person), expected);
     EXPECT_EQ(ranking.AllPairsCandidates(person), expected);
@@ -239,7 +239,7 @@ TEST(NearNamesTest, BlockedSearchEqualsAllPairsOnRandomSchools) {
                     p[which] = which == 2 && random() % 2 == 0 ? date() : mutate(p[which]);
                 }
             }
-            const TNotFoundRow row = MakeNotFoundRow(p[0], p[1], p[2]);
+            const TNotFoundRow row{p[0], p[1], p[2]};
             const std::vector<TNearCandidate> blocked = ranking.Candidates(row);
             ASSERT_EQ(blocked, ranking.AllPairsCandidates(row))
                 << "school " << school << ": " << p[0] << " / " << p[1] << " / " << p[2];

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <ostream>
+#include <string>
 
 #include "reconcile/RowCompare.h"
 #include "text/Windows1252.h"
@@ -107,8 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstGivenNameTest, ::testing::ValuesIn(FirstGiv
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RowCompareTest, KeysOrderSimplifiedNames) {
-    const auto row = [](const char* surname, const char* givenNames) {
-        return MakeNotFoundRow(Win1252(surname), Win1252(givenNames), "");
+    std::deque<std::string> texts; // the rows' texts, where they stay
+    const auto row = [&texts](const char* surname, const char* givenNames) {
+        const std::string& kept = texts.emplace_back(Win1252(surname));
+        return TNotFoundRow{kept, texts.emplace_back(Win1252(givenNames)), ""};
     };
     // Accents and case give equal keys: the given names decide.
     EXPECT_EQ(CompareNotFoundBySurname(row("Lefèvre", "Anne"), row("LEFEVRE", "Anne")), 0);

@@ -34,7 +34,8 @@ protected:
     std::vector<std::string> NotFound() const {
         std::vector<std::string> rows;
         for (const auto& row : state.NotFound()) {
-            rows.push_back(row.Surname + "/" + row.GivenNames + "/" + row.BirthDate);
+            rows.push_back(std::string(row.Surname) + "/" + std::string(row.GivenNames) + "/" +
+                           std::string(row.BirthDate));
         }
         return rows;
     }
@@ -126,7 +127,8 @@ TEST_F(SchoolExportXmlTest, FieldsAndEncodings) {
         std::string got;
         if (!empty.NotFound().empty()) {
             const auto& row = empty.NotFound()[0];
-            got = row.Surname + "/" + row.GivenNames + "/" + row.BirthDate;
+            got = std::string(row.Surname) + "/" + std::string(row.GivenNames) + "/" +
+                  std::string(row.BirthDate);
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }

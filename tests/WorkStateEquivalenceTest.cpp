@@ -341,8 +341,9 @@ RefState Mirror(const TWorkState& state) {
                                 row.HasPerson, row.NewSurname, row.NewGivenNames, row.NewBirthDate,
                                 row.Mark});
     }
-    for (const TNotFoundRow& row : state.NotFound()) {
-        ref.NotFound.push_back({row.Surname, row.GivenNames, row.BirthDate});
+    for (const TNotFoundRow row : state.NotFound()) {
+        ref.NotFound.push_back(
+            {std::string(row.Surname), std::string(row.GivenNames), std::string(row.BirthDate)});
     }
     return ref;
 }

@@ -61,7 +61,7 @@ protected:
     std::vector<std::string> NotFoundSurnames() const {
         std::vector<std::string> names;
         for (const TNotFoundRow& row : State.NotFound()) {
-            names.push_back(row.Surname);
+            names.emplace_back(row.Surname);
         }
         return names;
     }

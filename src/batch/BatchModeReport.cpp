@@ -3,6 +3,7 @@
 
 #include "batch/BatchModeReport.h"
 
+#include <algorithm>
 #include <streambuf>
 #include <string_view>
 
@@ -22,6 +23,16 @@ bool LooksLikeFormula(std::string_view text) {
 // Appends the CSV field of a Windows-1252 text, in UTF-8. The bytes that
 // decide the quoting and the formula guard are ASCII, the same in both.
 void AppendField(std::string& out, std::string_view windows1252) {
+    // Most fields are plain ASCII, with nothing to quote or convert: one
+    // look at each byte, then one copy.
+    const bool plain = std::all_of(windows1252.begin(), windows1252.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"' && c != '\r' &&
+               c != '\n';
+    });
+    if (plain && !LooksLikeFormula(windows1252)) {
+        out += windows1252;
+        return;
+    }
     const bool quote = windows1252.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quote) {
         out += '"';
@@ -140,7 +151,7 @@ std::string CsvField(std::string text) {
 }
 
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
-                                          const std::vector<TNotFoundRow>& notFound) {
+                                          const TPersonList& notFound) {
     std::vector<TSuggestion> suggestions;
     suggestions.reserve(notFound.size());
     for (const TNearCandidate& best : BestCandidateEach(accounts, notFound)) {
@@ -153,8 +164,7 @@ std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accoun
 }
 
 void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
-                    const std::vector<TNotFoundRow>& notFound,
-                    const std::vector<TSuggestion>* suggestions) {
+                    const TPersonList& notFound, const std::vector<TSuggestion>* suggestions) {
     out << "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
            "new_birth_date,mark,birth_dates_differ";
     if (suggestions != nullptr) {

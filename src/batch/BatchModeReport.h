@@ -20,7 +20,7 @@ struct TSuggestion {
 // each account suggested to one person at most, each person its best account
 // left.
 std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accounts,
-                                          const std::vector<TNotFoundRow>& notFound);
+                                          const TPersonList& notFound);
 
 // The report of the batch mode: the two lists as they stand, as CSV (RFC
 // 4180: comma, CR LF, fields quoted when they hold a comma, a quote or a line
@@ -36,7 +36,7 @@ std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accoun
 // With `suggestions` (one per not-found row), two more columns,
 // suggested_login and suggestion_score, filled on the not-found rows.
 void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
-                    const std::vector<TNotFoundRow>& notFound,
+                    const TPersonList& notFound,
                     const std::vector<TSuggestion>* suggestions = nullptr);
 
 // The same report for a French spreadsheet: the fields separated by

@@ -230,7 +230,9 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     }
 
     TPersonFile file;
-    file.Persons.reserve(lineCount - 1);
+    // The persons' texts take no more than their lines, but for the rare
+    // letter that a surname spells in two (Æ).
+    file.Persons.reserve(lineCount - 1, bytes.size() - headerLine.size());
     const int lastColumn =
         std::max({surnameColumn, firstColumn, secondColumn, thirdColumn, birthDateColumn});
     TLineReader reader(bytes);
@@ -240,12 +242,12 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     TLineFields fields;
     while (reader.Next(text)) {
         fields.Split(InWindows1252(text, encoding, converted), format, lastColumn);
-        TPerson& person = file.Persons.emplace_back();
-        person.GivenNames = JoinGivenNames(CleanName(fields.Value(firstColumn), true),
-                                           CleanName(fields.Value(secondColumn), true),
-                                           CleanName(fields.Value(thirdColumn), true));
-        person.BirthDate = fields.Value(birthDateColumn);
-        person.Surname = NameToUpperAscii(fields.Value(surnameColumn), ImportSurnameOptions);
+        const std::string givenNames = JoinGivenNames(CleanName(fields.Value(firstColumn), true),
+                                                      CleanName(fields.Value(secondColumn), true),
+                                                      CleanName(fields.Value(thirdColumn), true));
+        const std::string surname =
+            NameToUpperAscii(fields.Value(surnameColumn), ImportSurnameOptions);
+        file.Persons.push_back({surname, givenNames, fields.Value(birthDateColumn)});
     }
     return file;
 }

@@ -13,7 +13,7 @@
 struct TPersonFile {
     int Status = 0;      // 0, or the Windows status of the failure
     std::string Message; // what to tell the user of the failure (Windows-1252)
-    std::vector<TPerson> Persons;
+    TPersonList Persons;
 
     bool Failed() const { return Status != 0; }
 };

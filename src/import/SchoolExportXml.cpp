@@ -90,8 +90,7 @@ enum class TExportKind { Student, Staff };
 // The persons of a loaded export of `kind`, or ErrorInvalidData and what is
 // missing when it lacks its data or list element. With `persons` null, only
 // whether it has them.
-int ReadExport(const TXMLDoc& doc, TExportKind kind, std::vector<TPerson>* persons,
-               std::string& errorText) {
+int ReadExport(const TXMLDoc& doc, TExportKind kind, TPersonList* persons, std::string& errorText) {
     const bool student = kind == TExportKind::Student;
     const char* listName = student ? "ELEVES" : "INDIVIDUS";
     const char* personName = student ? "ELEVE" : "INDIVIDU";
@@ -113,7 +112,7 @@ int ReadExport(const TXMLDoc& doc, TExportKind kind, std::vector<TPerson>* perso
         return ErrorSuccess;
     }
     const TextEncoding encoding = EncodingFromName(doc.Declaration().Encoding());
-    persons->reserve(static_cast<std::size_t>(list->ChildCount()));
+    persons->reserve(static_cast<std::size_t>(list->ChildCount()), 0);
     for (int i = 0; i < list->ChildCount(); ++i) {
         const TXMLNode* person = list->ChildAt(i);
         if (!Named(person, personName)) {
@@ -122,11 +121,10 @@ int ReadExport(const TXMLDoc& doc, TExportKind kind, std::vector<TPerson>* perso
         TUserXML record;
         if (student ? ReadStudent(person, encoding, record)
                     : ReadStaffMember(person, encoding, record)) {
-            persons->push_back(
-                {std::move(record.Surname),
-                 student ? JoinGivenNames(record.GivenName1, record.GivenName2, record.GivenName3)
-                         : std::move(record.GivenName1),
-                 std::move(record.BirthDate)});
+            const std::string givenNames =
+                student ? JoinGivenNames(record.GivenName1, record.GivenName2, record.GivenName3)
+                        : std::move(record.GivenName1);
+            persons->push_back({record.Surname, givenNames, record.BirthDate});
         }
     }
     return ErrorSuccess;

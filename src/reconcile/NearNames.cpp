@@ -570,7 +570,7 @@ std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFound
 }
 
 std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
-                                              const std::vector<TNotFoundRow>& persons) {
+                                              const TPersonList& persons) {
     struct TProposal {
         int Score;
         std::size_t Person;

@@ -155,4 +155,4 @@ private:
 // by person, then in display order), so that a person gets its best account
 // that no better-scored person took, and an account goes to one person at most.
 std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
-                                              const std::vector<TNotFoundRow>& persons);
+                                              const TPersonList& persons);

@@ -55,10 +55,6 @@ TAccountRow MakeAccountRow(std::string login, std::string surname, std::string g
     return row;
 }
 
-TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate) {
-    return {std::move(surname), std::move(givenNames), std::move(birthDate)};
-}
-
 void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
                   std::string birthDate) {
     row.HasPerson = true;
@@ -67,6 +63,11 @@ void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
     row.NewSurname = std::move(surname);
     row.NewGivenNames = std::move(givenNames);
     row.NewBirthDate = std::move(birthDate);
+}
+
+void AttachPerson(TAccountRow& row, TPersonView person) {
+    AttachPerson(row, std::string(person.Surname), std::string(person.GivenNames),
+                 std::string(person.BirthDate));
 }
 
 void DetachPerson(TAccountRow& row) {

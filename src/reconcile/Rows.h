@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "reconcile/PersonList.h"
+
 // The rows of the two lists: the account list (one row per KOVA account, free
 // or holding the person paired with it) and the not-found list (one imported
 // person each). Every text is Windows-1252 and is kept as it was given.
@@ -39,18 +41,11 @@ struct TAccountRow {
     std::string NewGivenNamesKey;
 };
 
-// A person as a file gives it: surname, given names joined with single
-// spaces, birth date.
-struct TPerson {
-    std::string Surname;    // "Noms"
-    std::string GivenNames; // "Prénoms"
-    std::string BirthDate;  // "Date naiss"
-};
-
-// A file may hold millions of persons, so a row of the not-found list is the
-// person's texts alone: the keys are made with SimplifiedKey when a sort or a
+// A row of the not-found list: one imported person, seen in the list that
+// keeps its texts (PersonList.h). A file may hold millions of persons, so the
+// rows keep no keys: they are made with SimplifiedKey when a sort or a
 // pairing needs them.
-using TNotFoundRow = TPerson;
+using TNotFoundRow = TPersonView;
 
 // The simplified name (NameToAscii, CompareOptions) with a-z folded to A-Z.
 // It holds only ASCII, so byte equality and byte order of two keys are the
@@ -61,11 +56,11 @@ void AppendSimplifiedKey(std::string& out, std::string_view text);
 
 TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
                            std::string birthDate);
-TNotFoundRow MakeNotFoundRow(std::string surname, std::string givenNames, std::string birthDate);
 
 // Attaching and detaching a person; the mark is left to MarkOf.
 void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
                   std::string birthDate);
+void AttachPerson(TAccountRow& row, TPersonView person);
 void DetachPerson(TAccountRow& row);
 // After a successful write: the current names take the new ones.
 void TakeNewNames(TAccountRow& row);

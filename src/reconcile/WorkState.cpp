@@ -66,8 +66,8 @@ void TWorkState::RefreshCounts(TChangeReport& report) {
     report.CountsRefreshed = true;
 }
 
-int TWorkState::FindAccountRow(const std::string& surname, const std::string& givenNames,
-                               const std::string& birthDate) {
+int TWorkState::FindAccountRow(std::string_view surname, std::string_view givenNames,
+                               std::string_view birthDate) {
     if (IndexStale) {
         Index.Rebuild(AccountRows);
         IndexStale = false;
@@ -79,30 +79,23 @@ TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
                                              const std::string& givenNames,
                                              const std::string& birthDate) {
     TChangeReport report;
-    if (!PairImportedPerson(TPerson{surname, givenNames, birthDate}, report)) {
+    const TPersonView person{surname, givenNames, birthDate};
+    if (!PairWithAccount(person, report)) {
+        NotFoundRows.push_back(person);
         report.NotFoundEdits.push_back(
             {TRowEdit::Insert, static_cast<int>(NotFoundRows.size()) - 1});
     }
     return report;
 }
 
-bool TWorkState::PairImportedPerson(TPerson person, TChangeReport& report) {
-    if (PairWithAccount(person, report)) {
-        return true;
-    }
-    NotFoundRows.push_back(std::move(person));
-    return false;
-}
-
-bool TWorkState::PairWithAccount(TPerson& person, TChangeReport& report) {
+bool TWorkState::PairWithAccount(TPersonView person, TChangeReport& report) {
     const int found = FindAccountRow(person.Surname, person.GivenNames, person.BirthDate);
     if (found < 0) {
         return false;
     }
     TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
     if (!row.HasPerson) {
-        AttachPerson(row, std::move(person.Surname), std::move(person.GivenNames),
-                     std::move(person.BirthDate));
+        AttachPerson(row, person);
         SetMark(found, report);
         return true;
     }
@@ -111,21 +104,16 @@ bool TWorkState::PairWithAccount(TPerson& person, TChangeReport& report) {
            row.NewBirthDate == person.BirthDate;
 }
 
-TChangeReport TWorkState::ImportPersons(std::vector<TPerson> persons) {
+TChangeReport TWorkState::ImportPersons(TPersonList persons) {
     TChangeReport report = ClearNotFound();
     report.NotFoundReordered = true; // the list is replaced whole
-    // The persons left over become the not-found list in the vector they came
+    // The persons left over become the not-found list in the list they came
     // in, in their order: a file of millions of persons is not held twice.
-    std::size_t kept = 0;
-    for (TPerson& person : persons) {
-        if (!PairWithAccount(person, report)) {
-            if (&persons[kept] != &person) {
-                persons[kept] = std::move(person);
-            }
-            ++kept;
-        }
+    std::vector<bool> paired(persons.size(), false);
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        paired[i] = PairWithAccount(persons[i], report);
     }
-    persons.resize(kept);
+    persons.RemoveFlagged(paired);
     NotFoundRows = std::move(persons);
     return report;
 }
@@ -156,21 +144,12 @@ void TWorkState::RemoveNotFound(const std::vector<bool>& removed, TChangeReport&
             report.NotFoundEdits.push_back({TRowEdit::Remove, static_cast<int>(i)});
         }
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
-        if (!removed[i]) {
-            if (kept != i) {
-                NotFoundRows[kept] = std::move(NotFoundRows[i]);
-            }
-            ++kept;
-        }
-    }
-    NotFoundRows.resize(kept);
+    NotFoundRows.RemoveFlagged(removed);
 }
 
 void TWorkState::RemoveNotFoundRow(std::size_t row, TChangeReport& report) {
     report.NotFoundEdits.push_back({TRowEdit::Remove, static_cast<int>(row)});
-    NotFoundRows.erase(NotFoundRows.begin() + static_cast<std::ptrdiff_t>(row));
+    NotFoundRows.erase(row);
 }
 
 void TWorkState::ShowChangesSoFar(TChangeReport& report) {

@@ -27,7 +27,7 @@ public:
 
     // The lists, in display order (ListViewUsers, ListViewRebus).
     const std::vector<TAccountRow>& Accounts() const { return AccountRows; }
-    const std::vector<TNotFoundRow>& NotFound() const { return NotFoundRows; }
+    const TPersonList& NotFound() const { return NotFoundRows; }
 
     // --- Loading the accounts ---
     void ReserveAccounts(std::size_t count);
@@ -55,8 +55,8 @@ public:
 
     // --- Automatic pairing of imported persons ---
     // Index of the matching account row, or -1.
-    int FindAccountRow(const std::string& surname, const std::string& givenNames,
-                       const std::string& birthDate);
+    int FindAccountRow(std::string_view surname, std::string_view givenNames,
+                       std::string_view birthDate);
     // Attaches the person to its free account row or appends it to the
     // not-found list; refreshes only the mark of the row it fills.
     TChangeReport PairImportedPerson(const std::string& surname, const std::string& givenNames,
@@ -68,7 +68,7 @@ public:
     // --- Importing a person file ---
     // The persons a file gave, in its order: the not-found list is replaced
     // by those that pair with no free account row.
-    TChangeReport ImportPersons(std::vector<TPerson> persons);
+    TChangeReport ImportPersons(TPersonList persons);
     // How every reading of a file ends, whether it gave persons or failed:
     // the not-found list sorted by surname when `sortBySurname` (delimited
     // text files), and the counts refreshed.
@@ -116,7 +116,7 @@ public:
 private:
     TUserInterface& Ui;
     std::vector<TAccountRow> AccountRows;
-    std::vector<TNotFoundRow> NotFoundRows;
+    TPersonList NotFoundRows;
     std::string SummaryTexts[4];
     std::string UsersHint;
     std::string RebusHint;
@@ -129,14 +129,11 @@ private:
 
     bool ValidAccount(int row) const;
     void SetMark(int row, TChangeReport& report);
-    // Pairs the person with its row (true) or appends it to the not-found
-    // list (false, not reported).
-    bool PairImportedPerson(TPerson person, TChangeReport& report);
-    // Pairs the person with its row, taking its texts (true), or leaves it.
-    bool PairWithAccount(TPerson& person, TChangeReport& report);
+    // Pairs the person with its row (true) or leaves it.
+    bool PairWithAccount(TPersonView person, TChangeReport& report);
     // Sorts by the orders of RowCompare.h, given as one sort key per row.
     void SortAccounts(void (*key)(const TAccountRow&, std::string&));
-    void SortNotFound(void (*key)(const TNotFoundRow&, std::string&));
+    void SortNotFound(void (*key)(TNotFoundRow, std::string&));
     // Removes the not-found rows flagged in `removed`, reporting each removal.
     void RemoveNotFound(const std::vector<bool>& removed, TChangeReport& report);
     void RemoveNotFoundRow(std::size_t row, TChangeReport& report);

@@ -51,15 +51,14 @@ TChangeReport TWorkState::DropOnAccounts(TList source, int selectedRow, int targ
         if (selectedRow < 0 || static_cast<std::size_t>(selectedRow) >= NotFoundRows.size()) {
             return report;
         }
-        TNotFoundRow& from = NotFoundRows[static_cast<std::size_t>(selectedRow)];
+        const TNotFoundRow from = NotFoundRows[static_cast<std::size_t>(selectedRow)];
         if (from.Surname.empty()) {
             return report;
         }
-        AttachPerson(target, std::move(from.Surname), std::move(from.GivenNames),
-                     std::move(from.BirthDate));
+        AttachPerson(target, from);
         SetMark(targetRow, report);
         Ui.ShowStatus(MovedText(target.NewSurname, target.NewGivenNames, true));
-        NotFoundRows.erase(NotFoundRows.begin() + selectedRow);
+        NotFoundRows.erase(static_cast<std::size_t>(selectedRow));
         report.NotFoundEdits.push_back({TRowEdit::Remove, selectedRow});
     } else {
         return report;
@@ -84,10 +83,7 @@ TChangeReport TWorkState::DropOnNotFound(TList source, int selectedRow, int targ
             at = static_cast<std::size_t>(targetRow);
         }
         Ui.ShowStatus(MovedText(from.NewSurname, from.NewGivenNames, false));
-        NotFoundRows.insert(NotFoundRows.begin() + static_cast<std::ptrdiff_t>(at),
-                            MakeNotFoundRow(std::move(from.NewSurname),
-                                            std::move(from.NewGivenNames),
-                                            std::move(from.NewBirthDate)));
+        NotFoundRows.insert(at, {from.NewSurname, from.NewGivenNames, from.NewBirthDate});
         report.NotFoundEdits.push_back({TRowEdit::Insert, static_cast<int>(at)});
     }
     // A person without a surname cannot be carried: the row is only freed.
@@ -107,9 +103,7 @@ TChangeReport TWorkState::FreeAccountRow(int selectedRow) {
         return report;
     }
     if (!from.NewSurname.empty()) {
-        NotFoundRows.push_back(MakeNotFoundRow(std::move(from.NewSurname),
-                                               std::move(from.NewGivenNames),
-                                               std::move(from.NewBirthDate)));
+        NotFoundRows.push_back({from.NewSurname, from.NewGivenNames, from.NewBirthDate});
         report.NotFoundEdits.push_back(
             {TRowEdit::Insert, static_cast<int>(NotFoundRows.size()) - 1});
     }

@@ -50,7 +50,10 @@ TChangeReport TWorkState::PairByNearNames() {
             text += target.Surname + " " + target.GivenNames + " ";
             text += Trim(target.BirthDate);
             text += inFiles;
-            text += person.Surname + " " + person.GivenNames + " ";
+            text += person.Surname;
+            text += ' ';
+            text += person.GivenNames;
+            text += ' ';
             text += Trim(person.BirthDate);
             text += question;
             const Answer answer = AskToPair(text, candidate.Row, position, report, datesDiffer);

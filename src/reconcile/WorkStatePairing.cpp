@@ -84,7 +84,7 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
             continue;
         }
         TAccountRow& account = AccountRows[static_cast<std::size_t>(target)];
-        AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+        AttachPerson(account, person);
         datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(target, report);
         removed[i] = true;
@@ -141,7 +141,10 @@ TChangeReport TWorkState::PairByBirthDate() {
             text += account.Surname + " " + account.GivenNames + " ";
             text += Trim(account.BirthDate);
             text += inFiles;
-            text += person.Surname + " " + person.GivenNames + " ";
+            text += person.Surname;
+            text += ' ';
+            text += person.GivenNames;
+            text += ' ';
             text += date;
             text += question;
             const Answer answer = AskToPair(text, candidate, position, report, datesDiffer);
@@ -194,7 +197,7 @@ Answer TWorkState::AskToPair(const std::string& question, int accountRow, std::s
     if (answer == Answer::Yes) {
         const TNotFoundRow& person = NotFoundRows[notFoundRow];
         TAccountRow& account = AccountRows[static_cast<std::size_t>(accountRow)];
-        AttachPerson(account, person.Surname, person.GivenNames, person.BirthDate);
+        AttachPerson(account, person);
         datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(accountRow, report);
         RemoveNotFoundRow(notFoundRow, report);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "system/PageMemory.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -56,24 +57,31 @@ void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
     AppendPair(out, row.NewGivenNamesKey, row.NewSurnameKey);
 }
 // Not-found rows keep no keys (Rows.h): each sort makes them once per row.
-void KeyBySurname(const TNotFoundRow& row, std::string& out) {
+void KeyBySurname(TNotFoundRow row, std::string& out) {
     AppendSimplifiedKey(out, row.Surname);
     out += '\0';
     AppendSimplifiedKey(out, row.GivenNames);
 }
-void KeyByGivenNames(const TNotFoundRow& row, std::string& out) {
+void KeyByGivenNames(TNotFoundRow row, std::string& out) {
     AppendSimplifiedKey(out, row.GivenNames);
     out += '\0';
     AppendSimplifiedKey(out, row.Surname);
 }
 
-template <class TRow>
-void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
+// The order of `count` rows by their keys, each row's key appended to a
+// string by `appendKey(row, out)`: order[i] is the row that goes to i.
+// `keyBytes` foresees the size of all the keys, so that their buffer is not
+// copied as it grows.
+template <class TAppendKey>
+std::vector<std::uint32_t> SortedOrder(std::size_t count, std::size_t keyBytes,
+                                       const TAppendKey& appendKey) {
     // Every row's key in one buffer: row i's runs from starts[i] to starts[i + 1].
     std::string keys;
-    std::vector<std::size_t> starts(rows.size() + 1, 0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        key(rows[i], keys);
+    keys.reserve(keyBytes);
+    AdviseHugePages(keys.data(), keys.capacity());
+    std::vector<std::size_t> starts(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        appendKey(i, keys);
         starts[i + 1] = keys.size();
     }
     const auto keyOf = [&keys, &starts](std::uint32_t row) {
@@ -96,27 +104,42 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
     struct TSorted {
         std::uint64_t first, second; // bytes 0 to 7, 8 to 15
         std::uint32_t row;
+        std::uint32_t size; // of the key, up to 17: only whether it goes past 16 matters
     };
-    std::vector<TSorted> sorted(rows.size());
+    std::vector<TSorted> sorted;
+    sorted.reserve(count);
+    AdviseHugePages(sorted.data(), count * sizeof(TSorted));
+    sorted.resize(count);
     for (std::uint32_t row = 0; row < sorted.size(); ++row) {
         const std::string_view text = keyOf(row);
-        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row};
+        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row,
+                       static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17))};
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
         if (a.first != b.first || a.second != b.second) {
             // The keys differ in their first 16 bytes.
             return a.first < b.first || (a.first == b.first && a.second < b.second);
         }
+        if (a.size <= 16 || b.size <= 16) {
+            // The keys' first bytes are the whole of one of them: the shorter
+            // is the other's beginning.
+            return a.size < b.size || (a.size == b.size && a.row < b.row);
+        }
         const int compared = keyOf(a.row).compare(keyOf(b.row));
         return compared < 0 || (compared == 0 && a.row < b.row);
     });
-    std::string().swap(keys); // not needed any more: the rows may have it
-    std::vector<std::uint32_t> order(rows.size());
+    std::string().swap(keys);
+    std::vector<std::size_t>().swap(starts);
+    std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         order[i] = sorted[i].row;
     }
-    std::vector<TSorted>().swap(sorted);
-    std::vector<std::size_t>().swap(starts);
+    return order;
+}
+
+void SortRows(std::vector<TAccountRow>& rows, void (*key)(const TAccountRow&, std::string&)) {
+    const std::vector<std::uint32_t> order = SortedOrder(
+        rows.size(), 0, [&rows, key](std::size_t row, std::string& out) { key(rows[row], out); });
     // Rows move in place, cycle by cycle: a second vector of large rows would
     // cost more in fresh memory than the sort itself.
     std::vector<bool> placed(rows.size(), false);
@@ -124,7 +147,7 @@ void SortRows(std::vector<TRow>& rows, void (*key)(const TRow&, std::string&)) {
         if (placed[start] || order[start] == start) {
             continue;
         }
-        TRow held = std::move(rows[start]);
+        TAccountRow held = std::move(rows[start]);
         std::size_t at = start;
         while (order[at] != start) {
             rows[at] = std::move(rows[order[at]]);
@@ -145,8 +168,13 @@ void TWorkState::SortAccounts(void (*key)(const TAccountRow&, std::string&)) {
     IndexStale = true; // the first row of each key may have changed
 }
 
-void TWorkState::SortNotFound(void (*key)(const TNotFoundRow&, std::string&)) {
-    SortRows(NotFoundRows, key);
+void TWorkState::SortNotFound(void (*key)(TNotFoundRow, std::string&)) {
+    // A key is about as long as the names it is made of, and one byte more.
+    const std::size_t keyBytes = NotFoundRows.TextBytes() + NotFoundRows.size();
+    NotFoundRows.Reorder(
+        SortedOrder(NotFoundRows.size(), keyBytes, [this, key](std::size_t row, std::string& out) {
+            key(NotFoundRows[row], out);
+        }));
 }
 
 TChangeReport TWorkState::SortNotFoundBySurname() {

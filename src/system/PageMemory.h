@@ -11,3 +11,8 @@
 // no such block to give.
 void* MapPages(std::size_t size);
 void UnmapPages(void* address, std::size_t size);
+
+// Asks that the pages of a large buffer not yet touched come as huge pages
+// where the system has them (nothing otherwise): a buffer of hundreds of
+// megabytes filled once then takes a fault per 2 MB, not per 4 KB.
+void AdviseHugePages(const void* address, std::size_t size);

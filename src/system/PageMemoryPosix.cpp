@@ -57,3 +57,18 @@ void* MapPages(std::size_t size) {
 void UnmapPages(void* address, std::size_t size) {
     ::munmap(address, size);
 }
+
+void AdviseHugePages(const void* address, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Only the huge pages that lie wholly inside the buffer.
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (start + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(HugePage - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)address;
+    (void)size;
+#endif
+}

@@ -12,3 +12,7 @@ void* MapPages(std::size_t size) {
 void UnmapPages(void* address, std::size_t) {
     VirtualFree(address, 0, MEM_RELEASE);
 }
+
+// Large pages need a privilege that an administrator's session does not hold
+// by default: the buffer keeps its pages.
+void AdviseHugePages(const void*, std::size_t) {}

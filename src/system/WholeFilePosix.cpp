@@ -11,6 +11,7 @@
 #include "system/DescriptorPosix.h"
 #include "system/ErrnoPosix.h"
 #include "system/ErrorCodes.h"
+#include "system/PageMemory.h"
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
@@ -33,6 +34,7 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
+        AdviseHugePages(bytes.data(), bytes.capacity());
     }
     char buffer[65536];
     for (;;) {

@@ -14,7 +14,14 @@ bool TLineReader::Next(std::string_view& line) {
     if (pos_ >= text_.size()) {
         return false;
     }
-    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    // Two searches for one byte each: find_first_of would test every byte
+    // of the line against each of the two.
+    std::size_t end = text_.find('\n', pos_);
+    const std::size_t carriageReturn =
+        text_.substr(0, end == std::string_view::npos ? text_.size() : end).find('\r', pos_);
+    if (carriageReturn != std::string_view::npos) {
+        end = carriageReturn;
+    }
     if (end == std::string_view::npos) {
         line = text_.substr(pos_);
         pos_ = text_.size();

@@ -626,10 +626,10 @@ void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
     if (row >= WorkState->NotFound().size() || (item.mask & LVIF_TEXT) == 0) {
         return;
     }
-    const TNotFoundRow& person = WorkState->NotFound()[row];
-    const std::string* texts[] = {&person.Surname, &person.GivenNames, &person.BirthDate};
+    const TNotFoundRow person = WorkState->NotFound()[row];
+    const std::string_view texts[] = {person.Surname, person.GivenNames, person.BirthDate};
     if (item.iSubItem >= 0 && item.iSubItem < 3) {
-        CopyCell(item, WideOf1252(*texts[item.iSubItem]));
+        CopyCell(item, WideOf1252(texts[item.iSubItem]));
     }
 }
 
@@ -709,9 +709,10 @@ void TFormConcordix::RememberView() {
     Remembered.PersonRow = SelectedRow(ListViewRebus);
     if (Remembered.PersonRow >= 0 &&
         static_cast<std::size_t>(Remembered.PersonRow) < WorkState->NotFound().size()) {
-        const TNotFoundRow& person =
+        const TNotFoundRow person =
             WorkState->NotFound()[static_cast<std::size_t>(Remembered.PersonRow)];
-        Remembered.Person = {person.Surname, person.GivenNames, person.BirthDate};
+        Remembered.Person = {std::string(person.Surname), std::string(person.GivenNames),
+                             std::string(person.BirthDate)};
     } else {
         Remembered.PersonRow = -1;
     }
