@@ -48,7 +48,7 @@ TEST(LdifIndexTest, HoldsTheRecordsOfTheNormalAccounts) {
                        "displayName:: REFWSUQgTMOpYQ==\ncomment:\ndescription: x\n"
                        "userAccountControl: +66048\n\n";
     text += "dn: CN=long,DC=t\nsAMAccountName: long\ndisplayName: " +
-            std::string(std::size_t{3} << 19, 'L') + "\nuserAccountControl: 512\n\n";
+            std::string(std::size_t{5} << 20, 'L') + "\nuserAccountControl: 512\n\n";
     for (int i = 0; i < 4000; ++i) {
         text += "dn: CN=u" + std::to_string(i) + ",DC=t\nsAMAccountName: u" + std::to_string(i) +
                 "\ncomment: KOVA;" + std::string(300, 'k') + "\nuserAccountControl: 512\n\n";
@@ -92,7 +92,7 @@ TEST(LdifIndexTest, LetsGoOfTheAccountsHandedOut) {
     std::string text;
     for (int i = 0; i < 3000; ++i) {
         text += "dn: CN=u" + std::to_string(i) + ",DC=t\nsAMAccountName: u" + std::to_string(i) +
-                "\ncomment: " + std::string(1000, 'k') + "\nuserAccountControl: 512\n\n";
+                "\ncomment: " + std::string(3000, 'k') + "\nuserAccountControl: 512\n\n";
     }
     TLdifIndex index;
     TLdifFault fault;

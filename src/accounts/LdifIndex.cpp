@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "system/PageMemory.h"
 #include "text/ContentHash.h"
 #include "text/SystemError.h"
 
@@ -48,7 +49,7 @@ TUserInfo3 LdifRecord(const TLdifEntryView& view) {
 namespace {
 
 // Blocks of at least this size: a few allocations for a whole directory.
-constexpr std::size_t BlockSize = std::size_t{1} << 20;
+constexpr std::size_t BlockSize = std::size_t{4} << 20;
 
 } // namespace
 
@@ -106,6 +107,11 @@ void TLdifIndex::Add(const TLdifEntryView& view) {
     }
     if (Blocks.empty() || Blocks.back().capacity() - Blocks.back().size() < size) {
         Blocks.emplace_back().reserve(std::max(BlockSize, size));
+        // A directory that needs more than one block is a large one: its
+        // blocks then take a page fault per 2 MB rather than per 4 KB.
+        if (Blocks.size() > 1) {
+            AdviseHugePages(Blocks.back().data(), Blocks.back().capacity());
+        }
     }
     std::string& block = Blocks.back();
     TAccount account;
