@@ -375,15 +375,38 @@ std::string VersionText() {
            "Il n'est accompagné d'AUCUNE GARANTIE, dans les limites permises par la loi.\n";
 }
 
-std::string UsageText() {
-    return R"(Usage : concordix [ANNUAIRE] [options de connexion]
-        concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
-        concordix [ANNUAIRE] [options de connexion] --undo ID [--journal F] [--report F|-] [--apply]
+namespace {
 
-Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
-(Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
+// How to name the directory and connect to it: the two systems' libraries
+// find the directory and the identity differently.
+const char* ConnectionUsage() {
+#ifdef _WIN32
+    return R"(ANNUAIRE (ou -H ANNUAIRE, comme ldapsearch)
+  ldap://serveur ou ldaps://serveur
+                         un Active Directory ou un contrôleur Samba AD
+  fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
+  (aucun)                le domaine de l'ordinateur, avec l'identité de la session Windows
+                         (Negotiate : aucun mot de passe n'est demandé)
 
-ANNUAIRE (ou -H ANNUAIRE, comme ldapsearch)
+Options de connexion
+  -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
+  -D, --bind-dn NOM      une autre identité : DOMAINE\utilisateur ou utilisateur@domaine
+                         (Negotiate), ou un DN (connexion simple) ; le mot de passe est alors
+                         demandé
+  --mechanism M          gssapi (Negotiate, par défaut sans DN) ou simple (par défaut avec un
+                         DN) ; external n'existe que sous Linux
+  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS), ajouté
+                         aux autorités de confiance de Windows
+  --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
+                         30 secondes)
+  -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
+                         demandé : sans écho dans la console, dans une boîte dans la fenêtre)
+  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
+  Une connexion simple n'envoie le mot de passe qu'en ldaps:// ou avec StartTLS.
+
+)";
+#else
+    return R"(ANNUAIRE (ou -H ANNUAIRE, comme ldapsearch)
   ldap://serveur, ldaps://serveur ou ldapi://chemin%2Fdu%2Fsocket
                          un Active Directory ou un contrôleur Samba AD
   fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
@@ -406,7 +429,23 @@ Options de connexion
   Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
   Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
 
-Fenêtre
+)";
+#endif
+}
+
+} // namespace
+
+std::string UsageText() {
+    std::string usage = R"(Usage : concordix [ANNUAIRE] [options de connexion]
+        concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
+        concordix [ANNUAIRE] [options de connexion] --undo ID [--journal F] [--report F|-] [--apply]
+
+Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
+(Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
+
+)";
+    usage += ConnectionUsage();
+    usage += R"(Fenêtre
   --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
 
 Mode lot (aucune fenêtre)
@@ -463,6 +502,7 @@ Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- term
   -h, --help             affiche cette aide
   --version              affiche la version et la licence
 )";
+    return usage;
 }
 
 int ReadPasswordFile(const std::string& path, std::string& password) {
