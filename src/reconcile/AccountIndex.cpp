@@ -162,6 +162,18 @@ int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view s
                                    row.NewBirthDate == birthDate)) &&
                (row.BirthDate.empty() || birthDate.empty() || row.BirthDate == birthDate);
     };
+    // Names that are equal, or equal but for the case of A-Z, have equal
+    // simplified keys: a person whom no row matches by the keys matches no row
+    // at all, as most persons of a large file do, and costs one search.
+    const std::string surnameKey = SimplifiedKey(surname);
+    const std::string givenNamesKey = SimplifiedKey(givenNames);
+    const auto sameNames = [&](int o) {
+        return at(o).SurnameKey == surnameKey && at(o).GivenNamesKey == givenNamesKey;
+    };
+    const int simplified = Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
+    if (simplified < 0) {
+        return -1;
+    }
     const int exact = Get(Exact, HashPair(surname, givenNames, false), [&](int o) {
         return at(o).Surname == surname && at(o).GivenNames == givenNames;
     });
@@ -174,14 +186,7 @@ int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view s
     if (const int row = folded < 0 ? -1 : FirstUsable(FoldedChains, folded, usable); row >= 0) {
         return row;
     }
-    const std::string surnameKey = SimplifiedKey(surname);
-    const std::string givenNamesKey = SimplifiedKey(givenNames);
-    const auto sameNames = [&](int o) {
-        return at(o).SurnameKey == surnameKey && at(o).GivenNamesKey == givenNamesKey;
-    };
-    const int simplified = Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
-    if (const int row = simplified < 0 ? -1 : FirstUsable(SimplifiedChains, simplified, usable);
-        row >= 0) {
+    if (const int row = FirstUsable(SimplifiedChains, simplified, usable); row >= 0) {
         return row;
     }
     // No row can be this person's own: the first row that matches, as
