@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "system/PageMemory.h"
 #include "text/Windows1252.h"
 
 TWorkState::TWorkState(TUserInterface& ui) : Ui(ui), UsersHint("Aucun nom") {
@@ -13,6 +14,7 @@ TWorkState::TWorkState(TUserInterface& ui) : Ui(ui), UsersHint("Aucun nom") {
 
 void TWorkState::ReserveAccounts(std::size_t count) {
     AccountRows.reserve(count);
+    AdviseHugePages(AccountRows.data(), AccountRows.capacity() * sizeof(TAccountRow));
 }
 
 int TWorkState::AddAccount(std::string login, std::string surname, std::string givenNames,
