@@ -4,16 +4,17 @@
 #include "reconcile/PersonList.h"
 
 #include <limits>
-#include <stdexcept>
+#include <new>
 
 #include "system/PageMemory.h"
 
 namespace {
 
 std::uint32_t TextSize(std::string_view text) {
-    // A text of 4 GiB would need a line of 4 GiB: refused rather than cut.
+    // A text of 4 GiB would need a line of 4 GiB: refused as more than
+    // memory can hold (the import then leaves the lists as they were), never cut.
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("nom de plus de 4 Gio");
+        throw std::bad_alloc();
     }
     return static_cast<std::uint32_t>(text.size());
 }
