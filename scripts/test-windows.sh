@@ -170,11 +170,24 @@ window_of() { # the first window whose title matches, waited for (tenths of a se
   done
   echo "$id"
 }
-press() { # a key in the window whose title matches
+gone() { # whether no window whose title matches is shown, waited for up to 5 s
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+answer() { # a key in the box whose title matches, again while the box stays (a key lost)
   local id
   id=$(window_of "$1")
   [ -n "$id" ] || return 1
-  xdotool windowactivate --sync "$id" key "$2"
+  for _ in 1 2 3 4 5 6; do
+    xdotool windowactivate --sync "$id" key "$2" 2>/dev/null || true
+    gone "$1" && return 0
+    id=$(window_of "$1" 10)
+    [ -n "$id" ] || return 0
+  done
+  return 1
 }
 shown_windows() { # the titles on the screen, for a failure's message
   local id titles=()
@@ -208,14 +221,14 @@ cp -r "$top/demo" "$work/window/demo"
 (cd "$work/window" && wine "$windows_program" 'demo\annuaire-demo.ldif' --open 'demo\eleves.csv' \
   >"$work/window.out" 2>&1) &
 window_pid=$!
-if ! press "Choix de l'encodage" Return; then
-  fail "fenêtre : pas de choix de l'encodage ; $(shown_windows)"
+if ! answer "Choix de l'encodage" Return; then
+  fail "fenêtre : le choix de l'encodage n'est pas venu, ou n'a pas été fermé ; $(shown_windows)"
 elif ! main=$(window_of "Correction des noms") || [ -z "$main" ]; then
   fail "fenêtre : pas de fenêtre principale ; $(shown_windows)"
 elif ! click_until 226 458 confirmation_shown; then
   fail "fenêtre : pas de confirmation après « Effectuer les changements » ; $(shown_windows)"
-elif ! press "^Confirmation$" Return || ! press "^Concordix$" Return; then
-  fail "fenêtre : pas de bilan après « Oui » ; $(shown_windows)"
+elif ! answer "^Confirmation$" Return || ! answer "^Concordix$" Return; then
+  fail "fenêtre : la confirmation ou le bilan n'a pas été fermé ; $(shown_windows)"
 elif ! click_until 455 458 window_closed; then
   fail "fenêtre : toujours ouverte après « Quitter » ; $(shown_windows)"
 elif cmp -s "$work/applied.ldif" "$work/window/$demo"; then
