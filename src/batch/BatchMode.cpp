@@ -186,23 +186,9 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     TWorkState state(ui);
-    bool readFailed = false;
-    std::vector<TAccountRecord> records = LoadAccountRecords(
-        *database,
-        [&](const std::string& message, int code) {
-            ui.ShowMessage(message + "\n" + SystemErrorText(code));
-            readFailed = true;
-        },
-        [&](std::size_t done, std::size_t total, const std::string& login) {
-            return ui.ShowProgress({TProgress::TKind::Enumeration, done, total, login});
-        });
-    ui.EndProgress();
-    if (readFailed) {
+    if (!LoadAccountRows(state, *database, ui)) {
         return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
     }
-    state.ReserveAccounts(records.size());
-    state.AddAccounts(std::move(records));
-    std::vector<TAccountRecord>().swap(records); // the rows hold them now
 
     // The person file, as "Ouvrir" reads it. Every message an import shows is
     // a failure that left the lists as they were.

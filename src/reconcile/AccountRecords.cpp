@@ -62,19 +62,22 @@ TRecordSink KeepIn(std::vector<TAccountRecord>& records) {
 }
 
 // The walk reporting a failure in a message box and its progress through the
-// user interface.
-void ReadShowingProgress(TAccountDatabase& database, TUserInterface& ui,
+// user interface; false when a failure was reported.
+bool ReadShowingProgress(TAccountDatabase& database, TUserInterface& ui,
                          const TRecordSink& onRecord) {
+    bool failed = false;
     ReadAccountRecords(
         database,
-        [&ui](const std::string& message, int code) {
+        [&ui, &failed](const std::string& message, int code) {
             ui.ShowMessage(message + "\n" + SystemErrorText(code));
+            failed = true;
         },
         [&ui](std::size_t done, std::size_t total, const std::string& login) {
             return ui.ShowProgress({TProgress::TKind::Enumeration, done, total, login});
         },
         onRecord);
     ui.EndProgress();
+    return !failed;
 }
 
 } // namespace
@@ -93,9 +96,9 @@ std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database, TUser
     return records;
 }
 
-void LoadAccountRows(TWorkState& state, TAccountDatabase& database, TUserInterface& ui) {
+bool LoadAccountRows(TWorkState& state, TAccountDatabase& database, TUserInterface& ui) {
     bool roomMade = false;
-    ReadShowingProgress(database, ui, [&](TAccountRecord& record, std::size_t announced) {
+    return ReadShowingProgress(database, ui, [&](TAccountRecord& record, std::size_t announced) {
         if (!roomMade) {
             state.ReserveAccounts(state.Accounts().size() + RoomAhead(announced));
             roomMade = true;

@@ -50,5 +50,6 @@ std::vector<TAccountRecord> LoadAccountRecords(TAccountDatabase& database, TUser
 
 // The same records, reported the same way, added to the account list of
 // `state` as they are read (no list of them is kept), room made for them
-// all at the first.
-void LoadAccountRows(TWorkState& state, TAccountDatabase& database, TUserInterface& ui);
+// all at the first. False when a failure stopped the reading (the accounts
+// read before it are in the list).
+bool LoadAccountRows(TWorkState& state, TAccountDatabase& database, TUserInterface& ui);

@@ -88,12 +88,6 @@ void TPersonList::RemoveFlagged(const std::vector<bool>& removed) {
     Rows.resize(kept);
 }
 
-void TPersonList::Truncate(std::size_t count) {
-    if (count < Rows.size()) {
-        Rows.resize(count);
-    }
-}
-
 void TPersonList::Reorder(const std::vector<std::uint32_t>& order) {
     // A new list written in order: walking the permutation's cycles in
     // place would jump about the list at every step.

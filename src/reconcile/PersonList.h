@@ -43,8 +43,6 @@ public:
     void clear();
     // Keeps the rows whose `removed` flag is false, in their order.
     void RemoveFlagged(const std::vector<bool>& removed);
-    // Keeps only the rows before `count`.
-    void Truncate(std::size_t count);
     // Row i takes the person of row order[i]; `order` is a permutation.
     void Reorder(const std::vector<std::uint32_t>& order);
 

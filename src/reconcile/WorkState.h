@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,9 +33,6 @@ public:
     // Appends a free row with the grey mark; returns its index.
     int AddAccount(std::string login, std::string surname, std::string givenNames,
                    std::string birthDate);
-    // Any records with Login, Surname, GivenNames and BirthDate members,
-    // whose texts the rows take.
-    template <class Records> TChangeReport AddAccounts(Records&& records);
 
     // --- Marks, counters, person counts ---
     // Recounts the marks and rewrites the four counter texts.
@@ -155,14 +151,3 @@ private:
     TChangeReport EndPairingCommand(TChangeReport& report, std::string_view found, long long count,
                                     long long datesDiffer, const std::string& more = {});
 };
-
-template <class Records> TChangeReport TWorkState::AddAccounts(Records&& records) {
-    static_assert(!std::is_lvalue_reference_v<Records>, "the records' texts are taken");
-    TChangeReport report;
-    for (auto& record : records) {
-        const int row = AddAccount(std::move(record.Login), std::move(record.Surname),
-                                   std::move(record.GivenNames), std::move(record.BirthDate));
-        report.AccountEdits.push_back({TRowEdit::Insert, row});
-    }
-    return report;
-}
