@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
@@ -294,6 +295,69 @@ TEST(XMLParserTest, ListsOfEverySizeKeepTheirChildrenAcrossLoads) {
             }
         }
     }
+}
+
+// A loaded tree takes the model's changes like a built one: its lists are
+// made at their exact size, a single child held in place of an array, its
+// texts in the file's bytes.
+TEST(XMLParserTest, LoadedTreeTakesChanges) {
+    TXMLDoc doc;
+    ASSERT_EQ(
+        Load(doc, "<r><a>x &amp; y</a><b>plain</b><c/><d><e/><f/><g/></d><?pi data?></r>").result,
+        0);
+    TXMLNode* root = doc.Nodes().Items(0);
+    TXMLNode* a = root->ChildAt(0);
+    TXMLNode* b = root->ChildAt(1);
+    TXMLNode* c = root->ChildAt(2);
+    TXMLNode* d = root->ChildAt(3);
+
+    // A text's name and value are set apart, whether the file gave one text
+    // or two.
+    a->ChildAt(0)->SetName("z");
+    EXPECT_EQ(a->ChildAt(0)->Name(), "z");
+    EXPECT_EQ(a->ChildAt(0)->Value(), "x &amp; y");
+    b->ChildAt(0)->SetName("other");
+    EXPECT_EQ(b->ChildAt(0)->Name(), "other");
+    EXPECT_EQ(b->ChildAt(0)->Value(), "plain");
+    b->ChildAt(0)->SetValue(" 1 &lt; 2 ");
+    EXPECT_EQ(b->ChildAt(0)->Name(), "1 < 2");
+    EXPECT_EQ(b->ChildAt(0)->Value(), "1 &lt; 2");
+    TXMLNode* instruction = root->ChildAt(4);
+    instruction->SetName("target");
+    EXPECT_EQ(instruction->Value(), "data") << "a new target keeps the data";
+
+    // Lists of one child, of none and of just their size grow.
+    const struct {
+        TXMLNode* parent;
+        int count;
+    } lists[] = {{a, 1}, {c, 0}, {d, 3}, {root, 5}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(std::string(list.parent->Name()));
+        std::vector<TXMLNode*> before;
+        for (int i = 0; i < list.count; ++i) {
+            before.push_back(list.parent->ChildAt(i));
+        }
+        for (int added = 1; added <= 9; ++added) {
+            TXMLNode* child = list.parent->AddChild(nkElement);
+            child->SetName("n" + std::to_string(added));
+            EXPECT_EQ(child->OwnerList(), list.parent->Children());
+        }
+        ASSERT_EQ(list.parent->ChildCount(), list.count + 9);
+        for (int i = 0; i < list.count; ++i) {
+            EXPECT_EQ(list.parent->ChildAt(i), before[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(list.parent->ChildAt(list.count + 8)->Name(), "n9");
+        EXPECT_EQ(list.parent->Children()->Owner(), list.parent);
+    }
+    d->Children()->Delete(1);
+    ASSERT_EQ(d->ChildCount(), 11);
+    EXPECT_EQ(d->ChildAt(1)->Name(), "g");
+
+    TXMLNode* deep = d->ChildAt(0)->AddChild(nkElement)->AddChild(nkText);
+    deep->SetValue("&#65;");
+    EXPECT_EQ(GetNodeText(d->ChildAt(0)->ChildAt(0), false), "A");
+    EXPECT_EQ(c->Attributes()->Add("k", "v"), 0);
+    EXPECT_EQ(root->ChildAt(2)->Attributes()->Items(0)->Value(), "v");
 }
 
 TEST(XMLParserTest, BlankCharacterDataMakesNoNode) {

@@ -4,7 +4,6 @@
 #include "xml/XMLArena.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -72,30 +71,6 @@ void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
     return result;
 }
 
-namespace {
-
-std::size_t PowerOfTwoIndex(std::size_t capacity) {
-    return static_cast<std::size_t>(std::countr_zero(capacity));
-}
-
-} // namespace
-
-void** TXMLArena::AllocatePointers(std::size_t capacity) {
-    void**& free = freePointers_[PowerOfTwoIndex(capacity)];
-    if (free != nullptr) {
-        void** items = free;
-        free = static_cast<void**>(items[0]);
-        return items;
-    }
-    return static_cast<void**>(Allocate(sizeof(void*) * capacity, alignof(void*)));
-}
-
-void TXMLArena::FreePointers(void** items, std::size_t capacity) {
-    void**& free = freePointers_[PowerOfTwoIndex(capacity)];
-    items[0] = free;
-    free = items;
-}
-
 std::string_view TXMLArena::Store(std::string_view bytes) {
     if (bytes.empty()) {
         return {};
@@ -106,7 +81,6 @@ std::string_view TXMLArena::Store(std::string_view bytes) {
 }
 
 void TXMLArena::Reset() {
-    freePointers_.fill(nullptr);
     current_ = 0;
     next_ = nullptr;
     left_ = 0;

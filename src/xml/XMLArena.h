@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -30,11 +30,10 @@ public:
         return ::new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 
-    // Room for `capacity` pointers, a power of two: an array outgrown
-    // before, handed back with FreePointers, or new room. A tree's lists
-    // grow alike, so each list's outgrown arrays serve the next one.
-    void** AllocatePointers(std::size_t capacity);
-    void FreePointers(void** items, std::size_t capacity);
+    // Room for `count` pointers, not initialised.
+    template <class T> T** NewPointers(std::size_t count) {
+        return static_cast<T**>(Allocate(sizeof(T*) * count, alignof(T*)));
+    }
 
     // A copy of the bytes that lives as long as the arena.
     std::string_view Store(std::string_view bytes);
@@ -66,40 +65,46 @@ private:
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t nextBlockSize_ = 4096;
-    // The outgrown arrays of 2^i pointers, each holding the next in its
-    // first pointer.
-    std::array<void**, 32> freePointers_{};
 };
 
 // An array of pointers in an arena: constant-time count and index, appends at
-// the end. Growing leaves the old array behind in the arena.
+// the end. A single item is held in place of the array's address, since most
+// elements of an export hold one text; growing leaves the old array behind in
+// the arena.
 template <class T> class TXMLArenaArray {
 public:
+    TXMLArenaArray() : capacity_(0), mark_(0) {}
+    TXMLArenaArray(const TXMLArenaArray&) = delete;
+    TXMLArenaArray& operator=(const TXMLArenaArray&) = delete;
+
     int Count() const { return count_; }
-    T* At(int index) const { return items_[index]; }
+    T* At(int index) const { return Slots()[index]; }
 
     int Append(TXMLArena& arena, T* item) {
-        if (count_ == capacity_) {
-            const int grown = capacity_ == 0 ? 1 : capacity_ * 2;
-            auto** larger =
-                reinterpret_cast<T**>(arena.AllocatePointers(static_cast<std::size_t>(grown)));
-            for (int i = 0; i < count_; ++i) {
-                larger[i] = items_[i];
-            }
-            if (items_ != nullptr) {
-                arena.FreePointers(reinterpret_cast<void**>(items_),
-                                   static_cast<std::size_t>(capacity_));
-            }
-            items_ = larger;
-            capacity_ = grown;
+        if (static_cast<std::uint32_t>(count_) == capacity_) {
+            Grow(arena, capacity_ == 0 ? 1 : capacity_ * 2);
         }
-        items_[count_] = item;
+        Slots()[count_] = item;
         return count_++;
     }
 
+    // Takes the `count` items at once, in an array of just that size; the
+    // list is empty before.
+    void Assign(TXMLArena& arena, T* const* items, int count) {
+        if (count > 1) {
+            items_ = arena.NewPointers<T>(static_cast<std::size_t>(count));
+        }
+        capacity_ = static_cast<std::uint32_t>(count);
+        count_ = count;
+        for (int i = 0; i < count; ++i) {
+            Slots()[i] = items[i];
+        }
+    }
+
     void Remove(int index) {
+        T** slots = Slots();
         for (int i = index + 1; i < count_; ++i) {
-            items_[i - 1] = items_[i];
+            slots[i - 1] = slots[i];
         }
         --count_;
     }
@@ -111,8 +116,32 @@ public:
         capacity_ = 0;
     }
 
+    // One bit its holder may use for its own purpose.
+    bool Marked() const { return mark_ != 0; }
+    void Mark() { mark_ = 1; }
+
 private:
-    T** items_ = nullptr;
+    T** Slots() { return capacity_ <= 1 ? &single_ : items_; }
+    T* const* Slots() const { return capacity_ <= 1 ? &single_ : items_; }
+
+    void Grow(TXMLArena& arena, std::uint32_t grown) {
+        if (grown == 1) {
+            capacity_ = 1;
+            return;
+        }
+        T** larger = arena.NewPointers<T>(grown);
+        for (int i = 0; i < count_; ++i) {
+            larger[i] = Slots()[i];
+        }
+        items_ = larger;
+        capacity_ = grown;
+    }
+
+    union {
+        T** items_ = nullptr; // more than one
+        T* single_;           // capacity of one
+    };
     int count_ = 0;
-    int capacity_ = 0;
+    std::uint32_t capacity_ : 31;
+    std::uint32_t mark_ : 1;
 };

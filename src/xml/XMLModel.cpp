@@ -10,12 +10,16 @@
 #include "text/Windows1252.h"
 #include "xml/XMLNames.h"
 
-// Most elements have no attribute: their list is made when first asked for.
-struct TXMLNode::Element : TXMLNode {
-    explicit Element(TXMLNodes& list) : TXMLNode(nkElement, list), children_(list.Arena(), this) {}
-    TXMLNodes children_;
+// An element is the list of its children as well, which gives the list its
+// owner without a pointer; most elements have no attribute, so that list is
+// made when first asked for.
+struct TXMLNode::Element : TXMLNode, TXMLNodes {
+    explicit Element(TXMLNodes& list) : TXMLNode(nkElement, list) {}
     TXMLAttributes* attributes_ = nullptr;
 };
+
+// A large export makes a million elements and as many texts.
+static_assert(sizeof(void*) != 8 || sizeof(TXMLNode) == 24);
 
 bool IsValidName(std::string_view s) {
     if (s.empty() || !IsNameStartByte(s[0])) {
@@ -52,10 +56,34 @@ void TXMLAttributes::Delete(int index) {
     }
 }
 
+TXMLNode* TXMLNodes::Owner() const {
+    if (IsTopLevel()) {
+        return nullptr;
+    }
+    // Every list but the top level is an element's own (TXMLNode::Element).
+    return static_cast<TXMLNode::Element*>(const_cast<TXMLNodes*>(this));
+}
+
+TXMLArena& TXMLNodes::Arena() const {
+    const TXMLNodes* list = this;
+    while (!list->IsTopLevel()) {
+        list = list->Owner()->OwnerList();
+    }
+    return *static_cast<const TopLevel*>(list)->arena_;
+}
+
+TXMLNode* TXMLNodes::NewNode(TXMLArena& arena, TXMLNodeKind kind) {
+    static_assert(sizeof(void*) != 8 || sizeof(TXMLNode::Element) == 48);
+    if (kind == nkElement) {
+        return arena.New<TXMLNode::Element>(*this);
+    }
+    return arena.New<TXMLNode>(kind, *this);
+}
+
 TXMLNode* TXMLNodes::Add(TXMLNodeKind kind) {
-    TXMLNode* node = kind == nkElement ? arena_->New<TXMLNode::Element>(*this)
-                                       : arena_->New<TXMLNode>(kind, *this);
-    items_.Append(*arena_, node);
+    TXMLArena& arena = Arena();
+    TXMLNode* node = NewNode(arena, kind);
+    items_.Append(arena, node);
     return node;
 }
 
@@ -66,49 +94,58 @@ void TXMLNodes::Delete(int index) {
 }
 
 TXMLNode::Element* TXMLNode::AsElement() const {
-    // Every element node is made as an Element (TXMLNodes::Add).
+    // Every element node is made as an Element (TXMLNodes::NewNode).
     return kind_ == nkElement ? static_cast<Element*>(const_cast<TXMLNode*>(this)) : nullptr;
+}
+
+TXMLAttributes& TXMLNode::AttributesIn(TXMLArena& arena) {
+    Element* element = AsElement();
+    if (element->attributes_ == nullptr) {
+        element->attributes_ = arena.New<TXMLAttributes>(arena);
+    }
+    return *element->attributes_;
 }
 
 TXMLAttributes* TXMLNode::Attributes() const {
     Element* element = AsElement();
-    if (element == nullptr) {
-        return nullptr;
-    }
-    if (element->attributes_ == nullptr) {
-        element->attributes_ = ownerList_->Arena().New<TXMLAttributes>(ownerList_->Arena());
-    }
-    return element->attributes_;
+    return element ? &element->AttributesIn(ownerList_->Arena()) : nullptr;
 }
 
 TXMLNodes* TXMLNode::Children() const {
-    Element* element = AsElement();
-    return element ? &element->children_ : nullptr;
+    return AsElement();
 }
 
 int TXMLNode::ChildCount() const {
     const Element* element = AsElement();
-    return element ? element->children_.Count() : 0;
+    return element ? element->Count() : 0;
 }
 
 TXMLNode* TXMLNode::ChildAt(int index) const {
     const Element* element = AsElement();
-    if (element == nullptr || index < 0 || index >= element->children_.Count()) {
+    if (element == nullptr || index < 0 || index >= element->Count()) {
         return nullptr;
     }
-    return element->children_.Items(index);
+    return element->Items(index);
 }
 
 TXMLNode* TXMLNode::AddChild(TXMLNodeKind childKind) {
     Element* element = AsElement();
-    return element ? element->children_.Add(childKind) : nullptr;
+    return element ? element->Add(childKind) : nullptr;
 }
 
-void TXMLNode::SetName(std::string_view s) {
-    if (s == Name()) {
+void TXMLNode::AssignTexts(TXMLArena& arena, std::string_view name, std::string_view value) {
+    const bool oneText = kind_ == nkText ? value == name : value.empty();
+    if (oneText) {
+        AssignOneText(name);
         return;
     }
-    switch (kind_) {
+    texts_ = arena.New<Texts>(Texts{name, value});
+    size_ = 0;
+    hasValue_ = true;
+}
+
+void TXMLNode::CheckName(TXMLNodeKind kind, std::string_view s) {
+    switch (kind) {
     case nkProcessingInstruction:
         if (!IsValidName(s) || SameTextAscii(s, "xml")) {
             throw EXMLException("Processing Instruction target name is not valid.");
@@ -128,7 +165,15 @@ void TXMLNode::SetName(std::string_view s) {
     case nkText:
         break;
     }
-    SetNameDirect(s);
+}
+
+void TXMLNode::SetName(std::string_view s) {
+    if (s == Name()) {
+        return;
+    }
+    CheckName(kind_, s);
+    TXMLArena& arena = ownerList_->Arena();
+    AssignTexts(arena, arena.Store(s), Value());
 }
 
 namespace {
@@ -230,29 +275,31 @@ std::size_t DecodeReferences(std::string_view rest, char* out) {
 
 } // namespace
 
-void TXMLNode::SetValue(std::string_view s) {
-    if (s == Value()) {
-        return;
-    }
-    if (kind_ == nkProcessingInstruction) {
-        SetValueDirect(s);
-        return;
-    }
-    if (kind_ != nkText) {
-        return;
-    }
-    const std::string_view raw = Trim(s);
-    TXMLArena& arena = ownerList_->Arena();
+void TXMLNode::AssignCharacterData(TXMLArena& arena, std::string_view raw) {
     if (raw.find('&') == std::string_view::npos) {
-        // Nothing to decode: both texts share one copy.
-        AssignValue(arena.Store(raw));
-        AssignName(Value());
+        AssignOneText(raw); // its value is its name
         return;
     }
     auto* decoded = static_cast<char*>(arena.Allocate(raw.size(), 1));
     const std::size_t length = DecodeReferences(raw, decoded);
-    AssignName(Trim(std::string_view(decoded, length)));
-    AssignValue(arena.Store(raw));
+    AssignTexts(arena, Trim(std::string_view(decoded, length)), raw);
+}
+
+void TXMLNode::SetValue(std::string_view s) {
+    if (s == Value()) {
+        return;
+    }
+    if (kind_ != nkProcessingInstruction && kind_ != nkText) {
+        return;
+    }
+    TXMLArena& arena = ownerList_->Arena();
+    if (kind_ == nkProcessingInstruction) {
+        AssignTexts(arena, Name(), arena.Store(s));
+        return;
+    }
+    // A failed decoding leaves only the copy behind in the arena.
+    const std::string_view raw = Trim(s);
+    AssignCharacterData(arena, arena.Store(raw));
 }
 
 void TXMLDeclaration::SetVersion(std::string_view s) {

@@ -109,7 +109,7 @@ const char* const QuoteMissing = "Missing quote for an attribute's value.";
 
 } // namespace
 
-TXMLDoc::TXMLDoc() : nodes_(arena_, nullptr) {
+TXMLDoc::TXMLDoc() : nodes_(arena_) {
     Clear();
 }
 
@@ -119,9 +119,9 @@ void TXMLDoc::Clear() {
     cursor_ = nullptr;
     bufferSize_ = 0;
     declaration_.Clear();
-    std::string().swap(content_);
+    content_.clear(); // its room kept for the next file, as the arena's
     nodes_.Clear();
-    recentNames_.fill({});
+    openChildren_.clear();
     arena_.Reset();
 }
 
@@ -206,20 +206,15 @@ void TXMLDoc::PrepareBuffer() {
     cursor_ = buffer_;
 }
 
-std::string_view TXMLDoc::StoreElementName(std::string_view name) {
-    // An export repeats a few dozen tag names a million times: keep one copy
-    // of each recent one.
-    const std::size_t slot = (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
-                              static_cast<unsigned char>(name.back())) %
-                             recentNames_.size();
-    if (recentNames_[slot] != name) {
-        recentNames_[slot] = arena_.Store(name);
-    }
-    return recentNames_[slot];
-}
-
 TXMLNode* TXMLDoc::AddNode(TXMLNode* parent, TXMLNodeKind kind) {
-    return parent ? parent->AddChild(kind) : nodes_.Add(kind);
+    if (parent == nullptr) {
+        TXMLNode* node = nodes_.NewNode(arena_, kind);
+        nodes_.items_.Append(arena_, node);
+        return node;
+    }
+    TXMLNode* node = parent->Children()->NewNode(arena_, kind);
+    openChildren_.push_back(node);
+    return node;
 }
 
 void TXMLDoc::Parse() {
@@ -257,7 +252,6 @@ void TXMLDoc::Parse() {
     buffer_ = nullptr;
     textEnd_ = nullptr;
     cursor_ = nullptr;
-    std::string().swap(content_);
 }
 
 void TXMLDoc::ParseDeclaration() {
@@ -348,7 +342,7 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
         Error("Invalid element name.");
     }
     TXMLNode* node = AddNode(parent, nkElement);
-    node->AssignName(StoreElementName(tagName));
+    node->AssignOneText(tagName);
     ParseAttributes(node);
     if (ContinuesWith(cursor_, textEnd_, "/>")) {
         cursor_ += 2;
@@ -359,6 +353,7 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
     }
     ++cursor_;
     const std::string_view name = node->Name();
+    const std::size_t firstChild = openChildren_.size();
     while (cursor_ != textEnd_) {
         if (*cursor_ != '<') {
             ParseText(node);
@@ -371,6 +366,9 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
                 cursor_ = afterName;
                 SkipBlanksCountingLines(cursor_, line_);
                 ++cursor_;
+                node->Children()->Assign(arena_, openChildren_.data() + firstChild,
+                                         static_cast<int>(openChildren_.size() - firstChild));
+                openChildren_.resize(firstChild);
                 return;
             }
             ParseElement(node, depth + 1);
@@ -393,6 +391,19 @@ void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {
 
 // Up to this many attributes, a new name is checked against each.
 constexpr int LinearAttributeCheck = 8;
+
+namespace {
+
+bool HasAttribute(const TXMLAttributes& attributes, std::string_view name) {
+    for (int i = 0; i < attributes.Count(); ++i) {
+        if (attributes.Items(i)->Name() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 // An open-addressing table of the element's attribute indexes, by name, at
 // most half full; false when `name` is already there. The names the list
@@ -442,21 +453,16 @@ void TXMLDoc::ParseAttributes(TXMLNode* node) {
             Error(QuoteMissing);
         }
         const std::string_view value(cursor_, static_cast<std::size_t>(close - cursor_));
-        TXMLAttributes& attributes = *node->Attributes();
-        if (attributes.Count() < LinearAttributeCheck) {
-            try {
-                attributes.Add(name, value);
-            } catch (const EXMLException& error) {
-                Error(error.what());
-            }
-        } else {
-            // Past a few attributes the names go into a hash table, so that
-            // an element with thousands of them costs no more than their count.
-            if (!AddAttributeName(attributes, name)) {
-                Error("Attribute " + std::string(name) + " already used.");
-            }
-            attributes.AddNew(name, value);
+        TXMLAttributes& attributes = node->AttributesIn(arena_);
+        // Past a few attributes the names go into a hash table, so that an
+        // element with thousands of them costs no more than their count.
+        const bool used = attributes.Count() < LinearAttributeCheck
+                              ? HasAttribute(attributes, name)
+                              : !AddAttributeName(attributes, name);
+        if (used) {
+            Error("Attribute " + std::string(name) + " already used.");
         }
+        attributes.AddDirect(name, value);
         cursor_ = close + 1;
     }
 }
@@ -466,11 +472,12 @@ void TXMLDoc::ParseText(TXMLNode* parent) {
     if (end == cursor_) {
         return;
     }
-    const std::string_view bytes(cursor_, static_cast<std::size_t>(end - cursor_));
-    if (!Trim(bytes).empty()) {
-        TXMLNode* text = parent->AddChild(nkText);
+    const std::string_view raw =
+        Trim(std::string_view(cursor_, static_cast<std::size_t>(end - cursor_)));
+    if (!raw.empty()) {
+        TXMLNode* text = AddNode(parent, nkText);
         try {
-            text->SetValue(bytes);
+            text->AssignCharacterData(arena_, raw);
         } catch (const EXMLException& error) {
             Error(error.what());
         } catch (const EConvertError& error) {
@@ -487,12 +494,13 @@ void TXMLDoc::ParseComment(TXMLNode* parent) {
     if (close == textEnd_) {
         ErrorFmt("<!--", "-->");
     }
-    TXMLNode* comment = AddNode(parent, nkComment);
+    const std::string_view text(cursor_, static_cast<std::size_t>(close - cursor_));
     try {
-        comment->SetName(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
+        TXMLNode::CheckName(nkComment, text);
     } catch (const EXMLException& error) {
         Error(error.what());
     }
+    AddNode(parent, nkComment)->AssignOneText(text);
     cursor_ = close + 3;
 }
 
@@ -503,7 +511,7 @@ void TXMLDoc::ParseCData(TXMLNode* parent) {
         ErrorFmt("<![CDATA[", "]]>");
     }
     AddNode(parent, nkCData)
-        ->SetNameDirect(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
+        ->AssignOneText(std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
     cursor_ = close + 3;
 }
 
@@ -524,9 +532,8 @@ void TXMLDoc::ParseProcessingInstruction(TXMLNode* parent) {
     if (close == textEnd_) {
         ErrorFmt("<?", "?>");
     }
-    TXMLNode* instruction = AddNode(parent, nkProcessingInstruction);
-    instruction->SetNameDirect(target);
-    instruction->SetValueDirect(
-        std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
+    AddNode(parent, nkProcessingInstruction)
+        ->AssignTexts(arena_, target,
+                      std::string_view(cursor_, static_cast<std::size_t>(close - cursor_)));
     cursor_ = close + 2;
 }

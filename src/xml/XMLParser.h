@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,10 +14,11 @@
 // An XML document read into memory: a single-byte tree, bytes exactly as in
 // the file (no character set applied), with English error messages.
 //
-// Texts of the tree (names, values) are views into the document's arena:
-// they stay valid until the document is cleared, reloaded or destroyed.
-// Nodes are made by the lists that hold them (TXMLNodes::Add,
-// TXMLNode::AddChild) and belong to the document of that list.
+// Texts of the tree (names, values) are views into the file's bytes, which
+// the document keeps, or into its arena: they stay valid until the document
+// is cleared, reloaded or destroyed. Nodes are made by the lists that hold
+// them (TXMLNodes::Add, TXMLNode::AddChild) and belong to the document of
+// that list.
 
 // The unit's error: message only.
 class EXMLException : public std::runtime_error {
@@ -80,6 +80,12 @@ public:
     void Clear() { items_.Clear(); }
 
 private:
+    friend class TXMLDoc;
+    // For the parser: texts that already live as long as the document.
+    void AddDirect(std::string_view name, std::string_view value) {
+        items_.Append(*arena_, arena_->New<TXMLAttribute>(name, value));
+    }
+
     TXMLArena* arena_;
     TXMLArenaArray<TXMLAttribute> items_;
 };
@@ -88,12 +94,11 @@ class TXMLNode;
 
 class TXMLNodes {
 public:
-    TXMLNodes(TXMLArena& memory, TXMLNode* ownerNode) : arena_(&memory), owner_(ownerNode) {}
     TXMLNodes(const TXMLNodes&) = delete;
     TXMLNodes& operator=(const TXMLNodes&) = delete;
 
     // The element whose children these are; none for a document's top level.
-    TXMLNode* Owner() const { return owner_; }
+    TXMLNode* Owner() const;
     int Count() const { return items_.Count(); }
     // The caller keeps `index` in 0 .. Count() - 1.
     TXMLNode* Items(int index) const { return items_.At(index); }
@@ -103,12 +108,33 @@ public:
     void Delete(int index);
     void Clear() { items_.Clear(); }
 
-    TXMLArena& Arena() const { return *arena_; }
+    // The memory of the list's document, found at its top level.
+    TXMLArena& Arena() const;
 
 private:
-    TXMLArena* arena_;
-    TXMLNode* owner_;
+    friend class TXMLNode;
+    friend class TXMLDoc;
+    // The document's top-level list, which holds where its memory is.
+    struct TopLevel;
+
+    // A list is the child list of an element, unless it is marked as the
+    // top level of its document.
+    TXMLNodes() = default;
+    bool IsTopLevel() const { return items_.Marked(); }
+    // For the parser: a node that will belong to this list, made in
+    // `arena`, and the list's nodes all at once.
+    TXMLNode* NewNode(TXMLArena& arena, TXMLNodeKind kind);
+    void Assign(TXMLArena& arena, TXMLNode* const* nodes, int count) {
+        items_.Assign(arena, nodes, count);
+    }
+
+    // Not even an owner: an element is its own child list (TXMLNode::Element).
     TXMLArenaArray<TXMLNode> items_;
+};
+
+struct TXMLNodes::TopLevel : TXMLNodes {
+    explicit TopLevel(TXMLArena& memory) : arena_(&memory) { items_.Mark(); }
+    TXMLArena* arena_;
 };
 
 class TXMLNode {
@@ -119,10 +145,17 @@ public:
     TXMLNodeKind Kind() const { return kind_; }
     // Element: tag name. Comment, CDATA: the text as written. Text: the
     // character data decoded and trimmed. Processing instruction: target.
-    std::string_view Name() const { return {nameData_, nameSize_}; }
+    std::string_view Name() const {
+        return hasValue_ ? texts_->name : std::string_view(bytes_, size_);
+    }
     // Text: the character data as written, trimmed. Processing instruction:
     // its data. Empty for the other kinds.
-    std::string_view Value() const { return {valueData_, valueSize_}; }
+    std::string_view Value() const {
+        if (hasValue_) {
+            return texts_->value;
+        }
+        return kind_ == nkText ? Name() : std::string_view();
+    }
     TXMLNodes* OwnerList() const { return ownerList_; }
     // Elements only; none for the other kinds.
     TXMLAttributes* Attributes() const;
@@ -145,30 +178,42 @@ private:
     friend class TXMLArena;
     // An element node with its lists, in one piece of the arena.
     struct Element;
+    // The two texts of a node whose value is neither empty nor its name.
+    struct Texts {
+        std::string_view name;
+        std::string_view value;
+    };
 
-    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list) : ownerList_(&list), kind_(nodeKind) {}
+    TXMLNode(TXMLNodeKind nodeKind, TXMLNodes& list)
+        : ownerList_(&list), kind_(nodeKind), hasValue_(false) {}
     Element* AsElement() const;
 
-    // For the parser, which stores what it read without the checks.
-    void SetNameDirect(std::string_view s) { AssignName(ownerList_->Arena().Store(s)); }
-    void SetValueDirect(std::string_view s) { AssignValue(ownerList_->Arena().Store(s)); }
-    // `s` already lives in the arena.
-    void AssignName(std::string_view s) {
-        nameData_ = s.data();
-        nameSize_ = static_cast<std::uint32_t>(s.size());
+    // Raises what SetName raises for `s` as the name of a node of `kind`.
+    static void CheckName(TXMLNodeKind kind, std::string_view s);
+    // `name` and `value` already live as long as the document. Most nodes
+    // hold one text: a text without references has its value for name, the
+    // other kinds mostly no value; only the others take a Texts.
+    void AssignTexts(TXMLArena& arena, std::string_view name, std::string_view value);
+    void AssignOneText(std::string_view name) {
+        bytes_ = name.data();
+        size_ = static_cast<std::uint32_t>(name.size());
+        hasValue_ = false;
     }
-    void AssignValue(std::string_view s) {
-        valueData_ = s.data();
-        valueSize_ = static_cast<std::uint32_t>(s.size());
-    }
+    // A text node's character data, trimmed, living as long as the
+    // document: its references decoded into the arena for the name.
+    void AssignCharacterData(TXMLArena& arena, std::string_view raw);
+    // For the parser: an attribute list made in `arena`.
+    TXMLAttributes& AttributesIn(TXMLArena& arena);
 
     // Packed: a large file makes a million nodes.
-    const char* nameData_ = nullptr;
-    const char* valueData_ = nullptr;
+    union {
+        const char* bytes_ = nullptr; // the name, without a value apart
+        const Texts* texts_;          // with a value apart
+    };
     TXMLNodes* ownerList_;
-    std::uint32_t nameSize_ = 0;
-    std::uint32_t valueSize_ = 0;
+    std::uint32_t size_ = 0;
     const TXMLNodeKind kind_;
+    bool hasValue_;
 };
 
 class TXMLDeclaration {
@@ -231,22 +276,24 @@ private:
     void ParseCData(TXMLNode* parent);
     void ParseProcessingInstruction(TXMLNode* parent);
     TXMLNode* AddNode(TXMLNode* parent, TXMLNodeKind kind);
-    std::string_view StoreElementName(std::string_view name);
 
     // Declared first: the lists below live in it.
     TXMLArena arena_;
     std::string fileName_;
     TXMLDeclaration declaration_;
-    TXMLNodes nodes_;
+    TXMLNodes::TopLevel nodes_;
     int line_ = 0;
-    // While parsing only: the file's bytes, whose terminating zero ends the
-    // text, and the cursor over them.
+    // The file's bytes, which the tree's texts point into; their terminating
+    // zero ends the text.
     std::string content_;
+    // While parsing only: the cursor over the bytes.
     const char* buffer_ = nullptr;
     const char* textEnd_ = nullptr;
     int bufferSize_ = 0;
     const char* cursor_ = nullptr;
-    std::array<std::string_view, 128> recentNames_;
+    // The children of the elements being read, each element's after its
+    // parent's: an element's list is made at its end tag, of just its size.
+    std::vector<TXMLNode*> openChildren_;
     // The element's attributes by name, once it has more than a few.
     std::vector<int> attributeSlots_;
 };
