@@ -57,13 +57,22 @@ void TXMLArena::NextBlock(std::size_t size, std::size_t alignment) {
     left_ = blocks_[at].size_;
 }
 
+namespace {
+
+// The bytes that bring `address` up to a multiple of `alignment`, a power of
+// two: a mask, where a remainder would cost two divisions a node.
+std::size_t PaddingFor(const std::byte* address, std::size_t alignment) {
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(address) & (alignment - 1);
+    return (alignment - misalignment) & (alignment - 1);
+}
+
+} // namespace
+
 void* TXMLArena::Allocate(std::size_t size, std::size_t alignment) {
-    auto address = reinterpret_cast<std::uintptr_t>(next_);
-    std::size_t padding = (alignment - address % alignment) % alignment;
+    std::size_t padding = PaddingFor(next_, alignment);
     if (next_ == nullptr || padding + size > left_) {
         NextBlock(size, alignment);
-        address = reinterpret_cast<std::uintptr_t>(next_);
-        padding = (alignment - address % alignment) % alignment;
+        padding = PaddingFor(next_, alignment);
     }
     std::byte* result = next_ + padding;
     next_ = result + size;

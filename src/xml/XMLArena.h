@@ -23,6 +23,7 @@ public:
     TXMLArena(const TXMLArena&) = delete;
     TXMLArena& operator=(const TXMLArena&) = delete;
 
+    // `alignment` is a power of two, as every alignof is.
     void* Allocate(std::size_t size, std::size_t alignment);
 
     template <class T, class... Args> T* New(Args&&... args) {
