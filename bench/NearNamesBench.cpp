@@ -57,9 +57,9 @@ TData MakeData() {
     }
     for (int i = 0; i < PersonCount; ++i) {
         const TAccountRow& account = data.Accounts[random() % data.Accounts.size()];
-        std::string surname = account.Surname;
-        std::string givenNames = account.GivenNames;
-        std::string birthDate = account.BirthDate;
+        std::string surname = account.Surname.Str();
+        std::string givenNames = account.GivenNames.Str();
+        std::string birthDate = account.BirthDate.Str();
         switch (random() % 8) {
         case 0:
             surname = pick(BenchSurnames);

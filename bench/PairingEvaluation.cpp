@@ -74,8 +74,8 @@ public:
         return PersonOfTriple.at(Triple(row.Surname, row.GivenNames, row.BirthDate));
     }
     bool RightOn(const TAccountRow& row, int person) const {
-        return School.Accounts[static_cast<std::size_t>(AccountOfLogin.at(row.Login))].Person ==
-               person;
+        return School.Accounts[static_cast<std::size_t>(AccountOfLogin.at(row.Login.Str()))]
+                   .Person == person;
     }
 
     // Who sits where: by kind, the persons with an account, and how many of
@@ -118,8 +118,8 @@ public:
             }
             const TAccountRow& row = state.Accounts()[static_cast<std::size_t>(account)];
             const TSchoolNames& person = School.Persons[p];
-            if (!row.HasPerson && row.SurnameKey == SimplifiedKey(person.Surname) &&
-                row.GivenNamesKey == SimplifiedKey(person.GivenNames) &&
+            if (!row.HasPerson && SimplifiedKey(row.Surname) == SimplifiedKey(person.Surname) &&
+                SimplifiedKey(row.GivenNames) == SimplifiedKey(person.GivenNames) &&
                 (row.BirthDate.empty() || person.BirthDate.empty() ||
                  row.BirthDate == person.BirthDate)) {
                 ++faults;
@@ -127,7 +127,8 @@ public:
                     std::printf("  %s / %s / %s (%s) - account %s / %s / %s\n",
                                 person.Surname.c_str(), person.GivenNames.c_str(),
                                 person.BirthDate.c_str(), VariationName(School.Kind[p]),
-                                row.Surname.c_str(), row.GivenNames.c_str(), row.BirthDate.c_str());
+                                row.Surname.Str().c_str(), row.GivenNames.Str().c_str(),
+                                row.BirthDate.Str().c_str());
                 }
             }
         }

@@ -10,6 +10,7 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/concordix)
 
 install(TARGETS concordix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS concordix-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/concordix)
 install(FILES ${packaging}/${CONCORDIX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${packaging}/${CONCORDIX_APP_ID}.metainfo.xml

@@ -48,6 +48,8 @@ for icon in scalable/apps/$id.svg 48x48/apps/$id.png 256x256/apps/$id.png; do
   [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "icône absente : $icon"
 done
 
+[ -x "$root/usr/libexec/concordix/concordix-window" ] || fail "fenêtre absente : /usr/libexec/concordix/concordix-window"
+
 # lintian: an error fails the run; warnings are listed. As root, lintian
 # says it would rather not be: that notice is not about the package.
 lintian --fail-on error --allow-root "$deb"

@@ -113,7 +113,8 @@ TEST(AccountRecordsTest, RowsTakeTheRecordsAsTheyCome) {
     LoadAccountRows(state, *database, ui);
     std::vector<TAccountRecord> rows;
     for (const TAccountRow& row : state.Accounts()) {
-        rows.push_back({row.Login, row.Surname, row.GivenNames, row.BirthDate});
+        rows.push_back(
+            {row.Login.Str(), row.Surname.Str(), row.GivenNames.Str(), row.BirthDate.Str()});
     }
     EXPECT_EQ(rows, FixtureAccounts);
     EXPECT_TRUE(ui.Messages.empty());

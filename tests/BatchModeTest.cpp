@@ -936,6 +936,22 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
     EXPECT_TRUE(WIFEXITED(displayStatus) && WEXITSTATUS(displayStatus) == 1);
     EXPECT_TRUE(ReadFile(folder / "display").starts_with("concordix : aucun affichage graphique"));
 
+    // The window is a program of its own: without it, a message and 1.
+    const fs::path alone = fs::path(folder / "seul") / "concordix";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(CONCORDIX_EXECUTABLE, alone);
+    const int aloneStatus =
+        std::system(("'" + alone.string() + "' '" + ldif + "' </dev/null >/dev/null 2>'" +
+                     (folder / "seul.txt") + "'")
+                        .c_str());
+    EXPECT_TRUE(WIFEXITED(aloneStatus) && WEXITSTATUS(aloneStatus) == 1);
+    EXPECT_TRUE(ReadFile(folder / "seul.txt")
+                    .starts_with("concordix : la fenêtre n'a pas pu être lancée (" +
+                                 (folder / "seul") +
+                                 "/../libexec/concordix/"
+                                 "concordix-window) : "))
+        << ReadFile(folder / "seul.txt");
+
     // A password file others can read is signalled, as ldapsearch does.
     const std::string password = folder.Write("mdp", "secret\n");
     fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write |

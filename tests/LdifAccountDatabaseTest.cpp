@@ -257,7 +257,7 @@ std::vector<TAccountWrite> ReadForWrites(TAccountDatabase& database,
     std::vector<TAccountWrite> writes;
     for (std::size_t i = 0; i < logins.size(); ++i) {
         EXPECT_EQ(statuses[i], 0) << logins[i];
-        writes.push_back({logins[i], infos[i]});
+        writes.push_back({logins[i], ChangeOf(std::move(infos[i]))});
         writes.back().Info.FullName = fullNames[i];
     }
     return writes;

@@ -233,7 +233,7 @@ TEST(NearNamesTest, BlockedSearchEqualsAllPairsOnRandomSchools) {
             auto p = person();
             if (random() % 2 == 0) {
                 const TAccountRow& source = rows[random() % rows.size()];
-                p = {source.Surname, source.GivenNames, source.BirthDate};
+                p = {source.Surname.Str(), source.GivenNames.Str(), source.BirthDate.Str()};
                 for (int changes = 1 + static_cast<int>(random() % 2); changes > 0; --changes) {
                     const unsigned which = random() % 3;
                     p[which] = which == 2 && random() % 2 == 0 ? date() : mutate(p[which]);

@@ -337,9 +337,9 @@ private:
 RefState Mirror(const TWorkState& state) {
     RefState ref;
     for (const TAccountRow& row : state.Accounts()) {
-        ref.Accounts.push_back({row.Login, row.Surname, row.GivenNames, row.BirthDate,
-                                row.HasPerson, row.NewSurname, row.NewGivenNames, row.NewBirthDate,
-                                row.Mark});
+        ref.Accounts.push_back({row.Login.Str(), row.Surname.Str(), row.GivenNames.Str(),
+                                row.BirthDate.Str(), row.HasPerson, row.NewSurname.Str(),
+                                row.NewGivenNames.Str(), row.NewBirthDate.Str(), row.Mark});
     }
     for (const TNotFoundRow row : state.NotFound()) {
         ref.NotFound.push_back(

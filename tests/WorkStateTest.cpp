@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> Logins() const {
         std::vector<std::string> logins;
         for (const TAccountRow& row : State.Accounts()) {
-            logins.push_back(row.Login);
+            logins.push_back(row.Login.Str());
         }
         return logins;
     }

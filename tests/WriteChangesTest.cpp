@@ -94,7 +94,7 @@ struct TRun {
     std::vector<std::string> PendingLogins() const {
         std::vector<std::string> logins;
         for (const int row : State.PendingRows()) {
-            logins.push_back(State.Accounts()[static_cast<std::size_t>(row)].Login);
+            logins.push_back(State.Accounts()[static_cast<std::size_t>(row)].Login.Str());
         }
         return logins;
     }
@@ -232,7 +232,7 @@ public:
             if (!listener.AboutToSend(sending)) {
                 return;
             }
-            write.Status = UserSetInfo(write.Login, write.Info);
+            write.Status = UserSetInfo(write.Login, RecordOf(write.Info));
             write.Answered = true;
             listener.Finished(write);
             listener.StillWaiting();

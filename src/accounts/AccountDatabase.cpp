@@ -20,6 +20,19 @@ TWriteListener& NoWriteListener() {
     return none;
 }
 
+TAccountChange ChangeOf(TUserInfo3&& info) {
+    return {std::move(info.FullName), std::move(info.UsrComment), std::move(info.Read)};
+}
+
+TUserInfo3 RecordOf(const TAccountChange& change) {
+    TUserInfo3 info;
+    info.Name = change.Read.Name;
+    info.FullName = change.FullName;
+    info.UsrComment = change.UsrComment;
+    info.Read = change.Read;
+    return info;
+}
+
 void TAccountDatabase::UserGetInfos(std::span<const std::string> logins,
                                     std::vector<TUserInfo3>& infos, std::vector<int>& statuses) {
     infos.assign(logins.size(), TUserInfo3{});
@@ -35,7 +48,7 @@ void TAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListe
         if (!listener.KeepSending() || !listener.AboutToSend(sending)) {
             return;
         }
-        write.Status = UserSetInfo(write.Login, write.Info);
+        write.Status = UserSetInfo(write.Login, RecordOf(write.Info));
         // A lost server leaves the outcome of the call unknown.
         write.Answered = write.Status != ErrorRpcServerUnavailable && write.Status != ErrorTimeout;
         listener.Finished(write);

@@ -70,11 +70,26 @@ using TUserBatch = std::vector<TUserInfo3>;
 // stop, or a refusal of its listener).
 inline constexpr int WriteNotSent = -1;
 
-// One account of a run of writes: the record as read (Info.Read holds the
-// DN and the old values) with its new values, and the outcome.
+// What a run of writes keeps of a record read: the two members a correction
+// changes, with their new values, and what was read (the DN and the old
+// values). A run may hold hundreds of thousands of them; whole records would
+// take three times the memory.
+struct TAccountChange {
+    TDirectoryText FullName;
+    TDirectoryText UsrComment;
+    TAccountVersion Read;
+};
+
+// The change a record read and then corrected makes.
+TAccountChange ChangeOf(TUserInfo3&& info);
+// The record that writes the change: the members it names, the others
+// absent or zero.
+TUserInfo3 RecordOf(const TAccountChange& change);
+
+// One account of a run of writes: its change and the outcome.
 struct TAccountWrite {
     std::string Login; // UTF-8, as asked of UserGetInfos
-    TUserInfo3 Info;
+    TAccountChange Info;
     int Status = WriteNotSent;
     bool Answered = false; // false after a send: whether it was made is unknown
     std::string Said = {}; // what the server said of a failure (UTF-8), when it said something
@@ -148,7 +163,9 @@ public:
                               std::vector<int>& statuses);
 
     // Writes a run of records that UserGetInfos read, each guarded as by
-    // UserSetInfo, and sets each one's Status. After the first failure, or
+    // UserSetInfo, and sets each one's Status. One by one here, through
+    // UserSetInfo with RecordOf each change: the databases of this program
+    // write the full name and user comment only, and override this. After the first failure, or
     // when the listener stops the run, no new write is sent; writes already
     // sent still end and are reported.
     virtual void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener);

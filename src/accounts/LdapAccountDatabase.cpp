@@ -73,7 +73,7 @@ TLdapSearch AccountSearch(const std::string& base, std::string_view filter) {
 // One modify's changes, each member "delete the value read, add the new
 // one": the delete fails when another writer changed the value, so nothing
 // is overwritten blindly. Holds views of `info`, which must outlive it.
-std::vector<TLdapChange> GuardedChanges(const TUserInfo3& info) {
+std::vector<TLdapChange> GuardedChanges(const TAccountChange& info) {
     std::vector<TLdapChange> changes;
     const auto plan = [&](const char* attribute, const TDirectoryText& oldValue,
                           const TDirectoryText& newValue) {
@@ -92,7 +92,7 @@ std::vector<TLdapChange> GuardedChanges(const TUserInfo3& info) {
     return changes;
 }
 
-bool IsRecordRead(std::string_view login, const TUserInfo3& info) {
+bool IsRecordRead(std::string_view login, const TAccountChange& info) {
     return !info.Read.Key.empty() && SameTextAscii(info.Read.Name, login);
 }
 
@@ -285,10 +285,11 @@ int TLdapAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) 
 }
 
 int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
-    if (!IsRecordRead(login, info)) {
+    const TAccountChange change = ChangeOf(TUserInfo3(info));
+    if (!IsRecordRead(login, change)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
-    const std::vector<TLdapChange> changes = GuardedChanges(info);
+    const std::vector<TLdapChange> changes = GuardedChanges(change);
     if (changes.empty()) {
         return ErrorSuccess;
     }

@@ -187,7 +187,7 @@ void PlanMember(const TFileShape& shape, const TTarget& target, const TLdifLine&
 // The guard of one write: the entry read must still be there, holding the
 // login and the values that were read. 0, or why the write is refused.
 int CheckStillAsRead(const std::unordered_map<std::string, TTarget>& byDn, std::string_view login,
-                     const TUserInfo3& info) {
+                     const TAccountChange& info) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
@@ -321,7 +321,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
 }
 
 int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
-    TAccountWrite write{std::string(login), info};
+    TAccountWrite write{std::string(login), ChangeOf(TUserInfo3(info))};
     UserSetInfos(std::span(&write, 1), NoWriteListener());
     return write.Status;
 }

@@ -156,9 +156,9 @@ std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accoun
     suggestions.reserve(notFound.size());
     for (const TNearCandidate& best : BestCandidateEach(accounts, notFound)) {
         suggestions.push_back(
-            best.Row < 0
-                ? TSuggestion{}
-                : TSuggestion{accounts[static_cast<std::size_t>(best.Row)].Login, best.Score});
+            best.Row < 0 ? TSuggestion{}
+                         : TSuggestion{accounts[static_cast<std::size_t>(best.Row)].Login.Str(),
+                                       best.Score});
     }
     return suggestions;
 }

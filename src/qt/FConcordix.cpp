@@ -386,9 +386,10 @@ void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
 
 void TFormConcordix::RememberView() {
     const int selectedUser = ListViewUsers->SelectedRow();
-    Remembered.Login = selectedUser >= 0 && selectedUser < UsersModel->rowCount()
-                           ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
-                           : std::string();
+    Remembered.Login =
+        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
+            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login.Str()
+            : std::string();
     Remembered.PersonRow = ListViewRebus->SelectedRow();
     Remembered.Person = Remembered.PersonRow >= 0 ? RebusModel->RowTexts(Remembered.PersonRow)
                                                   : TNotFoundModel::TShownRow();

@@ -28,9 +28,8 @@ bool WriteAccountCorrection(TAccountDatabase& database, const std::string& login
     return true;
 }
 
-void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
-                          const std::string& givenNames) {
-    std::string fullName = surname;
+void CorrectAccountRecord(TUserInfo3& info, std::string_view surname, std::string_view givenNames) {
+    std::string fullName(surname);
     if (!givenNames.empty()) {
         fullName += ' ';
         fullName += givenNames;
@@ -44,8 +43,9 @@ void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
     }
 }
 
-std::string ReadFailureMessage(int status, const std::string& login) {
-    std::string message = "Erreur  " + std::to_string(status) + " en obtenant le compte " + login;
+std::string ReadFailureMessage(int status, std::string_view login) {
+    std::string message =
+        "Erreur  " + std::to_string(status) + " en obtenant le compte " + std::string(login);
     if (status == ErrorDsNameErrorNotUnique) {
         message += Win1252("\nPlusieurs comptes portent ce nom de connexion (majuscules et "
                            "minuscules confondues) : aucun n'est modifié.");
@@ -53,8 +53,9 @@ std::string ReadFailureMessage(int status, const std::string& login) {
     return message;
 }
 
-std::string WriteFailureMessage(int status, const std::string& login, const std::string& said) {
-    std::string message = "Erreur " + std::to_string(status) + " en modifiant le compte " + login;
+std::string WriteFailureMessage(int status, std::string_view login, const std::string& said) {
+    std::string message =
+        "Erreur " + std::to_string(status) + " en modifiant le compte " + std::string(login);
     if (said.empty()) {
         return message;
     }

@@ -27,12 +27,11 @@ bool WriteAccountCorrection(TAccountDatabase& database, TUserInterface& ui,
 
 // The record as read, with the correction made: full name and field 6 of a
 // non-empty user comment. Texts are Windows-1252.
-void CorrectAccountRecord(TUserInfo3& info, const std::string& surname,
-                          const std::string& givenNames);
+void CorrectAccountRecord(TUserInfo3& info, std::string_view surname, std::string_view givenNames);
 
 // The messages of a failed read and a failed write of an account. A login
 // that names several accounts says so in words.
-std::string ReadFailureMessage(int status, const std::string& login);
+std::string ReadFailureMessage(int status, std::string_view login);
 // `said`, what the server said of the failed write (UTF-8), adds a line with
 // it and what to do.
-std::string WriteFailureMessage(int status, const std::string& login, const std::string& said = {});
+std::string WriteFailureMessage(int status, std::string_view login, const std::string& said = {});

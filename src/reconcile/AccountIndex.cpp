@@ -3,6 +3,9 @@
 
 #include "reconcile/AccountIndex.h"
 
+#include <limits>
+#include <new>
+
 #include "text/TextCompare.h"
 
 namespace {
@@ -112,10 +115,40 @@ void TAccountIndex::Rebuild(const std::vector<TAccountRow>& rows) {
         chains->Next.assign(rows.size(), -1);
         chains->Last.assign(rows.size(), -1);
     }
+    MakeKeys(rows);
     // Rows are inserted in display order: the first of each key wins.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Insert(rows, static_cast<int>(i));
     }
+}
+
+void TAccountIndex::MakeKeys(const std::vector<TAccountRow>& rows) {
+    KeyBytes.clear();
+    KeyBounds.clear();
+    KeyBounds.reserve(2 * rows.size() + 1);
+    const auto bound = [this] {
+        if (KeyBytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::bad_alloc(); // 4 GiB of names: more than a directory holds
+        }
+        KeyBounds.push_back(static_cast<std::uint32_t>(KeyBytes.size()));
+    };
+    for (const TAccountRow& row : rows) {
+        bound();
+        AppendSimplifiedKey(KeyBytes, row.Surname);
+        bound();
+        AppendSimplifiedKey(KeyBytes, row.GivenNames);
+    }
+    bound();
+}
+
+std::string_view TAccountIndex::SurnameKey(int row) const {
+    const auto at = 2 * static_cast<std::size_t>(row);
+    return std::string_view(KeyBytes).substr(KeyBounds[at], KeyBounds[at + 1] - KeyBounds[at]);
+}
+
+std::string_view TAccountIndex::GivenNamesKey(int row) const {
+    const auto at = 2 * static_cast<std::size_t>(row) + 1;
+    return std::string_view(KeyBytes).substr(KeyBounds[at], KeyBounds[at + 1] - KeyBounds[at]);
 }
 
 void TAccountIndex::Insert(const std::vector<TAccountRow>& rows, int row) {
@@ -136,17 +169,15 @@ void TAccountIndex::Insert(const std::vector<TAccountRow>& rows, int row) {
                         SameTextAscii(other(o).GivenNames, r.GivenNames);
              }),
          row);
+    const std::string_view surnameKey = SurnameKey(row);
+    const std::string_view givenNamesKey = GivenNamesKey(row);
+    const auto sameKeys = [&](int o) {
+        return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
+    };
     Link(SimplifiedChains,
-         Put(Simplified, HashPair(r.SurnameKey, r.GivenNamesKey, false), row,
-             [&](int o) {
-                 return other(o).SurnameKey == r.SurnameKey &&
-                        other(o).GivenNamesKey == r.GivenNamesKey;
-             }),
-         row);
-    Put(SimplifiedDate, HashTriple(r.SurnameKey, r.GivenNamesKey, r.BirthDate), row, [&](int o) {
-        return other(o).SurnameKey == r.SurnameKey && other(o).GivenNamesKey == r.GivenNamesKey &&
-               other(o).BirthDate == r.BirthDate;
-    });
+         Put(Simplified, HashPair(surnameKey, givenNamesKey, false), row, sameKeys), row);
+    Put(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, r.BirthDate), row,
+        [&](int o) { return sameKeys(o) && other(o).BirthDate == r.BirthDate; });
 }
 
 int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
@@ -168,7 +199,7 @@ int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view s
     const std::string surnameKey = SimplifiedKey(surname);
     const std::string givenNamesKey = SimplifiedKey(givenNames);
     const auto sameNames = [&](int o) {
-        return at(o).SurnameKey == surnameKey && at(o).GivenNamesKey == givenNamesKey;
+        return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
     };
     const int simplified = Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
     if (simplified < 0) {

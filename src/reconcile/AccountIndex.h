@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,8 @@
 // takes the first of them that can be its own: free or already holding it,
 // and with a compatible birth date. Only when none can, the first row that
 // matches answers, taken or not, whatever its date in the first two passes.
-// The tables hold row numbers only: keys are read from the rows themselves.
+// The tables hold row numbers: names are read from the rows themselves, and
+// the simplified keys, which the rows do not keep, from the index's own copy.
 class TAccountIndex {
 public:
     // Indexes the rows as they stand, in their order.
@@ -54,6 +56,13 @@ private:
     TChains ExactChains;
     TChains FoldedChains;
     TChains SimplifiedChains;
+    // Each row's simplified surname, then given names: row i's are the bytes
+    // from KeyBounds[2i] to KeyBounds[2i + 1], then to KeyBounds[2i + 2].
+    std::string KeyBytes;
+    std::vector<std::uint32_t> KeyBounds;
 
+    std::string_view SurnameKey(int row) const;
+    std::string_view GivenNamesKey(int row) const;
+    void MakeKeys(const std::vector<TAccountRow>& rows);
     void Insert(const std::vector<TAccountRow>& rows, int row);
 };

@@ -42,32 +42,26 @@ void AppendSimplifiedKey(std::string& out, std::string_view text) {
     }
 }
 
-TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
-                           std::string birthDate) {
+TAccountRow MakeAccountRow(std::string_view login, std::string_view surname,
+                           std::string_view givenNames, std::string_view birthDate) {
     TAccountRow row;
-    row.LoginKey = UpperAscii(login);
-    row.SurnameKey = SimplifiedKey(surname);
-    row.GivenNamesKey = SimplifiedKey(givenNames);
-    row.Login = std::move(login);
-    row.Surname = std::move(surname);
-    row.GivenNames = std::move(givenNames);
-    row.BirthDate = std::move(birthDate);
+    row.Login = login;
+    row.Surname = surname;
+    row.GivenNames = givenNames;
+    row.BirthDate = birthDate;
     return row;
 }
 
-void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
-                  std::string birthDate) {
+void AttachPerson(TAccountRow& row, std::string_view surname, std::string_view givenNames,
+                  std::string_view birthDate) {
     row.HasPerson = true;
-    row.NewSurnameKey = SimplifiedKey(surname);
-    row.NewGivenNamesKey = SimplifiedKey(givenNames);
-    row.NewSurname = std::move(surname);
-    row.NewGivenNames = std::move(givenNames);
-    row.NewBirthDate = std::move(birthDate);
+    row.NewSurname = surname;
+    row.NewGivenNames = givenNames;
+    row.NewBirthDate = birthDate;
 }
 
 void AttachPerson(TAccountRow& row, TPersonView person) {
-    AttachPerson(row, std::string(person.Surname), std::string(person.GivenNames),
-                 std::string(person.BirthDate));
+    AttachPerson(row, person.Surname, person.GivenNames, person.BirthDate);
 }
 
 void DetachPerson(TAccountRow& row) {
@@ -75,15 +69,11 @@ void DetachPerson(TAccountRow& row) {
     row.NewSurname.clear();
     row.NewGivenNames.clear();
     row.NewBirthDate.clear();
-    row.NewSurnameKey.clear();
-    row.NewGivenNamesKey.clear();
 }
 
 void TakeNewNames(TAccountRow& row) {
     row.Surname = row.NewSurname;
     row.GivenNames = row.NewGivenNames;
-    row.SurnameKey = row.NewSurnameKey;
-    row.GivenNamesKey = row.NewGivenNamesKey;
 }
 
 int CompareForMark(std::string_view current, std::string_view newText) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "reconcile/PersonList.h"
+#include "reconcile/RowText.h"
 
 // The rows of the two lists: the account list (one row per KOVA account, free
 // or holding the person paired with it) and the not-found list (one imported
@@ -21,24 +22,18 @@ enum TMark : int {
 };
 
 struct TAccountRow {
-    std::string Login;      // "Login"
-    std::string Surname;    // "Noms actuels"
-    std::string GivenNames; // "Prénoms actuels"
-    std::string BirthDate;  // "Date naiss", never changed
+    TRowText Login;      // "Login"
+    TRowText Surname;    // "Noms actuels"
+    TRowText GivenNames; // "Prénoms actuels"
+    TRowText BirthDate;  // "Date naiss", never changed
     // The attached person; the three texts are empty while the row is free.
     bool HasPerson = false;
-    std::string NewSurname;    // "Nouv. noms"
-    std::string NewGivenNames; // "Nouv. prénoms"
-    std::string NewBirthDate;  // "Date naiss"
+    TRowText NewSurname;    // "Nouv. noms"
+    TRowText NewGivenNames; // "Nouv. prénoms"
+    TRowText NewBirthDate;  // "Date naiss"
     TMark Mark = MarkUnchanged;
-
-    // Keys computed once, when the texts they come from are set (see
-    // SimplifiedKey); LoginKey is the login with a-z folded to A-Z.
-    std::string LoginKey;
-    std::string SurnameKey;
-    std::string GivenNamesKey;
-    std::string NewSurnameKey;
-    std::string NewGivenNamesKey;
+    // A directory may have a million accounts: the rows keep no keys. A sort
+    // makes its own once per row, and the search index for the import.
 };
 
 // A row of the not-found list: one imported person, seen in the list that
@@ -54,12 +49,12 @@ std::string SimplifiedKey(std::string_view text);
 // The same, appended to `out`: a sort of millions of rows makes no string per key.
 void AppendSimplifiedKey(std::string& out, std::string_view text);
 
-TAccountRow MakeAccountRow(std::string login, std::string surname, std::string givenNames,
-                           std::string birthDate);
+TAccountRow MakeAccountRow(std::string_view login, std::string_view surname,
+                           std::string_view givenNames, std::string_view birthDate);
 
 // Attaching and detaching a person; the mark is left to MarkOf.
-void AttachPerson(TAccountRow& row, std::string surname, std::string givenNames,
-                  std::string birthDate);
+void AttachPerson(TAccountRow& row, std::string_view surname, std::string_view givenNames,
+                  std::string_view birthDate);
 void AttachPerson(TAccountRow& row, TPersonView person);
 void DetachPerson(TAccountRow& row);
 // After a successful write: the current names take the new ones.

@@ -117,6 +117,10 @@ TChangeReport TWorkState::ImportPersons(TPersonList persons) {
     }
     persons.RemoveFlagged(paired);
     NotFoundRows = std::move(persons);
+    // The index serves an import's searches only: kept, it would hold about
+    // a hundred bytes an account through the writes that follow.
+    Index = TAccountIndex();
+    IndexStale = true;
     return report;
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string MovedText(const std::string& surname, const std::string& givenNames, bool finalPeriod) {
-    std::string text = surname;
+std::string MovedText(std::string_view surname, std::string_view givenNames, bool finalPeriod) {
+    std::string text(surname);
     if (!givenNames.empty()) {
         text += ' ';
         text += givenNames;

@@ -46,8 +46,9 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     for (std::size_t i = 0; i < AccountRows.size(); ++i) {
         const TAccountRow& row = AccountRows[i];
         if (!row.HasPerson) {
-            freeRows[NameKey(row.SurnameKey, FirstGivenName(row.GivenNamesKey))].Rows.push_back(
-                static_cast<int>(i));
+            freeRows[NameKey(SimplifiedKey(row.Surname),
+                             FirstGivenName(SimplifiedKey(row.GivenNames)))]
+                .Rows.push_back(static_cast<int>(i));
         }
     }
     long long moved = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "system/PageMemory.h"
+#include "text/TextCompare.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -18,43 +19,49 @@ namespace {
 // compares short contiguous strings instead of reaching into the large rows.
 // A simplified key holds no byte 0, so "first key, 0, second key" orders as
 // the first key and then the second.
-void AppendPair(std::string& out, const std::string& first, const std::string& second) {
-    out += first;
+void AppendPair(std::string& out, std::string_view first, std::string_view second) {
+    AppendSimplifiedKey(out, first);
     out += '\0';
-    out += second;
+    AppendSimplifiedKey(out, second);
+}
+// The login with a-z folded to A-Z.
+void AppendLoginKey(std::string& out, std::string_view login) {
+    for (const char c : login) {
+        out += AsciiUpper(c);
+    }
 }
 
 void KeyByMark(const TAccountRow& row, std::string& out) {
     out += static_cast<char>('0' + row.Mark);
-    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+    AppendPair(out, row.Surname, row.GivenNames);
 }
 void KeyByLogin(const TAccountRow& row, std::string& out) {
-    out += row.LoginKey;
+    AppendLoginKey(out, row.Login);
 }
 void KeyByCurrentSurname(const TAccountRow& row, std::string& out) {
-    AppendPair(out, row.SurnameKey, row.GivenNamesKey);
+    AppendPair(out, row.Surname, row.GivenNames);
 }
 void KeyByCurrentGivenNames(const TAccountRow& row, std::string& out) {
-    AppendPair(out, row.GivenNamesKey, row.SurnameKey);
+    AppendPair(out, row.GivenNames, row.Surname);
 }
 // Free rows first, by login.
 void KeyByNewSurname(const TAccountRow& row, std::string& out) {
     if (!row.HasPerson) {
         out += '\0';
-        out += row.LoginKey;
+        AppendLoginKey(out, row.Login);
         return;
     }
     out += '\1';
-    AppendPair(out, row.NewSurnameKey, row.NewGivenNamesKey);
+    AppendPair(out, row.NewSurname, row.NewGivenNames);
 }
 void KeyByNewGivenNames(const TAccountRow& row, std::string& out) {
     if (!row.HasPerson) {
         out += '\0';
-        out += row.LoginKey;
+        AppendLoginKey(out, row.Login);
         return;
     }
     out += '\1';
-    AppendPair(out, row.NewGivenNamesKey, row.NewSurnameKey);
+    AppendPair(out, row.NewGivenNames, row.NewSurname);
 }
 // Not-found rows keep no keys (Rows.h): each sort makes them once per row.
 void KeyBySurname(TNotFoundRow row, std::string& out) {

@@ -157,8 +157,8 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     for (std::size_t i = 0; i < readable; ++i) {
         const TAccountRow& account = state.Accounts()[static_cast<std::size_t>(pending[i].row)];
         writes[i].Login = pending[i].login;
-        writes[i].Info = std::move(infos[i]);
-        CorrectAccountRecord(writes[i].Info, account.NewSurname, account.NewGivenNames);
+        CorrectAccountRecord(infos[i], account.NewSurname, account.NewGivenNames);
+        writes[i].Info = ChangeOf(std::move(infos[i]));
     }
     std::vector<TUserInfo3>().swap(infos); // moved into the writes
     TRunListener listener(ui, target.Journal, readable);
@@ -211,7 +211,8 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     std::string failure;
     for (std::size_t i = 0; i < readable; ++i) {
         const int status = writes[i].Status;
-        const std::string& login = state.Accounts()[static_cast<std::size_t>(pending[i].row)].Login;
+        const std::string_view login =
+            state.Accounts()[static_cast<std::size_t>(pending[i].row)].Login;
         unknown += OutcomeUnknown(writes[i]) ? 1 : 0;
         if (status == ErrorSuccess) {
             ++written;
@@ -225,7 +226,7 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
         }
     }
     if (readable < pending.size() && written == static_cast<long long>(readable)) {
-        const std::string& login =
+        const std::string_view login =
             state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
         failure = ReadFailureMessage(readStatuses[readable], login);
         outcome.Status = readStatuses[readable];

@@ -610,10 +610,10 @@ void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
             item.iImage = item.iSubItem == 0 ? static_cast<int>(account.Mark) : -1;
         }
         if ((item.mask & LVIF_TEXT) != 0) {
-            const std::string* texts[] = {&account.Login,       &account.Surname,
-                                          &account.GivenNames,  &account.BirthDate,
-                                          &account.NewSurname,  &account.NewGivenNames,
-                                          &account.NewBirthDate};
+            const TRowText* texts[] = {&account.Login,       &account.Surname,
+                                       &account.GivenNames,  &account.BirthDate,
+                                       &account.NewSurname,  &account.NewGivenNames,
+                                       &account.NewBirthDate};
             if (item.iSubItem >= 0 && item.iSubItem < 7) {
                 const bool personColumn = item.iSubItem >= 4;
                 CopyCell(item, personColumn && !account.HasPerson
@@ -704,7 +704,7 @@ void TFormConcordix::RememberView() {
     const int selectedUser = SelectedRow(ListViewUsers);
     Remembered.Login =
         selectedUser >= 0 && static_cast<std::size_t>(selectedUser) < WorkState->Accounts().size()
-            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login
+            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login.Str()
             : std::string();
     Remembered.PersonRow = SelectedRow(ListViewRebus);
     if (Remembered.PersonRow >= 0 &&

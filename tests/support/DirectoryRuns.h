@@ -83,8 +83,8 @@ inline std::vector<TAccountWrite> ReadForWrites(TAccountDatabase& database,
     std::vector<TAccountWrite> writes;
     for (std::size_t i = 0; i < logins.size(); ++i) {
         EXPECT_EQ(statuses[i], 0) << logins[i];
-        writes.push_back({logins[i], infos[i]});
-        CorrectAccountRecord(writes.back().Info, fullName, "");
+        CorrectAccountRecord(infos[i], fullName, "");
+        writes.push_back({logins[i], ChangeOf(std::move(infos[i]))});
     }
     return writes;
 }
