@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -214,14 +215,20 @@ void BM_LoadFromFileWarm(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
 }
 
-// One parse in a process of its own: "ours" or "pugixml" of the file.
+// One parse in a process of its own: "ours" or "pugixml" of the file. The
+// process writes its own peak (kB) on its standard output: the system's
+// account of a child started from this large process would count the
+// parent's memory, which the child had until it ran the program again.
 int ParseOnce(const std::string& parser, const std::string& path) {
+    bool parsed = true;
     if (parser == "ours") {
         LoadOnce(path);
-        return 0;
+    } else {
+        pugi::xml_document doc;
+        parsed = static_cast<bool>(doc.load_file(path.c_str()));
     }
-    pugi::xml_document doc;
-    return doc.load_file(path.c_str()) ? 0 : 1;
+    std::printf("%ld\n", ProcStatusKb("VmHWM:"));
+    return parsed ? 0 : 1;
 }
 
 std::string Self;
@@ -230,15 +237,27 @@ void BM_FreshProcess(benchmark::State& state, const char* parser) {
     const ExportFile& file = Export();
     double peakMiB = 0;
     for (auto _ : state) {
+        int output[2];
+        if (pipe(output) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
         const pid_t child = fork();
         if (child == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
             execl(Self.c_str(), Self.c_str(), "--parse-once", parser, file.path.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(output[1]);
+        char peak[32] = {};
+        const ssize_t got = read(output[0], peak, sizeof peak - 1);
+        close(output[0]);
         int status = 0;
         struct rusage usage {};
-        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || got <= 0 ||
             WEXITSTATUS(status) != 0) {
             state.SkipWithError("the parse failed");
             return;
@@ -246,7 +265,7 @@ void BM_FreshProcess(benchmark::State& state, const char* parser) {
         state.SetIterationTime(
             static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
-        peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+        peakMiB = std::strtod(peak, nullptr) / 1024;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));
     state.counters["peak_MiB"] = peakMiB;
