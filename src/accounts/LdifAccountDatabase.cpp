@@ -120,11 +120,21 @@ int ParseInPieces(const ReadPieces& readPieces, const TLdifEntryHandler& onEntry
     return parsed != ErrorSuccess ? parsed : parser.Finish(fault);
 }
 
-// What a run of writes needs of the entry of a DN, read under the lock.
+// Where a member's line is in the file; Type empty when the entry has none.
+struct TLinePlace {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::size_t BreakEnd = 0;
+    std::string Type; // as written, options included
+};
+
+// What a run of writes needs of the entry of a DN, read under the lock. A
+// run may hold hundreds of thousands: the entries are found by the DNs the
+// writes hold, and keep no text they do not need.
 struct TTarget {
     std::size_t Count = 0; // entries with this DN: one, or the DN is ambiguous
     TDirectoryText Login, FullName, UsrComment;
-    TLdifLine FullNameLine, UsrCommentLine; // Type empty when the entry has no such line
+    TLinePlace FullNameLine, UsrCommentLine;
     std::size_t End = 0;
     bool Touched = false; // already changed in this run
 };
@@ -159,7 +169,10 @@ struct TEdit {
     std::string replacement;
 };
 
-void PlanMember(const TFileShape& shape, const TTarget& target, const TLdifLine& line,
+// The writes' DNs, which outlive the map, to their entries.
+using TTargets = std::unordered_map<std::string_view, TTarget>;
+
+void PlanMember(const TFileShape& shape, const TTarget& target, const TLinePlace& line,
                 std::string_view type, const TDirectoryText& newValue, std::vector<TEdit>& edits) {
     if (!line.Type.empty()) {
         if (newValue) {
@@ -186,8 +199,7 @@ void PlanMember(const TFileShape& shape, const TTarget& target, const TLdifLine&
 
 // The guard of one write: the entry read must still be there, holding the
 // login and the values that were read. 0, or why the write is refused.
-int CheckStillAsRead(const std::unordered_map<std::string, TTarget>& byDn, std::string_view login,
-                     const TAccountChange& info) {
+int CheckStillAsRead(const TTargets& byDn, std::string_view login, const TAccountChange& info) {
     if (info.Read.Key.empty() || !SameTextAscii(info.Read.Name, login)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }
@@ -332,7 +344,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     // is read twice under it, piece by piece: once to check and plan the
     // corrections, once to copy it with them made; a fingerprint of the
     // first reading makes sure the second one copies the same bytes.
-    std::unordered_map<std::string, TTarget> byDn;
+    TTargets byDn;
     for (const TAccountWrite& write : writes) {
         byDn.try_emplace(write.Info.Read.Key);
     }
@@ -341,7 +353,6 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     TFileShape shape;
     TContentHash read;
     if (status == ErrorSuccess) {
-        std::string dn;
         TLdifFault fault;
         const auto readPieces = [&lock](const TByteSink& onPiece) {
             return lock.ReadPieces(onPiece);
@@ -352,8 +363,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                 if (view.IsChange) {
                     return;
                 }
-                dn.assign(view.Dn);
-                const auto found = byDn.find(dn);
+                const auto found = byDn.find(view.Dn);
                 if (found == byDn.end() || ++found->second.Count > 1) {
                     return;
                 }
@@ -363,12 +373,9 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                                            : TDirectoryText(std::string(line->Value));
                 };
                 const auto place = [](const TLdifLineView* line) {
-                    return line == nullptr ? TLdifLine{}
-                                           : TLdifLine{line->Begin,
-                                                       line->End,
-                                                       line->BreakEnd,
-                                                       std::string(line->Type),
-                                                       {}};
+                    return line == nullptr ? TLinePlace{}
+                                           : TLinePlace{line->Begin, line->End, line->BreakEnd,
+                                                        std::string(line->Type)};
                 };
                 TTarget& target = found->second;
                 target.Login = text(lines.Login);
