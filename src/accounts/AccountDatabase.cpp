@@ -20,6 +20,10 @@ TWriteListener& NoWriteListener() {
     return none;
 }
 
+TAccountChange ChangeOf(const TUserInfo3& info) {
+    return {info.FullName, info.UsrComment, info.Read};
+}
+
 TAccountChange ChangeOf(TUserInfo3&& info) {
     return {std::move(info.FullName), std::move(info.UsrComment), std::move(info.Read)};
 }

@@ -80,7 +80,9 @@ struct TAccountChange {
     TAccountVersion Read;
 };
 
-// The change a record read and then corrected makes.
+// The change a record read and then corrected makes: its members copied, or
+// taken from a record that is no longer needed.
+TAccountChange ChangeOf(const TUserInfo3& info);
 TAccountChange ChangeOf(TUserInfo3&& info);
 // The record that writes the change: the members it names, the others
 // absent or zero.
@@ -163,10 +165,10 @@ public:
                               std::vector<int>& statuses);
 
     // Writes a run of records that UserGetInfos read, each guarded as by
-    // UserSetInfo, and sets each one's Status. One by one here, through
-    // UserSetInfo with RecordOf each change: the databases of this program
-    // write the full name and user comment only, and override this. After the first failure, or
+    // UserSetInfo, and sets each one's Status. After the first failure, or
     // when the listener stops the run, no new write is sent; writes already
-    // sent still end and are reported.
+    // sent still end and are reported. One by one here, through UserSetInfo
+    // with RecordOf each change: the databases of this program write the
+    // full name and user comment only, and override this.
     virtual void UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener);
 };

@@ -285,7 +285,7 @@ int TLdapAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) 
 }
 
 int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
-    const TAccountChange change = ChangeOf(TUserInfo3(info));
+    const TAccountChange change = ChangeOf(info);
     if (!IsRecordRead(login, change)) {
         return ErrorInvalidParameter; // not a record that UserGetInfo read
     }

@@ -333,7 +333,7 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
 }
 
 int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
-    TAccountWrite write{std::string(login), ChangeOf(TUserInfo3(info))};
+    TAccountWrite write{std::string(login), ChangeOf(info)};
     UserSetInfos(std::span(&write, 1), NoWriteListener());
     return write.Status;
 }

@@ -240,7 +240,7 @@ void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps,
         }
         TAccountWrite write;
         write.Login = step.Entry.Login;
-        write.Info = ChangeOf(TUserInfo3(step.Current));
+        write.Info = ChangeOf(step.Current);
         write.Info.FullName = step.Entry.OldFullName;
         write.Info.UsrComment = step.Entry.OldComment;
         writes.push_back(std::move(write));

@@ -11,15 +11,13 @@
 #include <string_view>
 
 // One text of an account row, in 16 bytes: up to 15 bytes are kept in place,
-// a longer text on the heap. A row holds twelve texts and a directory may
+// a longer text on the heap. A row holds seven texts and a directory may
 // have a million accounts; a std::string would take 32 bytes each. The text
 // is read as a std::string_view and replaced whole, never edited in place.
 class TRowText {
 public:
     TRowText() noexcept = default;
     explicit TRowText(std::string_view text) { Assign(text); }
-    explicit TRowText(const std::string& text) { Assign(text); }
-    explicit TRowText(const char* text) { Assign(text); }
     TRowText(const TRowText& other) { Assign(other.View()); }
     TRowText(TRowText&& other) noexcept : Bytes(other.Bytes) { other.Bytes = {}; }
     ~TRowText() { Free(); }
@@ -27,8 +25,6 @@ public:
     TRowText& operator=(const TRowText& other);
     TRowText& operator=(TRowText&& other) noexcept;
     TRowText& operator=(std::string_view text);
-    TRowText& operator=(const std::string& text) { return *this = std::string_view(text); }
-    TRowText& operator=(const char* text) { return *this = std::string_view(text); }
 
     std::string_view View() const noexcept { return {data(), size()}; }
     operator std::string_view() const noexcept { return View(); }
