@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
 
     for (int column : {1, 2, 0, 0, 4}) {
         start = std::chrono::steady_clock::now();
-        form.ListViewUsersColumnClick(column);
+        form.MainForm().SortAccountsByColumn(column);
         QApplication::processEvents();
         std::printf("header click on column %d: %.1f ms\n", column, Milliseconds(start));
     }

@@ -3,8 +3,6 @@
 
 #include "qt/FConcordix.h"
 
-#include <malloc.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -33,8 +31,6 @@
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
 #include "forms/FormTexts.h"
-#include "forms/ListSelection.h"
-#include "import/ImportDriver.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
 #include "qt/FConnexion.h"
@@ -45,13 +41,7 @@
 #include "qt/QtText.h"
 #include "qt/QtUserInterface.h"
 #include "qt/ScreenPlacement.h"
-#include "reconcile/AccountCorrection.h"
-#include "reconcile/AccountRecords.h"
 #include "reconcile/WorkState.h"
-#include "reconcile/WriteJournal.h"
-#include "text/SystemError.h"
-#include "text/TextFile.h"
-#include "text/Windows1252.h"
 
 namespace {
 
@@ -85,8 +75,7 @@ QWidget* FixedPanel(QWidget* parent, int height) {
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
                                TImportUserInterface* answers, QWidget* parent,
                                std::string openDetail)
-    : QMainWindow(parent), Database(std::move(database)), OpenStatus(openStatus),
-      OpenDetail(std::move(openDetail)) {
+    : QMainWindow(parent) {
     setWindowTitle(Fr(FormConcordixTexts::Caption));
     // MS Sans Serif 8 points is 11 pixels high; faces of the same width stand in.
     QFont::insertSubstitutions(Fr("MS Sans Serif"), {Fr("Liberation Sans"), Fr("Arial"),
@@ -96,13 +85,15 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     setFont(font);
     CreateControls();
     Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
-    Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
-    WorkState = std::make_unique<TWorkState>(*Ui);
-    Write = TWriteTarget{Database.get(), OpenStatus};
+    Presenter = std::make_unique<TMainForm>(*this, *Ui, std::move(database), openStatus,
+                                            std::move(openDetail));
+    Ui->ChangesShown = [this](const TChangeReport& changes) { Presenter->ShowChanges(changes); };
     CreateLists();
+    ConnectCommands();
     SetTabOrder();
     resize(863, 497);
-    FormCreate();
+    FitWidgetToScreen(*this, true); // placed in the centre when first shown
+    Presenter->Start();
 }
 
 TFormConcordix::~TFormConcordix() {
@@ -113,29 +104,9 @@ TFormConcordix::~TFormConcordix() {
     delete RebusModel;
 }
 
-void TFormConcordix::FormCreate() {
-    FitFormToScreen();
-    LoadAccounts();
-    ShowCounts();
-    StatusPanel0->setText(QString());
-}
-
-void TFormConcordix::LoadAccounts() {
-    if (Database == nullptr) {
-        Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
-    } else {
-        LoadAccountRows(*WorkState, *Database, *Ui);
-        // Reading the directory freed several times what the lists keep;
-        // the allocator would otherwise hold on to it for the whole session.
-        malloc_trim(0);
-    }
-    WorkState->UpdateWorkSummary();
-    UsersModel->Reload();
-}
-
 void TFormConcordix::CreateLists() {
-    UsersModel = new TAccountsModel(*WorkState, this);
-    RebusModel = new TNotFoundModel(*WorkState, this);
+    UsersModel = new TAccountsModel(State(), this);
+    RebusModel = new TNotFoundModel(State(), this);
     ListViewUsers->setModel(UsersModel);
     ListViewRebus->setModel(RebusModel);
     for (std::size_t i = 0; i < AccountColumns.size(); ++i) {
@@ -152,17 +123,20 @@ void TFormConcordix::CreateLists() {
     };
     connect(ListViewUsers, &TListView::Dropped, this, &TFormConcordix::ListViewUsersDragDrop);
     connect(ListViewRebus, &TListView::Dropped, this, &TFormConcordix::ListViewRebusDragDrop);
-    connect(ListViewUsers, &TListView::DeletePressed, this, &TFormConcordix::ListViewUsersKeyDown);
+    connect(ListViewUsers, &TListView::DeletePressed, this,
+            [this] { Presenter->DeleteSelectedAccount(); });
     connect(ListViewUsers->header(), &QHeaderView::sectionClicked, this,
-            &TFormConcordix::ListViewUsersColumnClick);
+            [this](int column) { Presenter->SortAccountsByColumn(column); });
     connect(ListViewRebus->header(), &QHeaderView::sectionClicked, this,
-            &TFormConcordix::ListViewRebusColumnClick);
-    connect(ButtonOuvrir, &QPushButton::clicked, this, &TFormConcordix::ButtonOuvrirClick);
-    connect(Button3, &QPushButton::clicked, this, &TFormConcordix::Button3Click);
-    connect(Button6, &QPushButton::clicked, this, &TFormConcordix::Button6Click);
-    connect(ButtonNomsProches, &QPushButton::clicked, this,
-            &TFormConcordix::ButtonNomsProchesClick);
-    connect(Button1, &QPushButton::clicked, this, &TFormConcordix::Button1Click);
+            [this](int column) { Presenter->SortNotFoundByColumn(column); });
+}
+
+void TFormConcordix::ConnectCommands() {
+    for (const TMainFormCommand& command : MainFormCommands) {
+        auto* button = static_cast<QPushButton*>(ControlOf(command.Button));
+        connect(button, &QPushButton::clicked, this,
+                [this, run = command.Run] { (Presenter.get()->*run)(); });
+    }
 }
 
 void TFormConcordix::CreateControls() {
@@ -314,8 +288,6 @@ void TFormConcordix::CreateControls() {
           static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
         control->installEventFilter(this);
     }
-    connect(Button2, &QPushButton::clicked, this, &TFormConcordix::Button2Click);
-    connect(Button4, &QPushButton::clicked, this, &TFormConcordix::Button4Click);
 }
 
 void TFormConcordix::SetTabOrder() {
@@ -330,171 +302,58 @@ void TFormConcordix::SetTabOrder() {
     QWidget::setTabOrder(Button2, Button4);
 }
 
+QWidget* TFormConcordix::ControlOf(THintedControl control) const {
+    switch (control) {
+    case THintedControl::EditNomFich:
+        return EditNomFich;
+    case THintedControl::ButtonOuvrir:
+        return ButtonOuvrir;
+    case THintedControl::Button3:
+        return Button3;
+    case THintedControl::Button6:
+        return Button6;
+    case THintedControl::ButtonNomsProches:
+        return ButtonNomsProches;
+    case THintedControl::ListViewRebus:
+        return ListViewRebus;
+    case THintedControl::ListViewUsers:
+        return ListViewUsers;
+    case THintedControl::Button1:
+        return Button1;
+    case THintedControl::Button2:
+        return Button2;
+    case THintedControl::Button4:
+        return Button4;
+    }
+    return nullptr;
+}
+
+bool TFormConcordix::HintedControlOf(const QObject* widget, THintedControl& control) const {
+    for (int i = 0; i <= static_cast<int>(THintedControl::Button4); ++i) {
+        if (ControlOf(static_cast<THintedControl>(i)) == widget) {
+            control = static_cast<THintedControl>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
-    if (HintsFrozen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        return QMainWindow::eventFilter(watched, event);
-    }
-    // Only a move of the focus between controls writes or clears the hint:
-    // leaving the window and coming back keeps a move or sort text.
-    if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) &&
-        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
-        (event->type() == QEvent::FocusOut || watched == FocusedControl)) {
-        return QMainWindow::eventFilter(watched, event);
-    }
-    if (event->type() == QEvent::FocusIn) {
-        FocusedControl = watched;
-    }
-    if (event->type() == QEvent::FocusOut) {
-        ButtonExitEffaceStatusbar();
-    } else if (event->type() == QEvent::FocusIn) {
-        const std::pair<QObject*, THintedControl> hinted[] = {
-            {EditNomFich, THintedControl::EditNomFich},
-            {ButtonOuvrir, THintedControl::ButtonOuvrir},
-            {Button3, THintedControl::Button3},
-            {Button6, THintedControl::Button6},
-            {ButtonNomsProches, THintedControl::ButtonNomsProches},
-            {ListViewRebus, THintedControl::ListViewRebus},
-            {ListViewUsers, THintedControl::ListViewUsers},
-            {Button1, THintedControl::Button1},
-            {Button2, THintedControl::Button2},
-            {Button4, THintedControl::Button4}};
-        for (const auto& [control, hint] : hinted) {
-            if (watched == control) {
-                StatusPanel1->setText(Fr(FocusHint(hint)));
-            }
+    THintedControl control{};
+    const bool focusIn = event->type() == QEvent::FocusIn;
+    if ((focusIn || event->type() == QEvent::FocusOut) && HintedControlOf(watched, control)) {
+        // Leaving the window and coming back keeps a move or sort text.
+        const bool window =
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+        if (focusIn) {
+            Presenter->FocusEntered(control);
+        } else if (window) {
+            Presenter->WindowDeactivated();
+        } else {
+            Presenter->FocusLeft();
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TFormConcordix::ButtonExitEffaceStatusbar() {
-    StatusPanel1->clear();
-}
-
-void TFormConcordix::FitFormToScreen() {
-    FitWidgetToScreen(*this, true); // placed in the centre when first shown
-}
-
-void TFormConcordix::ShowSystemError(const std::string& message, int code) {
-    Ui->ShowMessage(message + "\n" + SystemErrorText(code));
-}
-
-void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
-    RememberView();
-    ShowChanges(operation());
-}
-
-void TFormConcordix::RememberView() {
-    const int selectedUser = ListViewUsers->SelectedRow();
-    Remembered.Login =
-        selectedUser >= 0 && selectedUser < UsersModel->rowCount()
-            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login.Str()
-            : std::string();
-    Remembered.PersonRow = ListViewRebus->SelectedRow();
-    Remembered.Person = Remembered.PersonRow >= 0 ? RebusModel->RowTexts(Remembered.PersonRow)
-                                                  : TNotFoundModel::TShownRow();
-    Remembered.UsersScroll = ListViewUsers->verticalScrollBar()->value();
-    Remembered.RebusScroll = ListViewRebus->verticalScrollBar()->value();
-}
-
-void TFormConcordix::ShowChanges(const TChangeReport& report) {
-    UsersModel->Apply(report);
-    RebusModel->Apply(report);
-
-    // A selection follows its row: the account by its login, the person
-    // through the edits, or by its texts after a sort; a removed person
-    // leaves no selection behind.
-    if (report.AccountsReordered && !Remembered.Login.empty()) {
-        const auto& rows = WorkState->Accounts();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].Login == Remembered.Login) {
-                ListViewUsers->SelectRow(static_cast<int>(i));
-                break;
-            }
-        }
-    }
-    if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
-        const int row = report.NotFoundReordered
-                            ? RebusModel->FindRow(Remembered.Person)
-                            : NotFoundRowAfterEdits(Remembered.PersonRow, report);
-        if (row >= 0) {
-            ListViewRebus->SelectRow(row);
-        } else {
-            ListViewRebus->selectionModel()->clear();
-        }
-    }
-    if (report.AccountsReordered || !report.AccountEdits.empty()) {
-        ListViewUsers->verticalScrollBar()->setValue(Remembered.UsersScroll);
-    }
-    if (report.NotFoundReordered) {
-        ListViewRebus->verticalScrollBar()->setValue(Remembered.RebusScroll);
-    }
-
-    ShowCounts();
-    RememberView();
-}
-
-void TFormConcordix::ShowCounts() {
-    LabelRienAFaire->setText(ToQString(WorkState->LabelRienAFaire()));
-    LabelDejaBon->setText(ToQString(WorkState->LabelDejaBon()));
-    LabelAFaireMineur->setText(ToQString(WorkState->LabelAFaireMineur()));
-    LabelAFaire->setText(ToQString(WorkState->LabelAFaire()));
-    for (QLabel* label : {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire}) {
-        label->adjustSize();
-    }
-    ListViewUsers->setToolTip(ToQString(WorkState->AccountsTooltip()));
-    ListViewRebus->setToolTip(ToQString(WorkState->NotFoundTooltip()));
-}
-
-void TFormConcordix::ButtonOuvrirClick() {
-    const QString chosen = ChoosePersonFile(this, EditNomFich->text());
-    if (chosen.isEmpty()) {
-        return;
-    }
-    EditNomFich->setText(chosen);
-    OpenFile(chosen);
-}
-
-void TFormConcordix::OpenFile(const QString& path) {
-    // Messages name the file in program text; the system gets the path the
-    // user gave, even where Windows-1252 cannot spell it.
-    const std::string fileName = FromQString(path);
-    const std::string systemPath = path.toUtf8().toStdString();
-    if (SystemPath(fileName) != systemPath) {
-        RememberSystemPath(fileName, systemPath);
-    }
-    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
-}
-
-void TFormConcordix::Button3Click() {
-    RunPairingCommand(Button3, [this] { return WorkState->PairBySurnameAndFirstGivenName(); });
-}
-
-void TFormConcordix::Button6Click() {
-    RunPairingCommand(Button6, [this] { return WorkState->PairByBirthDate(); });
-}
-
-void TFormConcordix::ButtonNomsProchesClick() {
-    RunPairingCommand(ButtonNomsProches, [this] { return WorkState->PairByNearNames(); });
-}
-
-void TFormConcordix::RunPairingCommand(QPushButton* button,
-                                       const std::function<TChangeReport()>& command) {
-    // Disabled until the final message has been closed. Disabling it moves
-    // the focus on, but the status bar keeps its hint meanwhile, as the
-    // questions are about this command.
-    HintsFrozen = true;
-    button->setEnabled(false);
-    Perform(command);
-    button->setEnabled(true);
-    button->setFocus();
-    HintsFrozen = false;
-}
-
-void TFormConcordix::Button1Click() {
-    WithJournal([this](const TWriteTarget& target) {
-        Perform([&] { return ConfirmAndApplyChanges(*WorkState, *Ui, target); });
-    });
 }
 
 TWorkState::TList TFormConcordix::ListOf(const QObject* source) const {
@@ -504,86 +363,123 @@ TWorkState::TList TFormConcordix::ListOf(const QObject* source) const {
     return source == ListViewRebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
 }
 
+TListView* TFormConcordix::ListViewOf(TWorkState::TList list) const {
+    return list == TWorkState::TList::Accounts ? ListViewUsers : ListViewRebus;
+}
+
+void TFormConcordix::OpenFile(const QString& path) {
+    Presenter->OpenFile(path.toUtf8().toStdString());
+}
+
 void TFormConcordix::ListViewUsersDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source);
-    const int selected = list == TWorkState::TList::Accounts   ? ListViewUsers->SelectedRow()
-                         : list == TWorkState::TList::NotFound ? ListViewRebus->SelectedRow()
-                                                               : -1;
-    const int target = ListViewUsers->RowAtDropPoint(point);
-    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
+    Presenter->DropOnAccounts(ListOf(source), ListViewUsers->RowAtDropPoint(point));
 }
 
 void TFormConcordix::ListViewRebusDragDrop(QObject* source, const QPoint& point) {
-    const TWorkState::TList list = ListOf(source);
-    const int selected = list == TWorkState::TList::Accounts ? ListViewUsers->SelectedRow() : -1;
-    const int target = ListViewRebus->RowAtDropPoint(point);
-    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
-}
-
-void TFormConcordix::ListViewUsersKeyDown() {
-    const int selected = ListViewUsers->SelectedRow();
-    Perform([&] { return WorkState->FreeAccountRow(selected); });
-}
-
-void TFormConcordix::ListViewUsersColumnClick(int column) {
-    Perform([&] { return WorkState->SortAccountsByColumn(column); });
-}
-
-void TFormConcordix::ListViewRebusColumnClick(int column) {
-    Perform([&] { return WorkState->SortNotFoundByColumn(column); });
+    Presenter->DropOnNotFound(ListOf(source), ListViewRebus->RowAtDropPoint(point));
 }
 
 void TFormConcordix::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    WithJournal([&](const TWriteTarget& target) {
-        Perform([&] {
-            TChangeReport report;
-            canClose = ConfirmClose(*WorkState, *Ui, target, report);
-            return report;
-        });
-    });
-    if (canClose) {
+    if (Presenter->CloseQuery()) {
         event->accept();
     } else {
         event->ignore();
     }
 }
 
-void TFormConcordix::SetJournal(std::string path, std::string directory) {
-    JournalPath = std::move(path);
-    DirectoryName = std::move(directory);
+void TFormConcordix::ShowAllRows() {
+    UsersModel->Reload();
+    RebusModel->Reload();
 }
 
-void TFormConcordix::ShowDirectory(const std::string& name) {
-    const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+void TFormConcordix::ShowRows(const TChangeReport& report) {
+    UsersModel->Apply(report);
+    RebusModel->Apply(report);
+}
+
+int TFormConcordix::SelectedRow(TWorkState::TList list) const {
+    return ListViewOf(list)->SelectedRow();
+}
+
+void TFormConcordix::SelectRow(TWorkState::TList list, int row) {
+    if (row >= 0) {
+        ListViewOf(list)->SelectRow(row);
+    } else {
+        ListViewOf(list)->selectionModel()->clear();
+    }
+}
+
+int TFormConcordix::ScrollPosition(TWorkState::TList list) const {
+    return ListViewOf(list)->verticalScrollBar()->value();
+}
+
+void TFormConcordix::ScrollTo(TWorkState::TList list, int position) {
+    ListViewOf(list)->verticalScrollBar()->setValue(position);
+}
+
+void TFormConcordix::SetText(TShownText what, const std::string& text) {
+    const QString shown = ToQString(text);
+    switch (what) {
+    case TShownText::LabelRienAFaire:
+    case TShownText::LabelDejaBon:
+    case TShownText::LabelAFaireMineur:
+    case TShownText::LabelAFaire: {
+        QLabel* counters[] = {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire};
+        QLabel* label = counters[static_cast<int>(what)];
+        label->setText(shown);
+        label->adjustSize();
+        break;
+    }
+    case TShownText::StatusPanel0:
+        StatusPanel0->setText(shown);
+        break;
+    case TShownText::StatusPanel1:
+        StatusPanel1->setText(shown);
+        break;
+    case TShownText::ListViewUsersToolTip:
+        ListViewUsers->setToolTip(shown);
+        break;
+    case TShownText::ListViewRebusToolTip:
+        ListViewRebus->setToolTip(shown);
+        break;
+    }
+}
+
+void TFormConcordix::ShowDirectory(const std::string& utf8Name) {
+    const QString shown =
+        QString::fromUtf8(utf8Name.data(), static_cast<qsizetype>(utf8Name.size()));
     StatusAnnuaire->setText(Fr(FormConcordixTexts::DirectoryPrefix) + shown);
     StatusAnnuaire->setToolTip(shown);
 }
 
-void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
-    if (JournalPath.empty()) {
-        writes(Write);
-        return;
-    }
-    TWriteJournal journal(JournalPath, DirectoryName,
-                          Database != nullptr ? Database->BaseDn() : std::string());
-    TWriteTarget target = Write;
-    target.Journal = &journal;
-    writes(target);
-    if (journal.Started()) {
-        // The id an undo asks for.
-        StatusPanel1->setText(Fr(FormConcordixTexts::JournalPrefix) +
-                              QString::fromStdString(journal.RunId()));
-    }
+std::string TFormConcordix::FileName() const {
+    return EditNomFich->text().toUtf8().toStdString();
 }
 
-void TFormConcordix::Button2Click() {
-    close();
+void TFormConcordix::SetFileName(const std::string& utf8Path) {
+    EditNomFich->setText(
+        QString::fromUtf8(utf8Path.data(), static_cast<qsizetype>(utf8Path.size())));
 }
 
-void TFormConcordix::Button4Click() {
+void TFormConcordix::Enable(THintedControl control, bool enabled) {
+    ControlOf(control)->setEnabled(enabled);
+}
+
+void TFormConcordix::Focus(THintedControl control) {
+    ControlOf(control)->setFocus();
+}
+
+std::string TFormConcordix::ChoosePersonFile(const std::string& utf8Path) {
+    return ::ChoosePersonFile(this, QString::fromUtf8(utf8Path.c_str())).toUtf8().toStdString();
+}
+
+void TFormConcordix::ShowHelp() {
     TFormAideHtm formAideHtm;
     formAideHtm.exec();
+}
+
+void TFormConcordix::RequestClose() {
+    close();
 }
 
 namespace {
@@ -676,13 +572,12 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     }
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, nullptr,
                                  opened.Detail);
-    formConcordix.SetJournal(JournalPath(used), used.Directory.Directory);
+    formConcordix.MainForm().SetJournal(JournalPath(used), used.Directory.Directory);
     formConcordix.ShowDirectory(DirectoryShownName(used));
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {
-        const QString fileName = QString::fromUtf8(commandLine.OpenFile.c_str());
-        formConcordix.EditNomFich->setText(fileName);
-        formConcordix.OpenFile(fileName);
+        formConcordix.SetFileName(commandLine.OpenFile);
+        formConcordix.MainForm().OpenFile(commandLine.OpenFile);
     }
     return QApplication::exec();
 }

@@ -5,15 +5,14 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/StartUp.h"
+#include "forms/MainForm.h"
+#include "forms/MainFormView.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
-#include "reconcile/WriteChanges.h"
 
 class QFrame;
 class QSettings;
@@ -41,8 +40,9 @@ TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, QSettings& sett
 // arguments are Qt's own).
 int RunWindow(int argc, char* argv[], const TCommandLine& commandLine);
 
-// The reconciliation window.
-class TFormConcordix : public QMainWindow {
+// The reconciliation window: the controls of the main form, drawn by Qt,
+// each event handed to the form.
+class TFormConcordix : public QMainWindow, public TMainFormView {
     Q_OBJECT
 
 public:
@@ -55,31 +55,33 @@ public:
                    std::string openDetail = {});
     ~TFormConcordix() override;
 
-    TWorkState& State() { return *WorkState; }
+    TMainForm& MainForm() { return *Presenter; }
+    TWorkState& State() { return Presenter->State(); }
     TAccountsModel* AccountsModel() const { return UsersModel; }
     TNotFoundModel* NotFoundModel() const { return RebusModel; }
 
-    // The window's events, as the widgets trigger them.
-    void ButtonOuvrirClick();
-    void OpenFile(const QString& path); // what follows the file dialog
-    void Button3Click();
-    void Button6Click();
-    void ButtonNomsProchesClick();
-    void Button1Click();
+    // Imports a file, as after the file dialog.
+    void OpenFile(const QString& path);
+    // A drop on a list from `source` at a point of its viewport.
     void ListViewUsersDragDrop(QObject* source, const QPoint& point);
     void ListViewRebusDragDrop(QObject* source, const QPoint& point);
-    void ListViewUsersKeyDown();
-    void ListViewUsersColumnClick(int column);
-    void ListViewRebusColumnClick(int column);
 
-    // Where each run of writes is journaled, and the directory it names
-    // there (URI or LDIF path). Without it nothing is journaled (tests).
-    void SetJournal(std::string path, std::string directory);
-    // Names the directory the lists come from in the status bar (UTF-8).
-    void ShowDirectory(const std::string& name);
-
-    // A plain message box: the message, a line feed, the system text of `code`.
-    void ShowSystemError(const std::string& message, int code);
+    // The view of the main form.
+    void ShowAllRows() override;
+    void ShowRows(const TChangeReport& report) override;
+    int SelectedRow(TWorkState::TList list) const override;
+    void SelectRow(TWorkState::TList list, int row) override;
+    int ScrollPosition(TWorkState::TList list) const override;
+    void ScrollTo(TWorkState::TList list, int position) override;
+    void SetText(TShownText what, const std::string& text) override;
+    void ShowDirectory(const std::string& utf8Name) override;
+    std::string FileName() const override;
+    void SetFileName(const std::string& utf8Path) override;
+    void Enable(THintedControl control, bool enabled) override;
+    void Focus(THintedControl control) override;
+    std::string ChoosePersonFile(const std::string& utf8Path) override;
+    void ShowHelp() override;
+    void RequestClose() override;
 
     QWidget* Panel1;
     QWidget* Panel2;
@@ -118,55 +120,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
-    void LoadAccounts();
     void CreateControls();
     void CreateLists();
-    // Runs an operation on the working state, then brings both lists, the
-    // counters and the tooltips up to date, keeping the selected rows and the
-    // scroll positions.
-    void Perform(const std::function<TChangeReport()>& operation);
-    // Shows what an operation changed, before its next question or message
-    // and at its end.
-    void ShowChanges(const TChangeReport& report);
-    // Notes the selected rows and the scroll positions that ShowChanges keeps.
-    void RememberView();
-    void ShowCounts();
-    // Runs `writes` with a journal of its own, then names the run in the
-    // status bar.
-    void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
+    void ConnectCommands();
     void SetTabOrder();
-    // A pairing command behind its button.
-    void RunPairingCommand(QPushButton* button, const std::function<TChangeReport()>& command);
+    // The control behind a name of the form, and the reverse (null, false:
+    // none).
+    QWidget* ControlOf(THintedControl control) const;
+    bool HintedControlOf(const QObject* widget, THintedControl& control) const;
     // Which list a drag came from.
     TWorkState::TList ListOf(const QObject* source) const;
-    void FitFormToScreen();
-    void ButtonExitEffaceStatusbar();
-    void Button2Click();
-    void Button4Click();
+    TListView* ListViewOf(TWorkState::TList list) const;
 
     std::unique_ptr<TQtUserInterface> Ui;
-    std::unique_ptr<TWorkState> WorkState;
-    std::unique_ptr<TAccountDatabase> Database;
-    int OpenStatus;
-    std::string OpenDetail;
+    std::unique_ptr<TMainForm> Presenter;
     TAccountsModel* UsersModel = nullptr;
     TNotFoundModel* RebusModel = nullptr;
-    TWriteTarget Write;
-
-    struct TViewMemory {
-        std::string Login;  // the selected account
-        int PersonRow = -1; // the selected person, and its texts
-        std::array<QString, 3> Person;
-        int UsersScroll = 0;
-        int RebusScroll = 0;
-    };
-    TViewMemory Remembered;
-    // The control that had the focus last, to know a return to the window.
-    QObject* FocusedControl = nullptr;
-    // While a pairing command asks its questions, the focus moves leave the
-    // status bar as it is.
-    bool HintsFrozen = false;
-    std::string JournalPath;
-    std::string DirectoryName;
 };

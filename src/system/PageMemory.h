@@ -16,3 +16,7 @@ void UnmapPages(void* address, std::size_t size);
 // where the system has them (nothing otherwise): a buffer of hundreds of
 // megabytes filled once then takes a fault per 2 MB, not per 4 KB.
 void AdviseHugePages(const void* address, std::size_t size);
+
+// Gives back to the system what the allocator keeps of freed memory: after a
+// large read whose buffers are gone, it would otherwise hold on to them.
+void ReturnFreedMemory();

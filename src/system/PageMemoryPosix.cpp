@@ -3,6 +3,8 @@
 
 #include "system/PageMemory.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -71,4 +73,8 @@ void AdviseHugePages(const void* address, std::size_t size) {
     (void)address;
     (void)size;
 #endif
+}
+
+void ReturnFreedMemory() {
+    malloc_trim(0);
 }

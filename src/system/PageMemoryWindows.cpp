@@ -16,3 +16,7 @@ void UnmapPages(void* address, std::size_t) {
 // Large pages need a privilege that an administrator's session does not hold
 // by default: the buffer keeps its pages.
 void AdviseHugePages(const void*, std::size_t) {}
+
+void ReturnFreedMemory() {
+    // The process heap gives back its free blocks by itself.
+}

@@ -12,14 +12,8 @@
 
 #include "accounts/AccountDatabase.h"
 #include "forms/FormTexts.h"
-#include "forms/ListSelection.h"
-#include "import/ImportDriver.h"
-#include "reconcile/AccountRecords.h"
 #include "reconcile/BirthDates.h"
-#include "reconcile/WriteJournal.h"
 #include "system/WideTextWindows.h"
-#include "text/SystemError.h"
-#include "text/TextFile.h"
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
 #include "win32/FFileDialog.h"
@@ -91,8 +85,7 @@ void CopyCell(LVITEMW& item, const std::wstring& text) {
 } // namespace
 
 TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
-                               TImportUserInterface* answers, std::string openDetail)
-    : Database(std::move(database)), OpenStatus(openStatus), OpenDetail(std::move(openDetail)) {
+                               TImportUserInterface* answers, std::string openDetail) {
     static const ATOM registered = [] {
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
                                                             ICC_PROGRESS_CLASS |
@@ -116,11 +109,12 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     CreateFonts();
     CreateControls();
     Ui = std::make_unique<TWin32UserInterface>(Form, StatusBar1, answers);
-    Ui->ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
-    WorkState = std::make_unique<TWorkState>(*Ui);
-    Write = TWriteTarget{Database.get(), OpenStatus};
+    Presenter = std::make_unique<TMainForm>(*this, *Ui, std::move(database), openStatus,
+                                            std::move(openDetail));
+    Ui->ChangesShown = [this](const TChangeReport& changes) { Presenter->ShowChanges(changes); };
     CreateLists();
-    FormCreate();
+    FitFormToScreen(Form, DesignWidth, DesignHeight, true);
+    Presenter->Start();
 }
 
 TFormConcordix::~TFormConcordix() {
@@ -135,23 +129,6 @@ TFormConcordix::~TFormConcordix() {
     for (HICON icon : MarkIcons) {
         DestroyIcon(icon);
     }
-}
-
-void TFormConcordix::FormCreate() {
-    FitFormToScreen(Form, DesignWidth, DesignHeight, true);
-    LoadAccounts();
-    ShowChanges(TChangeReport()); // the lists as they are, the counters and tooltips
-    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
-}
-
-void TFormConcordix::LoadAccounts() {
-    if (Database == nullptr) {
-        Ui->ShowMessage(OpenFailureMessage(OpenStatus, OpenDetail));
-    } else {
-        LoadAccountRows(*WorkState, *Database, *Ui);
-    }
-    WorkState->UpdateWorkSummary();
-    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(WorkState->Accounts().size()), 0);
 }
 
 void TFormConcordix::CreateFonts() {
@@ -380,7 +357,7 @@ LRESULT CALLBACK TFormConcordix::WindowProc(HWND window, UINT message, WPARAM wP
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* form = reinterpret_cast<TFormConcordix*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (form == nullptr || form->Ui == nullptr || form->StatusBar1 == nullptr) {
+    if (form == nullptr || form->Presenter == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return form->HandleMessage(message, wParam, lParam);
@@ -445,10 +422,10 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (LOWORD(wParam) == WA_INACTIVE) {
             // The focus leaves with the window and comes back with it: the
             // status bar keeps what it shows.
-            Deactivated = true;
-        } else if (FocusedControl != nullptr && IsWindowEnabled(FocusedControl)) {
-            SetFocus(FocusedControl);
-            Deactivated = false;
+            Presenter->WindowDeactivated();
+        } else if (HWND focused = ControlOf(Presenter->FocusedControl());
+                   IsWindowEnabled(focused)) {
+            SetFocus(focused);
             return 0;
         }
         break;
@@ -499,7 +476,7 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         }
         return 0;
     case WM_CLOSE:
-        if (FormCloseQuery()) {
+        if (Presenter->CloseQuery()) {
             DestroyWindow(Form);
         }
         return 0;
@@ -514,45 +491,17 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void TFormConcordix::OnCommand(int id, int code) {
-    const HWND controls[] = {EditNomFich,   ButtonOuvrir,  Button3, Button6, ButtonNomsProches,
-                             ListViewRebus, ListViewUsers, Button1, Button2, Button4};
-    const HWND control =
-        id >= IdEditNomFich && id <= IdButton4 ? controls[id - IdEditNomFich] : nullptr;
+    THintedControl control{};
+    if (!HintedControlOf(GetDlgItem(Form, id), control)) {
+        return;
+    }
     if (code == BN_SETFOCUS || (id == IdEditNomFich && code == EN_SETFOCUS)) {
-        FocusEntered(control);
-        return;
-    }
-    if (code == BN_KILLFOCUS || (id == IdEditNomFich && code == EN_KILLFOCUS)) {
-        ButtonExitEffaceStatusbar();
-        return;
-    }
-    if (code != BN_CLICKED) {
-        return;
-    }
-    switch (id) {
-    case IdButtonOuvrir:
-        ButtonOuvrirClick();
-        break;
-    case IdButton3:
-        Button3Click();
-        break;
-    case IdButton6:
-        Button6Click();
-        break;
-    case IdButtonNomsProches:
-        ButtonNomsProchesClick();
-        break;
-    case IdButton1:
-        Button1Click();
-        break;
-    case IdButton2:
-        Button2Click();
-        break;
-    case IdButton4:
-        Button4Click();
-        break;
-    default:
-        break;
+        Presenter->FocusEntered(control);
+    } else if (code == BN_KILLFOCUS || (id == IdEditNomFich && code == EN_KILLFOCUS)) {
+        Presenter->FocusLeft();
+    } else if (const TMainFormCommand* command = CommandOf(control);
+               command != nullptr && code == BN_CLICKED) {
+        (Presenter.get()->*command->Run)();
     }
 }
 
@@ -569,25 +518,26 @@ LRESULT TFormConcordix::OnNotify(NMHDR& header) {
         return list == ListViewUsers ? CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header))
                                      : CDRF_DODEFAULT;
     case NM_SETFOCUS:
-        FocusEntered(list);
+        Presenter->FocusEntered(list == ListViewUsers ? THintedControl::ListViewUsers
+                                                      : THintedControl::ListViewRebus);
         return 0;
     case NM_KILLFOCUS:
-        ButtonExitEffaceStatusbar();
+        Presenter->FocusLeft();
         return 0;
     case LVN_BEGINDRAG:
         BeginDrag(list);
         return 0;
     case LVN_KEYDOWN:
         if (list == ListViewUsers && reinterpret_cast<NMLVKEYDOWN&>(header).wVKey == VK_DELETE) {
-            ListViewUsersKeyDown();
+            Presenter->DeleteSelectedAccount();
         }
         return 0;
     case LVN_COLUMNCLICK: {
         const int column = reinterpret_cast<NMLISTVIEW&>(header).iSubItem;
         if (list == ListViewUsers) {
-            ListViewUsersColumnClick(column);
+            Presenter->SortAccountsByColumn(column);
         } else {
-            ListViewRebusColumnClick(column);
+            Presenter->SortNotFoundByColumn(column);
         }
         return 0;
     }
@@ -602,10 +552,10 @@ void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
     }
     const auto row = static_cast<std::size_t>(item.iItem);
     if (list == ListViewUsers) {
-        if (row >= WorkState->Accounts().size()) {
+        if (row >= State().Accounts().size()) {
             return;
         }
-        const TAccountRow& account = WorkState->Accounts()[row];
+        const TAccountRow& account = State().Accounts()[row];
         if ((item.mask & LVIF_IMAGE) != 0) {
             item.iImage = item.iSubItem == 0 ? static_cast<int>(account.Mark) : -1;
         }
@@ -623,10 +573,10 @@ void TFormConcordix::GetDisplayInfo(HWND list, LVITEMW& item) {
         }
         return;
     }
-    if (row >= WorkState->NotFound().size() || (item.mask & LVIF_TEXT) == 0) {
+    if (row >= State().NotFound().size() || (item.mask & LVIF_TEXT) == 0) {
         return;
     }
-    const TNotFoundRow person = WorkState->NotFound()[row];
+    const TNotFoundRow person = State().NotFound()[row];
     const std::string_view texts[] = {person.Surname, person.GivenNames, person.BirthDate};
     if (item.iSubItem >= 0 && item.iSubItem < 3) {
         CopyCell(item, WideOf1252(texts[item.iSubItem]));
@@ -644,8 +594,8 @@ LRESULT TFormConcordix::CustomDraw(NMLVCUSTOMDRAW& draw) {
         // stand out in orange, a warning, not the red of the marks.
         const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
         const bool dateColumn = draw.iSubItem == 3 || draw.iSubItem == 6;
-        draw.clrTextBk = dateColumn && row < WorkState->Accounts().size() &&
-                                 BirthDatesDiffer(WorkState->Accounts()[row])
+        draw.clrTextBk = dateColumn && row < State().Accounts().size() &&
+                                 BirthDatesDiffer(State().Accounts()[row])
                              ? RGB(255, 200, 120)
                              : CLR_DEFAULT;
         return CDRF_NEWFONT;
@@ -655,136 +605,16 @@ LRESULT TFormConcordix::CustomDraw(NMLVCUSTOMDRAW& draw) {
     }
 }
 
-void TFormConcordix::FocusEntered(HWND control) {
-    if (HintsFrozen || control == nullptr) {
-        return;
-    }
-    if (Deactivated && control == FocusedControl) {
-        Deactivated = false; // the window's return: the status bar stays as it was
-        return;
-    }
-    Deactivated = false;
-    FocusedControl = control;
-    const std::pair<HWND, THintedControl> hinted[] = {
-        {EditNomFich, THintedControl::EditNomFich},
-        {ButtonOuvrir, THintedControl::ButtonOuvrir},
-        {Button3, THintedControl::Button3},
-        {Button6, THintedControl::Button6},
-        {ButtonNomsProches, THintedControl::ButtonNomsProches},
-        {ListViewRebus, THintedControl::ListViewRebus},
-        {ListViewUsers, THintedControl::ListViewUsers},
-        {Button1, THintedControl::Button1},
-        {Button2, THintedControl::Button2},
-        {Button4, THintedControl::Button4}};
-    for (const auto& [hintedControl, hint] : hinted) {
-        if (hintedControl == control) {
-            SendMessageW(StatusBar1, SB_SETTEXTW, 1,
-                         reinterpret_cast<LPARAM>(Fr(FocusHint(hint)).c_str()));
-        }
-    }
-}
-
-void TFormConcordix::ButtonExitEffaceStatusbar() {
-    if (HintsFrozen || Deactivated) {
-        return;
-    }
-    SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L""));
-}
-
-void TFormConcordix::ShowSystemError(const std::string& message, int code) {
-    Ui->ShowMessage(message + "\n" + SystemErrorText(code));
-}
-
-void TFormConcordix::Perform(const std::function<TChangeReport()>& operation) {
-    RememberView();
-    ShowChanges(operation());
-}
-
-void TFormConcordix::RememberView() {
-    const int selectedUser = SelectedRow(ListViewUsers);
-    Remembered.Login =
-        selectedUser >= 0 && static_cast<std::size_t>(selectedUser) < WorkState->Accounts().size()
-            ? WorkState->Accounts()[static_cast<std::size_t>(selectedUser)].Login.Str()
-            : std::string();
-    Remembered.PersonRow = SelectedRow(ListViewRebus);
-    if (Remembered.PersonRow >= 0 &&
-        static_cast<std::size_t>(Remembered.PersonRow) < WorkState->NotFound().size()) {
-        const TNotFoundRow person =
-            WorkState->NotFound()[static_cast<std::size_t>(Remembered.PersonRow)];
-        Remembered.Person = {std::string(person.Surname), std::string(person.GivenNames),
-                             std::string(person.BirthDate)};
-    } else {
-        Remembered.PersonRow = -1;
-    }
-}
-
-void TFormConcordix::ShowChanges(const TChangeReport& report) {
-    // The lists read the rows when they draw them: the counts and a redraw
-    // are all they need, the scroll position kept.
-    const auto& accounts = WorkState->Accounts();
-    const auto& notFound = WorkState->NotFound();
-    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(accounts.size()),
-                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    ListView_SetItemCountEx(ListViewRebus, static_cast<int>(notFound.size()),
-                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-
-    // A selection follows its row: the account by its login, the person
-    // through the edits, or by its texts after a sort; a removed person
-    // leaves no selection behind.
-    if (report.AccountsReordered && !Remembered.Login.empty()) {
-        for (std::size_t i = 0; i < accounts.size(); ++i) {
-            if (accounts[i].Login == Remembered.Login) {
-                SelectRow(ListViewUsers, static_cast<int>(i));
-                break;
-            }
-        }
-    }
-    if (Remembered.PersonRow >= 0 && (report.NotFoundReordered || !report.NotFoundEdits.empty())) {
-        int row = -1;
-        if (report.NotFoundReordered) {
-            for (std::size_t i = 0; i < notFound.size() && row < 0; ++i) {
-                if (notFound[i].Surname == Remembered.Person[0] &&
-                    notFound[i].GivenNames == Remembered.Person[1] &&
-                    notFound[i].BirthDate == Remembered.Person[2]) {
-                    row = static_cast<int>(i);
-                }
-            }
-        } else {
-            row = NotFoundRowAfterEdits(Remembered.PersonRow, report);
-        }
-        SelectRow(ListViewRebus, row);
-    }
-    InvalidateRect(ListViewUsers, nullptr, FALSE);
-    InvalidateRect(ListViewRebus, nullptr, FALSE);
-    ShowCounts();
-    RememberView();
-}
-
-void TFormConcordix::ShowCounts() {
-    const std::pair<HWND, const std::string*> counters[] = {
-        {LabelRienAFaire, &WorkState->LabelRienAFaire()},
-        {LabelDejaBon, &WorkState->LabelDejaBon()},
-        {LabelAFaireMineur, &WorkState->LabelAFaireMineur()},
-        {LabelAFaire, &WorkState->LabelAFaire()}};
-    for (const auto& [label, text] : counters) {
-        SetWindowTextW(label, WideOf1252(*text).c_str());
-    }
-    ShowToolTip(ListViewUsers, HoveredRow);
-    ShowToolTip(ListViewRebus, -1);
-}
-
 void TFormConcordix::ShowToolTip(HWND list, int row) {
     // A person paired with an account of another birth date: the row says
     // which dates they are; elsewhere the list gives its person count.
     std::string text;
     if (list == ListViewUsers && row >= 0 &&
-        static_cast<std::size_t>(row) < WorkState->Accounts().size()) {
-        text = BirthDatesDifferText(WorkState->Accounts()[static_cast<std::size_t>(row)]);
+        static_cast<std::size_t>(row) < State().Accounts().size()) {
+        text = BirthDatesDifferText(State().Accounts()[static_cast<std::size_t>(row)]);
     }
-    if (text.empty()) {
-        text = list == ListViewUsers ? WorkState->AccountsTooltip() : WorkState->NotFoundTooltip();
-    }
-    std::wstring wide = WideOf1252(text);
+    std::wstring wide =
+        text.empty() ? ListToolTips[list == ListViewUsers ? 0 : 1] : WideOf1252(text);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.hwnd = Form;
@@ -850,62 +680,20 @@ std::wstring TFormConcordix::ToolTipText(HWND list) const {
     return text;
 }
 
-void TFormConcordix::ButtonOuvrirClick() {
-    const std::wstring chosen = ChoosePersonFile(Form, WindowText(EditNomFich));
-    if (chosen.empty()) {
-        return;
+HWND TFormConcordix::ControlOf(THintedControl control) const {
+    const HWND controls[] = {EditNomFich,   ButtonOuvrir,  Button3, Button6, ButtonNomsProches,
+                             ListViewRebus, ListViewUsers, Button1, Button2, Button4};
+    return controls[static_cast<int>(control)];
+}
+
+bool TFormConcordix::HintedControlOf(HWND window, THintedControl& control) const {
+    for (int i = 0; i <= static_cast<int>(THintedControl::Button4); ++i) {
+        if (window != nullptr && ControlOf(static_cast<THintedControl>(i)) == window) {
+            control = static_cast<THintedControl>(i);
+            return true;
+        }
     }
-    SetWindowTextW(EditNomFich, chosen.c_str());
-    OpenFile(chosen);
-}
-
-void TFormConcordix::OpenFile(const std::wstring& path) {
-    // Messages name the file in program text; the system gets the path the
-    // user gave, even where Windows-1252 cannot spell it.
-    const std::string fileName = FromWide(path);
-    const std::string systemPath = Utf8Text(path);
-    if (SystemPath(fileName) != systemPath) {
-        RememberSystemPath(fileName, systemPath);
-    }
-    Perform([&] { return OpenPersonFile(*WorkState, *Ui, fileName); });
-}
-
-void TFormConcordix::Button3Click() {
-    RunPairingCommand(Button3, [this] { return WorkState->PairBySurnameAndFirstGivenName(); });
-}
-
-void TFormConcordix::Button6Click() {
-    RunPairingCommand(Button6, [this] { return WorkState->PairByBirthDate(); });
-}
-
-void TFormConcordix::ButtonNomsProchesClick() {
-    RunPairingCommand(ButtonNomsProches, [this] { return WorkState->PairByNearNames(); });
-}
-
-void TFormConcordix::RunPairingCommand(HWND button, const std::function<TChangeReport()>& command) {
-    // Disabled until the final message has been closed; the status bar keeps
-    // its hint meanwhile, as the questions are about this command.
-    HintsFrozen = true;
-    EnableWindow(button, FALSE);
-    Perform(command);
-    EnableWindow(button, TRUE);
-    HintsFrozen = false;
-    SetFocus(button);
-}
-
-void TFormConcordix::Button1Click() {
-    WithJournal([this](const TWriteTarget& target) {
-        Perform([&] { return ConfirmAndApplyChanges(*WorkState, *Ui, target); });
-    });
-}
-
-void TFormConcordix::Button2Click() {
-    PostMessageW(Form, WM_CLOSE, 0, 0);
-}
-
-void TFormConcordix::Button4Click() {
-    TFormAideHtm formAideHtm;
-    formAideHtm.ShowModal(Form);
+    return false;
 }
 
 TWorkState::TList TFormConcordix::ListOf(HWND source) const {
@@ -913,6 +701,14 @@ TWorkState::TList TFormConcordix::ListOf(HWND source) const {
         return TWorkState::TList::Accounts;
     }
     return source == ListViewRebus ? TWorkState::TList::NotFound : TWorkState::TList::Other;
+}
+
+HWND TFormConcordix::ListViewOf(TWorkState::TList list) const {
+    return list == TWorkState::TList::Accounts ? ListViewUsers : ListViewRebus;
+}
+
+void TFormConcordix::OpenFile(const std::wstring& path) {
+    Presenter->OpenFile(Utf8Text(path));
 }
 
 bool TFormConcordix::ListViewUsersDragOver(HWND source) const {
@@ -924,32 +720,114 @@ bool TFormConcordix::ListViewRebusDragOver(HWND source) const {
 }
 
 void TFormConcordix::ListViewUsersDragDrop(HWND source, POINT point) {
-    const TWorkState::TList list = ListOf(source);
-    const int selected = list == TWorkState::TList::Accounts   ? SelectedRow(ListViewUsers)
-                         : list == TWorkState::TList::NotFound ? SelectedRow(ListViewRebus)
-                                                               : -1;
-    const int target = RowAtDropPoint(ListViewUsers, point);
-    Perform([&] { return WorkState->DropOnAccounts(list, selected, target); });
+    Presenter->DropOnAccounts(ListOf(source), RowAtDropPoint(ListViewUsers, point));
 }
 
 void TFormConcordix::ListViewRebusDragDrop(HWND source, POINT point) {
-    const TWorkState::TList list = ListOf(source);
-    const int selected = list == TWorkState::TList::Accounts ? SelectedRow(ListViewUsers) : -1;
-    const int target = RowAtDropPoint(ListViewRebus, point);
-    Perform([&] { return WorkState->DropOnNotFound(list, selected, target); });
+    Presenter->DropOnNotFound(ListOf(source), RowAtDropPoint(ListViewRebus, point));
 }
 
-void TFormConcordix::ListViewUsersKeyDown() {
-    const int selected = SelectedRow(ListViewUsers);
-    Perform([&] { return WorkState->FreeAccountRow(selected); });
+bool TFormConcordix::FormCloseQuery() {
+    return Presenter->CloseQuery();
 }
 
-void TFormConcordix::ListViewUsersColumnClick(int column) {
-    Perform([&] { return WorkState->SortAccountsByColumn(column); });
+void TFormConcordix::ShowAllRows() {
+    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(State().Accounts().size()), 0);
+    ListView_SetItemCountEx(ListViewRebus, static_cast<int>(State().NotFound().size()), 0);
 }
 
-void TFormConcordix::ListViewRebusColumnClick(int column) {
-    Perform([&] { return WorkState->SortNotFoundByColumn(column); });
+void TFormConcordix::ShowRows(const TChangeReport&) {
+    // The lists read the rows when they draw them: the counts and a redraw
+    // are all they need, the scroll position kept.
+    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(State().Accounts().size()),
+                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    ListView_SetItemCountEx(ListViewRebus, static_cast<int>(State().NotFound().size()),
+                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    InvalidateRect(ListViewUsers, nullptr, FALSE);
+    InvalidateRect(ListViewRebus, nullptr, FALSE);
+}
+
+int TFormConcordix::SelectedRow(TWorkState::TList list) const {
+    return SelectedRow(ListViewOf(list));
+}
+
+void TFormConcordix::SelectRow(TWorkState::TList list, int row) {
+    SelectRow(ListViewOf(list), row);
+}
+
+int TFormConcordix::ScrollPosition(TWorkState::TList list) const {
+    return ListView_GetTopIndex(ListViewOf(list));
+}
+
+void TFormConcordix::ScrollTo(TWorkState::TList list, int position) {
+    // In rows: a list view scrolls by pixels, a row's height at a time.
+    HWND view = ListViewOf(list);
+    const int rows = position - ListView_GetTopIndex(view);
+    RECT row{};
+    if (rows != 0 && ListView_GetItemRect(view, 0, &row, LVIR_BOUNDS)) {
+        ListView_Scroll(view, 0, rows * (row.bottom - row.top));
+    }
+}
+
+void TFormConcordix::SetText(TShownText what, const std::string& text) {
+    const std::wstring shown = WideOf1252(text);
+    switch (what) {
+    case TShownText::LabelRienAFaire:
+    case TShownText::LabelDejaBon:
+    case TShownText::LabelAFaireMineur:
+    case TShownText::LabelAFaire: {
+        const HWND counters[] = {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire};
+        SetWindowTextW(counters[static_cast<int>(what)], shown.c_str());
+        break;
+    }
+    case TShownText::StatusPanel0:
+    case TShownText::StatusPanel1:
+        SendMessageW(StatusBar1, SB_SETTEXTW, what == TShownText::StatusPanel0 ? 0 : 1,
+                     reinterpret_cast<LPARAM>(shown.c_str()));
+        break;
+    case TShownText::ListViewUsersToolTip:
+        ListToolTips[0] = shown;
+        ShowToolTip(ListViewUsers, HoveredRow);
+        break;
+    case TShownText::ListViewRebusToolTip:
+        ListToolTips[1] = shown;
+        ShowToolTip(ListViewRebus, -1);
+        break;
+    }
+}
+
+void TFormConcordix::ShowDirectory(const std::string& utf8Name) {
+    const std::wstring shown = Fr(FormConcordixTexts::DirectoryPrefix) + WideText(utf8Name);
+    SendMessageW(StatusBar1, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+std::string TFormConcordix::FileName() const {
+    return Utf8Text(WindowText(EditNomFich));
+}
+
+void TFormConcordix::SetFileName(const std::string& utf8Path) {
+    SetWindowTextW(EditNomFich, WideText(utf8Path).c_str());
+}
+
+void TFormConcordix::Enable(THintedControl control, bool enabled) {
+    EnableWindow(ControlOf(control), enabled ? TRUE : FALSE);
+}
+
+void TFormConcordix::Focus(THintedControl control) {
+    SetFocus(ControlOf(control));
+}
+
+std::string TFormConcordix::ChoosePersonFile(const std::string& utf8Path) {
+    return Utf8Text(::ChoosePersonFile(Form, WideText(utf8Path)));
+}
+
+void TFormConcordix::ShowHelp() {
+    TFormAideHtm formAideHtm;
+    formAideHtm.ShowModal(Form);
+}
+
+void TFormConcordix::RequestClose() {
+    PostMessageW(Form, WM_CLOSE, 0, 0);
 }
 
 void TFormConcordix::BeginDrag(HWND list) {
@@ -1041,45 +919,6 @@ void TFormConcordix::EndDrag(bool drop) {
     }
 }
 
-bool TFormConcordix::FormCloseQuery() {
-    bool canClose = true;
-    WithJournal([&](const TWriteTarget& target) {
-        Perform([&] {
-            TChangeReport report;
-            canClose = ConfirmClose(*WorkState, *Ui, target, report);
-            return report;
-        });
-    });
-    return canClose;
-}
-
-void TFormConcordix::SetJournal(std::string path, std::string directory) {
-    JournalPath = std::move(path);
-    DirectoryName = std::move(directory);
-}
-
-void TFormConcordix::ShowDirectory(const std::string& name) {
-    const std::wstring shown = Fr(FormConcordixTexts::DirectoryPrefix) + WideText(name);
-    SendMessageW(StatusBar1, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(shown.c_str()));
-}
-
-void TFormConcordix::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
-    if (JournalPath.empty()) {
-        writes(Write);
-        return;
-    }
-    TWriteJournal journal(JournalPath, DirectoryName,
-                          Database != nullptr ? Database->BaseDn() : std::string());
-    TWriteTarget target = Write;
-    target.Journal = &journal;
-    writes(target);
-    if (journal.Started()) {
-        // The id an undo asks for.
-        const std::wstring text = Fr(FormConcordixTexts::JournalPrefix) + WideText(journal.RunId());
-        SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-}
-
 namespace {
 
 // Opens the directory of the command line: a password, which only a simple
@@ -1109,14 +948,13 @@ int RunWindow(const TCommandLine& commandLine) {
     // A directory that did not open says so in a box, then the window opens
     // without accounts, as after a failed enumeration.
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, opened.Detail);
-    formConcordix.SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
+    formConcordix.MainForm().SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
     formConcordix.ShowDirectory(DirectoryShownName(commandLine));
     ShowWindow(formConcordix.Handle(), SW_SHOWDEFAULT);
     UpdateWindow(formConcordix.Handle());
     if (!commandLine.OpenFile.empty()) {
-        const std::wstring fileName = WideText(commandLine.OpenFile);
-        SetWindowTextW(formConcordix.EditNomFich, fileName.c_str());
-        formConcordix.OpenFile(fileName);
+        formConcordix.SetFileName(commandLine.OpenFile);
+        formConcordix.MainForm().OpenFile(commandLine.OpenFile);
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -8,14 +8,14 @@
 #include <commctrl.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/StartUp.h"
+#include "forms/MainForm.h"
+#include "forms/MainFormView.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
-#include "reconcile/WriteChanges.h"
 
 class TAccountDatabase;
 class TImportUserInterface;
@@ -29,7 +29,7 @@ int RunWindow(const TCommandLine& commandLine);
 // and the not-found list are owner-data list views that read the working
 // state's rows when they draw them (the mark as the row's image), so 100 000
 // rows cost nothing until seen.
-class TFormConcordix {
+class TFormConcordix : public TMainFormView {
 public:
     // The window over an open account database, or the status of its failed
     // opening (`database` null) and what more there is to say of it.
@@ -37,42 +37,42 @@ public:
     // of the dialogs (tests). The window is created hidden.
     TFormConcordix(std::unique_ptr<TAccountDatabase> database, int openStatus,
                    TImportUserInterface* answers = nullptr, std::string openDetail = {});
-    ~TFormConcordix();
+    ~TFormConcordix() override;
     TFormConcordix(const TFormConcordix&) = delete;
     TFormConcordix& operator=(const TFormConcordix&) = delete;
 
     HWND Handle() const { return Form; }
-    TWorkState& State() { return *WorkState; }
+    TMainForm& MainForm() { return *Presenter; }
+    TWorkState& State() { return Presenter->State(); }
     TWin32UserInterface& UserInterface() { return *Ui; }
 
-    // The window's events, as the controls trigger them.
-    void ButtonOuvrirClick();
-    void OpenFile(const std::wstring& path); // what follows the file dialog
-    void Button3Click();
-    void Button6Click();
-    void ButtonNomsProchesClick();
-    void Button1Click();
-    void Button2Click();
-    void Button4Click();
+    // Imports a file, as after the file dialog.
+    void OpenFile(const std::wstring& path);
     // A drop on a list at a point of its client area; `source` is the list
     // the drag came from, or any other window.
     void ListViewUsersDragDrop(HWND source, POINT point);
     void ListViewRebusDragDrop(HWND source, POINT point);
     bool ListViewUsersDragOver(HWND source) const;
     bool ListViewRebusDragOver(HWND source) const;
-    void ListViewUsersKeyDown();
-    void ListViewUsersColumnClick(int column);
-    void ListViewRebusColumnClick(int column);
     // The close request: false keeps the window open.
     bool FormCloseQuery();
 
-    // Where each run of writes is journaled, and the directory it names
-    // there. Without it nothing is journaled (tests).
-    void SetJournal(std::string path, std::string directory);
-    // Names the directory the lists come from in the status bar (UTF-8).
-    void ShowDirectory(const std::string& name);
-    // A plain message box: the message, a line feed, the system text of `code`.
-    void ShowSystemError(const std::string& message, int code);
+    // The view of the main form.
+    void ShowAllRows() override;
+    void ShowRows(const TChangeReport& report) override;
+    int SelectedRow(TWorkState::TList list) const override;
+    void SelectRow(TWorkState::TList list, int row) override;
+    int ScrollPosition(TWorkState::TList list) const override;
+    void ScrollTo(TWorkState::TList list, int position) override;
+    void SetText(TShownText what, const std::string& text) override;
+    void ShowDirectory(const std::string& utf8Name) override;
+    std::string FileName() const override;
+    void SetFileName(const std::string& utf8Path) override;
+    void Enable(THintedControl control, bool enabled) override;
+    void Focus(THintedControl control) override;
+    std::string ChoosePersonFile(const std::string& utf8Path) override;
+    void ShowHelp() override;
+    void RequestClose() override;
 
     // The selected row of a list (-1: none), and selecting one.
     static int SelectedRow(HWND list);
@@ -113,8 +113,6 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void FormCreate();
-    void LoadAccounts();
     void CreateControls();
     void CreateFonts();
     void CreateLists();
@@ -130,21 +128,15 @@ private:
     // The text a list view asks for when it draws a cell.
     void GetDisplayInfo(HWND list, LVITEMW& item);
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
-    void FocusEntered(HWND control);
-    void ButtonExitEffaceStatusbar();
-    // Runs an operation on the working state, then brings both lists, the
-    // counters and the tooltips up to date, keeping the selected rows.
-    void Perform(const std::function<TChangeReport()>& operation);
-    void ShowChanges(const TChangeReport& report);
-    void RememberView();
-    void ShowCounts();
     // The tooltip of a list, for the row under the mouse (-1: none).
     void ShowToolTip(HWND list, int row);
     static LRESULT CALLBACK ListMouseProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR data);
-    void WithJournal(const std::function<void(const TWriteTarget&)>& writes);
-    void RunPairingCommand(HWND button, const std::function<TChangeReport()>& command);
+    // The control behind a name of the form, and the reverse.
+    HWND ControlOf(THintedControl control) const;
+    bool HintedControlOf(HWND window, THintedControl& control) const;
     TWorkState::TList ListOf(HWND source) const;
+    HWND ListViewOf(TWorkState::TList list) const;
     // Drag and drop between the lists, with the mouse captured.
     void BeginDrag(HWND list);
     void DragMove();
@@ -154,27 +146,13 @@ private:
 
     HWND Form = nullptr;
     std::unique_ptr<TWin32UserInterface> Ui;
-    std::unique_ptr<TWorkState> WorkState;
-    std::unique_ptr<TAccountDatabase> Database;
-    int OpenStatus;
-    std::string OpenDetail;
-    TWriteTarget Write;
+    std::unique_ptr<TMainForm> Presenter;
     int Dpi = 96;
     HFONT Font = nullptr;
     HIMAGELIST MarkImages = nullptr; // ImageListRougeVertGris
     std::array<HICON, 4> MarkIcons{};
-    std::wstring CellBuffer; // the text handed to a list view, kept while it draws
-
-    struct TViewMemory {
-        std::string Login;  // the selected account
-        int PersonRow = -1; // the selected person, and its texts
-        std::array<std::string, 3> Person;
-    };
-    TViewMemory Remembered;
-    HWND FocusedControl = nullptr;
-    int HoveredRow = -1; // the account row under the mouse
-    bool HintsFrozen = false;
-    bool Deactivated = false; // the window lost the activation: its focus comes back
+    std::array<std::wstring, 2> ListToolTips; // the person counts of each list
+    int HoveredRow = -1;                      // the account row under the mouse
     // The splitters' places, and the sizes they set (pixels at 96 dpi).
     RECT Splitter1{};
     RECT Splitter2{};
@@ -185,6 +163,4 @@ private:
     HWND DragSource = nullptr;
     int DragScrollDirection = 0;
     HWND DragScrollList = nullptr;
-    std::string JournalPath;
-    std::string DirectoryName;
 };
