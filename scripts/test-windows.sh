@@ -196,6 +196,9 @@ shown_windows() { # the titles on the screen, for a failure's message
   done
   echo "fenêtres à l'écran : ${titles[*]:-aucune}"
 }
+# The middle of a control of the main window, from the window's layout table.
+layout_tool="$(dirname "$linux_program")/../tests/support/PrintMainFormLayout"
+control_point() { "$layout_tool" "$1"; }
 # A click on the main window at a place of its 863 x 497 (96 dpi), repeated
 # while what it should bring has not come: a click that lands while the window
 # is still being placed or still importing is lost, and a click repeated
@@ -225,11 +228,11 @@ if ! answer "Choix de l'encodage" Return; then
   fail "fenêtre : le choix de l'encodage n'est pas venu, ou n'a pas été fermé ; $(shown_windows)"
 elif ! main=$(window_of "Correction des noms") || [ -z "$main" ]; then
   fail "fenêtre : pas de fenêtre principale ; $(shown_windows)"
-elif ! click_until 226 458 confirmation_shown; then
+elif ! click_until $(control_point Button1) confirmation_shown; then
   fail "fenêtre : pas de confirmation après « Effectuer les changements » ; $(shown_windows)"
 elif ! answer "^Confirmation$" Return || ! answer "^Concordix$" Return; then
   fail "fenêtre : la confirmation ou le bilan n'a pas été fermé ; $(shown_windows)"
-elif ! click_until 455 458 window_closed; then
+elif ! click_until $(control_point Button2) window_closed; then
   fail "fenêtre : toujours ouverte après « Quitter » ; $(shown_windows)"
 elif cmp -s "$work/applied.ldif" "$work/window/$demo"; then
   echo "identique : annuaire écrit par la fenêtre et par le mode lot"

@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "accounts/AccountDirectory.h"
+#include "forms/MainFormLayout.h"
 #include "qt/ListModels.h"
 #include "qt/ListView.h"
 #include "qt/MarkImages.h"
@@ -217,6 +218,26 @@ TEST_F(FConcordixTest, TheThirdButtonLeavesTheLayoutAsDesigned) {
     EXPECT_EQ(third.bottom(), form->Button6->geometry().bottom());
     EXPECT_LE(third.right(), 461);
     EXPECT_EQ(form->GroupBox3->width(), 461);
+}
+
+// The controls of the one layout table stand where it says in the window as
+// designed, the docked bands above and below them.
+TEST_F(FConcordixTest, TheControlsStandWhereTheLayoutTableSays) {
+    QApplication::processEvents();
+    const struct {
+        QWidget* control;
+        const char* name;
+    } cases[] = {{form->Label3, "Label3"},   {form->Bevel1, "Bevel1"},
+                 {form->Button3, "Button3"}, {form->ButtonNomsProches, "ButtonNomsProches"},
+                 {form->Button1, "Button1"}, {form->Button4, "Button4"}};
+    for (const auto& c : cases) {
+        const TControlPlace& place = PlaceOf(c.name);
+        const QPoint corner = c.control->mapTo(form.get(), QPoint(0, 0));
+        EXPECT_EQ(corner,
+                  QPoint(BandLeft(place.Band) + place.Left, BandTop(place.Band) + place.Top))
+            << c.name;
+        EXPECT_EQ(c.control->height(), place.Height) << c.name;
+    }
 }
 
 // At its smallest the window still shows "Aide" whole.

@@ -31,6 +31,7 @@
 #include "accounts/AccountDatabase.h"
 #include "app/StartUp.h"
 #include "forms/FormTexts.h"
+#include "forms/MainFormLayout.h"
 #include "qt/ApplicationIcon.h"
 #include "qt/FAidehtml.h"
 #include "qt/FConnexion.h"
@@ -45,20 +46,26 @@
 
 namespace {
 
-QLabel* DotImage(QWidget* parent, int mark, int left, int top) {
+namespace L = MainFormLayout;
+
+// A control at its place in its band, which is its parent widget.
+void PlaceInBand(QWidget* control, std::string_view name) {
+    const TControlPlace& at = PlaceOf(name);
+    control->setGeometry(at.Left, at.Top, at.Width, at.Height);
+}
+
+QLabel* DotImage(QWidget* parent, int mark, std::string_view name) {
     auto* image = new QLabel(parent);
     image->setPixmap(MarkImage(mark));
-    image->setGeometry(left, top, 16, 16);
+    PlaceInBand(image, name);
     return image;
 }
 
-// The status bar is inside the window's 497 pixels of height (its usual height).
-constexpr int StatusBarHeight = 19;
-
-QLabel* CounterLabel(QWidget* parent, int left, int top) {
+// A counter is as wide as its text.
+QLabel* CounterLabel(QWidget* parent, std::string_view name) {
     auto* label = new QLabel(Fr(FormConcordixTexts::CounterAtStart), parent);
     label->setTextFormat(Qt::PlainText);
-    label->move(left, top);
+    label->move(PlaceOf(name).Left, PlaceOf(name).Top);
     label->adjustSize();
     return label;
 }
@@ -91,7 +98,7 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     CreateLists();
     ConnectCommands();
     SetTabOrder();
-    resize(863, 497);
+    resize(L::ClientWidth, L::ClientHeight);
     FitWidgetToScreen(*this, true); // placed in the centre when first shown
     Presenter->Start();
 }
@@ -146,7 +153,7 @@ void TFormConcordix::CreateControls() {
     layout->setSpacing(0);
     setCentralWidget(central);
 
-    Panel1 = FixedPanel(central, 29);
+    Panel1 = FixedPanel(central, L::Panel1Height);
     auto* purpose = new QLabel(Fr(FormConcordixTexts::Purpose), Panel1);
     purpose->setAlignment(Qt::AlignCenter);
     auto* panel1Layout = new QHBoxLayout(Panel1);
@@ -157,33 +164,34 @@ void TFormConcordix::CreateControls() {
     // The file name's row, the hint and the line under them span the width;
     // the edit box starts where the label's text ends in whatever face stands
     // in for MS Sans Serif.
-    Panel2 = FixedPanel(central, 72);
+    Panel2 = FixedPanel(central, L::Panel2Height);
     Label1 = new QLabel(Fr(FormConcordixTexts::Label1), Panel2);
     EditNomFich = new QLineEdit(Panel2);
-    EditNomFich->setFixedHeight(21);
+    EditNomFich->setFixedHeight(PlaceOf("EditNomFich").Height);
     EditNomFich->setMinimumWidth(120);
-    EditNomFich->setMaximumWidth(389);
+    EditNomFich->setMaximumWidth(PlaceOf("EditNomFich").Width);
     ButtonOuvrir = new QPushButton(Fr(FormConcordixTexts::ButtonOuvrir), Panel2);
-    ButtonOuvrir->setFixedSize(61, 21);
+    ButtonOuvrir->setFixedSize(PlaceOf("ButtonOuvrir").Width, PlaceOf("ButtonOuvrir").Height);
     auto* fileRow = new QHBoxLayout;
-    fileRow->setSpacing(7);
+    fileRow->setSpacing(L::EditNomFichGap);
     fileRow->addWidget(Label1);
     fileRow->addWidget(EditNomFich, 1);
     fileRow->addWidget(ButtonOuvrir);
     fileRow->addStretch(0);
+    // The hint and the line under it are placed by hand, across the width
+    // (see eventFilter).
     Label3 = new QLabel(Fr(FormConcordixTexts::Label3), Panel2);
     Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Bevel1 = new QFrame(Panel2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFixedHeight(2);
+    Panel2->installEventFilter(this);
     auto* panel2Layout = new QVBoxLayout(Panel2);
-    panel2Layout->setContentsMargins(0, 4, 0, 10);
+    panel2Layout->setContentsMargins(0, PlaceOf("EditNomFich").Top, 0, 0);
     panel2Layout->setSpacing(0);
     panel2Layout->addLayout(fileRow);
     panel2Layout->addStretch(1);
-    panel2Layout->addWidget(Label3);
-    panel2Layout->addWidget(Bevel1);
     layout->addWidget(Panel2);
 
     Splitter1 = new QSplitter(Qt::Vertical, central);
@@ -201,28 +209,28 @@ void TFormConcordix::CreateControls() {
 
     GroupBox3 = new QGroupBox(Fr(FormConcordixTexts::GroupBox3), Splitter2);
     Button3 = new QPushButton(Fr(FormConcordixTexts::Button3), GroupBox3);
-    Button3->setGeometry(12, 20, 337, 25);
+    PlaceInBand(Button3, "Button3");
     Button6 = new QPushButton(Fr(FormConcordixTexts::Button6), GroupBox3);
-    Button6->setGeometry(12, 48, 337, 25);
+    PlaceInBand(Button6, "Button6");
     // The third command sits beside the other two, in the room the group
     // leaves on their right, so that the upper panel keeps its height.
     ButtonNomsProches = new QPushButton(Fr(FormConcordixTexts::ButtonNomsProches), GroupBox3);
     ButtonNomsProches->setAccessibleName(Fr(FormConcordixTexts::ButtonNomsProchesName));
-    ButtonNomsProches->setGeometry(355, 20, 94, 53);
+    PlaceInBand(ButtonNomsProches, "ButtonNomsProches");
     GroupBoxResume = new QGroupBox(Fr(FormConcordixTexts::GroupBoxResume), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
     group3Layout->addStretch(1);
     group3Layout->addWidget(GroupBoxResume);
-    GroupBoxResume->setFixedHeight(74);
-    DotImage(GroupBoxResume, 0, 12, 21);
-    DotImage(GroupBoxResume, 1, 12, 41);
-    DotImage(GroupBoxResume, 2, 208, 21);
-    DotImage(GroupBoxResume, 3, 208, 41);
-    LabelRienAFaire = CounterLabel(GroupBoxResume, 32, 22);
-    LabelDejaBon = CounterLabel(GroupBoxResume, 32, 42);
-    LabelAFaireMineur = CounterLabel(GroupBoxResume, 228, 24);
-    LabelAFaire = CounterLabel(GroupBoxResume, 228, 42);
+    GroupBoxResume->setFixedHeight(PlaceOf("GroupBoxResume").Height);
+    DotImage(GroupBoxResume, 0, "Image2");
+    DotImage(GroupBoxResume, 1, "Image4");
+    DotImage(GroupBoxResume, 2, "Image5");
+    DotImage(GroupBoxResume, 3, "Image3");
+    LabelRienAFaire = CounterLabel(GroupBoxResume, "LabelRienAFaire");
+    LabelDejaBon = CounterLabel(GroupBoxResume, "LabelDejaBon");
+    LabelAFaireMineur = CounterLabel(GroupBoxResume, "LabelAFaireMineur");
+    LabelAFaire = CounterLabel(GroupBoxResume, "LabelAFaire");
     // The buttons are placed by hand: the group never gets smaller than what
     // shows them whole above the work summary.
     GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
@@ -233,7 +241,7 @@ void TFormConcordix::CreateControls() {
     auto* group4Layout = new QVBoxLayout(GroupBox4);
     group4Layout->setContentsMargins(2, 2, 2, 2);
     group4Layout->addWidget(ListViewRebus);
-    Splitter2->setSizes({461, 863 - 461 - 3});
+    Splitter2->setSizes({L::GroupBox3Width, L::ClientWidth - L::GroupBox3Width - L::SplitterSize});
     Splitter2->setStretchFactor(0, 0);
     Splitter2->setStretchFactor(1, 1);
 
@@ -247,32 +255,34 @@ void TFormConcordix::CreateControls() {
     // The splitter gives the not-found list more when the user wants it.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({168, 497 - 29 - 72 - 168 - 37 - 3 - StatusBarHeight});
+    Splitter1->setSizes({L::PanelHautHeight, L::ClientHeight - L::Panel1Height - L::Panel2Height -
+                                                 L::PanelHautHeight - L::Panel3Height -
+                                                 L::SplitterSize - L::StatusBarHeight});
 
     Panel3 = new QFrame(central);
     Panel3->setFrameShape(QFrame::Panel);
     Panel3->setFrameShadow(QFrame::Raised);
-    Panel3->setFixedHeight(37);
+    Panel3->setFixedHeight(L::Panel3Height);
     Button1 = new QPushButton(Fr(FormConcordixTexts::Button1), Panel3);
-    Button1->setGeometry(88, 8, 277, 21);
+    PlaceInBand(Button1, "Button1");
     Button2 = new QPushButton(Fr(FormConcordixTexts::Button2), Panel3);
-    Button2->setGeometry(380, 8, 150, 21);
+    PlaceInBand(Button2, "Button2");
     Button4 = new QPushButton(Fr(FormConcordixTexts::Button4), Panel3);
-    Button4->setGeometry(540, 8, 150, 21);
+    PlaceInBand(Button4, "Button4");
     // The window gets no narrower than what shows the three commands whole.
     Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
     layout->addWidget(Panel3);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(StatusBarHeight);
+    StatusBar1->setFixedHeight(L::StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(240);
+    StatusPanel0->setFixedWidth(L::StatusPanel0Width);
     StatusPanel1 = new QLabel(StatusBar1);
     for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
         panel->setTextFormat(Qt::PlainText); // names and messages, never markup
     }
-    StatusPanel1->setMinimumWidth(300);
+    StatusPanel1->setMinimumWidth(L::StatusPanel1Width);
     StatusAnnuaire = new QLabel(StatusBar1);
     StatusAnnuaire->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(StatusPanel0);
@@ -339,6 +349,12 @@ bool TFormConcordix::HintedControlOf(const QObject* widget, THintedControl& cont
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel2 && event->type() == QEvent::Resize) {
+        for (QWidget* control : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Bevel1)}) {
+            const TControlPlace& at = PlaceOf(control == Label3 ? "Label3" : "Bevel1");
+            control->setGeometry(0, at.Top, Panel2->width(), at.Height);
+        }
+    }
     THintedControl control{};
     const bool focusIn = event->type() == QEvent::FocusIn;
     if ((focusIn || event->type() == QEvent::FocusOut) && HintedControlOf(watched, control)) {

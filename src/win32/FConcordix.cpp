@@ -12,6 +12,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "forms/FormTexts.h"
+#include "forms/MainFormLayout.h"
 #include "reconcile/BirthDates.h"
 #include "system/WideTextWindows.h"
 #include "win32/Controls.h"
@@ -42,14 +43,13 @@ enum : int {
 constexpr UINT_PTR DragScrollTimer = 1;
 
 // The window's client area at 96 dpi, and the heights of its docked parts.
-constexpr int DesignWidth = 863;
-constexpr int DesignHeight = 497;
-constexpr int Panel1Height = 29;
-constexpr int Panel2Height = 72;
-constexpr int PanelHautHeightAtStart = 168;
-constexpr int SplitterSize = 3;
-constexpr int Panel3Height = 37;
-constexpr int GroupBox3WidthAtStart = 461;
+constexpr int DesignWidth = MainFormLayout::ClientWidth;
+constexpr int DesignHeight = MainFormLayout::ClientHeight;
+constexpr int Panel1Height = MainFormLayout::Panel1Height;
+constexpr int Panel2Height = MainFormLayout::Panel2Height;
+constexpr int PanelHautHeightAtStart = MainFormLayout::PanelHautHeight;
+constexpr int Panel3Height = MainFormLayout::Panel3Height;
+constexpr int GroupBox3WidthAtStart = MainFormLayout::GroupBox3Width;
 
 // Where a list sits inside its group box: below the caption, inside the frame.
 RECT ListInGroup(RECT group, int dpi) {
@@ -248,65 +248,80 @@ void TFormConcordix::CreateLists() {
 }
 
 void TFormConcordix::Layout() {
+    namespace L = MainFormLayout;
     RECT client{};
     GetClientRect(Form, &client);
     const int width = client.right;
     const int d = Dpi;
     const auto s = [d](int pixels) { return Scaled(pixels, d); };
+    // A control of the table, from the top-left corner of its band.
+    const auto place = [this, s](HWND control, std::string_view name, POINT band) {
+        const TControlPlace& at = PlaceOf(name);
+        Place(control, RECT{band.x + s(at.Left), band.y + s(at.Top), band.x + s(at.Left + at.Width),
+                            band.y + s(at.Top + at.Height)});
+    };
     SendMessageW(StatusBar1, WM_SIZE, 0, 0);
     RECT status{};
     GetWindowRect(StatusBar1, &status);
     const int statusHeight = status.bottom - status.top;
-    const int panelParts[] = {s(240), s(240 + 300), -1};
+    const int panelParts[] = {s(L::StatusPanel0Width),
+                              s(L::StatusPanel0Width + L::StatusPanel1Width), -1};
     SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(panelParts));
 
-    Place(Panel1, RECT{0, 0, width, s(Panel1Height)});
-    const int panel2 = s(Panel1Height);
+    Place(Panel1, RECT{0, 0, width, s(L::Panel1Height)});
+    const POINT panel2{0, s(L::Panel1Height)};
     // The edit box starts where the label's text ends, when Tahoma makes it
     // longer than designed; the button keeps its place beside the box.
+    const TControlPlace& edit = PlaceOf("EditNomFich");
     const int labelWidth = TextWidth(Label1, Font);
-    const int editLeft = std::max(s(236), labelWidth + s(7));
-    Place(Label1, RECT{0, panel2 + s(8), labelWidth, panel2 + s(8 + 13)});
-    Place(EditNomFich, RECT{editLeft, panel2 + s(4), editLeft + s(389), panel2 + s(4 + 21)});
-    Place(ButtonOuvrir, RECT{editLeft + s(389 + 7), panel2 + s(4), editLeft + s(389 + 7 + 61),
-                             panel2 + s(4 + 21)});
-    const int bevel = panel2 + s(Panel2Height - 12);
-    Place(Bevel1, RECT{0, bevel, width, bevel + 2});
-    Place(Label3, RECT{0, bevel - s(27), width, bevel});
+    const int shift = std::max(0, labelWidth + s(L::EditNomFichGap) - s(edit.Left));
+    Place(Label1, RECT{0, panel2.y + s(8), labelWidth, panel2.y + s(8 + 13)});
+    place(EditNomFich, "EditNomFich", POINT{panel2.x + shift, panel2.y});
+    place(ButtonOuvrir, "ButtonOuvrir", POINT{panel2.x + shift, panel2.y});
+    for (const auto& [control, name] : {std::pair{Label3, "Label3"}, std::pair{Bevel1, "Bevel1"}}) {
+        // Across the whole width.
+        const TControlPlace& at = PlaceOf(name);
+        Place(control, RECT{0, panel2.y + s(at.Top), width, panel2.y + s(at.Top + at.Height)});
+    }
 
-    const int haut = panel2 + s(Panel2Height);
+    const int haut = panel2.y + s(L::Panel2Height);
     const int hautBottom = haut + s(PanelHautHeight);
     const RECT groupBox3{0, haut, s(GroupBox3Width), hautBottom};
-    Splitter2 = RECT{groupBox3.right, haut, groupBox3.right + s(SplitterSize), hautBottom};
+    Splitter2 = RECT{groupBox3.right, haut, groupBox3.right + s(L::SplitterSize), hautBottom};
     Place(GroupBox3, groupBox3);
-    Place(Button3, RECT{s(12), haut + s(20), s(12 + 337), haut + s(20 + 25)});
-    Place(Button6, RECT{s(12), haut + s(48), s(12 + 337), haut + s(48 + 25)});
-    Place(ButtonNomsProches, RECT{s(355), haut + s(20), s(355 + 94), haut + s(20 + 53)});
-    const RECT resume{s(2), hautBottom - s(74 + 2), s(GroupBoxResumeWidth + 2), hautBottom - s(2)};
-    Place(GroupBoxResume, resume);
-    const POINT dots[] = {{12, 21}, {12, 41}, {208, 21}, {208, 41}};
-    const POINT labels[] = {{32, 22}, {32, 42}, {228, 24}, {228, 42}};
-    const HWND counters[] = {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire};
-    for (std::size_t i = 0; i < 4; ++i) {
-        Place(Images[i], RECT{resume.left + s(dots[i].x), resume.top + s(dots[i].y),
-                              resume.left + s(dots[i].x + 16), resume.top + s(dots[i].y + 16)});
-        const int counterWidth = i < 2 ? 208 - 32 - 4 : GroupBoxResumeWidth - 228 - 8;
-        Place(counters[i],
-              RECT{resume.left + s(labels[i].x), resume.top + s(labels[i].y),
-                   resume.left + s(labels[i].x + counterWidth), resume.top + s(labels[i].y + 13)});
+    for (const auto& [control, name] :
+         {std::pair{Button3, "Button3"}, std::pair{Button6, "Button6"},
+          std::pair{ButtonNomsProches, "ButtonNomsProches"}}) {
+        place(control, name, POINT{0, haut});
     }
-    const RECT groupBox4{s(GroupBox3Width + SplitterSize), haut, width, hautBottom};
+    // The work summary stays at the bottom of its group when the splitter
+    // makes the group taller.
+    const TControlPlace& summary = PlaceOf("GroupBoxResume");
+    const POINT resume{s(summary.Left), hautBottom - s(L::PanelHautHeight - summary.Top)};
+    Place(GroupBoxResume,
+          RECT{resume.x, resume.y, resume.x + s(summary.Width), resume.y + s(summary.Height)});
+    const char* dots[] = {"Image2", "Image4", "Image5", "Image3"};
+    const char* counters[] = {"LabelRienAFaire", "LabelDejaBon", "LabelAFaireMineur",
+                              "LabelAFaire"};
+    const HWND counterLabels[] = {LabelRienAFaire, LabelDejaBon, LabelAFaireMineur, LabelAFaire};
+    for (std::size_t i = 0; i < 4; ++i) {
+        place(Images[i], dots[i], resume);
+        place(counterLabels[i], counters[i], resume);
+    }
+    const RECT groupBox4{s(GroupBox3Width + L::SplitterSize), haut, width, hautBottom};
     Place(GroupBox4, groupBox4);
     Place(ListViewRebus, ListInGroup(groupBox4, d));
 
-    const int panel3 = client.bottom - statusHeight - s(Panel3Height);
-    Splitter1 = RECT{0, hautBottom, width, hautBottom + s(SplitterSize)};
-    const RECT groupBox1{0, hautBottom + s(SplitterSize), width, panel3};
+    const POINT panel3{0, client.bottom - statusHeight - s(L::Panel3Height)};
+    Splitter1 = RECT{0, hautBottom, width, hautBottom + s(L::SplitterSize)};
+    const RECT groupBox1{0, hautBottom + s(L::SplitterSize), width, panel3.y};
     Place(GroupBox1, groupBox1);
     Place(ListViewUsers, ListInGroup(groupBox1, d));
-    Place(Button1, RECT{s(88), panel3 + s(8), s(88 + 277), panel3 + s(8 + 21)});
-    Place(Button2, RECT{s(380), panel3 + s(8), s(380 + 150), panel3 + s(8 + 21)});
-    Place(Button4, RECT{s(540), panel3 + s(8), s(540 + 150), panel3 + s(8 + 21)});
+    for (const auto& [control, name] :
+         {std::pair{Button1, "Button1"}, std::pair{Button2, "Button2"},
+          std::pair{Button4, "Button4"}}) {
+        place(control, name, panel3);
+    }
     InvalidateRect(Form, nullptr, TRUE);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/StartUp.h"
 #include "forms/MainForm.h"
+#include "forms/MainFormLayout.h"
 #include "forms/MainFormView.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
@@ -157,9 +158,8 @@ private:
     RECT Splitter1{};
     RECT Splitter2{};
     int DraggedSplitter = 0;
-    int PanelHautHeight = 168;
-    int GroupBox3Width = 461;
-    static constexpr int GroupBoxResumeWidth = 457;
+    int PanelHautHeight = MainFormLayout::PanelHautHeight;
+    int GroupBox3Width = MainFormLayout::GroupBox3Width;
     HWND DragSource = nullptr;
     int DragScrollDirection = 0;
     HWND DragScrollList = nullptr;
