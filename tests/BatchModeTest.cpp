@@ -746,19 +746,22 @@ TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
         "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0,0",
         "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
         "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
-        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,,",
+        "not-found,,,,,ZEBRE,Zoé Ève,09/09/2012,,", // read day first, as the others
     };
+    // The student who left is counted, never lost unseen.
+    const std::string leftOut =
+        "1 personne du fichier laissée de côté : 1 a quitté l'établissement\n";
     // --encoding is for text files only; the XML declaration decides.
     const TRun run = Batch({ldif, "--import", xml, "--encoding", "UTF-8", "--report", "-"});
     EXPECT_EQ(run.Exit, BatchSuccess);
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, leftOut);
     EXPECT_EQ(CsvLines(run.Out), expected);
     EXPECT_EQ(ReadFile(ldif), original);
 
     const TRun apply = Batch({ldif, "--import", xml, "--apply"});
     EXPECT_EQ(apply.Exit, BatchSuccess);
     EXPECT_EQ(apply.Out, "");
-    EXPECT_EQ(apply.Err, "0 suppression effectuée\n2 changements de nom effectués\n");
+    EXPECT_EQ(apply.Err, leftOut + "\n0 suppression effectuée\n2 changements de nom effectués\n");
     TEntries accounts = ReadLdif(ReadFile(ldif));
     EXPECT_EQ(accounts["joeillet"]["displayName"], "OEILLET Jean-Luc");
     EXPECT_EQ(accounts["joeillet"]["comment"], "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g");
@@ -767,7 +770,7 @@ TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
 
     const TRun second = Batch({ldif, "--import", xml, "--report", "-", "--apply"});
     EXPECT_EQ(second.Exit, BatchSuccess);
-    EXPECT_EQ(second.Err, Summary0);
+    EXPECT_EQ(second.Err, leftOut + "\n" + Summary0);
     for (const std::string& line : CsvLines(second.Out)) {
         EXPECT_FALSE(line.ends_with(",2") || line.ends_with(",3")) << line;
     }
@@ -813,7 +816,9 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {ldif, "--import", noSurname},
          BatchImportFailed,
          "Abandon : la colonne « NOM » est introuvable dans la première ligne du fichier " +
-             noSurname + " (vérifiez aussi l'encodage donné par --encoding)\n"},
+             noSurname +
+             " : donnez son en-tête avec --column NOM=EN-TÊTE (vérifiez aussi l'encodage donné "
+             "par --encoding)\n"},
         {"byte-order mark read as Windows-1252",
          {ldif, "--import", byteOrderMark},
          BatchImportFailed,

@@ -59,7 +59,7 @@ TEST_F(SchoolExportXmlTest, StudentExportEndToEnd) {
     // NOM wins over NOM_DE_FAMILLE; PRENOM3 is dropped after an empty PRENOM2.
     EXPECT_EQ(rows[2].NewSurname, "DUPONT");
     EXPECT_EQ(rows[2].NewGivenNames, "Paul");
-    EXPECT_EQ(rows[2].NewBirthDate, "2008-05-12");
+    EXPECT_EQ(rows[2].NewBirthDate, "12/05/2008"); // day first, as the account's
     // The student who left and the one without a surname are not imported at all;
     // the earlier not-found person is gone; the list keeps file order.
     EXPECT_EQ(NotFound(), std::vector<std::string>{"NOUVEAU/Arthur/09/09/2012"});
@@ -108,14 +108,14 @@ TEST_F(SchoolExportXmlTest, FieldsAndEncodings) {
          "<ELEVE><NOM>Zed</NOM><PRENOM>\xBD"
          "il</PRENOM></ELEVE>",
          "ZED/oeil/"},
-        {"CDATA is read as empty", "", "<ELEVE><NOM><![CDATA[Abc]]></NOM></ELEVE>", ""},
+        {"CDATA is read as text", "", "<ELEVE><NOM><![CDATA[Abc]]></NOM></ELEVE>", "ABC//"},
         {"comment first is read as empty", "", "<ELEVE><NOM><!--c-->Abc</NOM></ELEVE>", ""},
         {"empty NOM falls back", "",
          "<ELEVE><NOM> </NOM><NOM_DE_FAMILLE>Martin</NOM_DE_FAMILLE></ELEVE>", "MARTIN//"},
         {"last occurrence wins", "", "<ELEVE><NOM>A</NOM><NOM>B</NOM></ELEVE>", "B//"},
         {"empty DATE_SORTIE", "", "<ELEVE><NOM>A</NOM><DATE_SORTIE/></ELEVE>", "A//"},
-        {"student birth date kept", "",
-         "<ELEVE><NOM>A</NOM><DATE_NAISS>2008-05-12</DATE_NAISS></ELEVE>", "A//2008-05-12"},
+        {"student ISO birth date read day first", "",
+         "<ELEVE><NOM>A</NOM><DATE_NAISS>2008-05-12</DATE_NAISS></ELEVE>", "A//12/05/2008"},
     };
     for (const auto& c : cases) {
         ui.Messages.clear();

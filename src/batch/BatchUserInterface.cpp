@@ -8,6 +8,36 @@
 #include "reconcile/ProgressText.h"
 #include "text/Windows1252.h"
 
+namespace {
+
+// The fields of --column by the default names of their field-name help.
+const struct {
+    const char* DefaultName;
+    const char* Field;
+} ColumnFields[] = {
+    {"NOM", "NOM"},          {"Prénom 1", "PRENOM"},   {"Prénom 2", "PRENOM2"},
+    {"Prénom 3", "PRENOM3"}, {"NE(E) LE", "NE(E) LE"},
+};
+
+// The field as --column takes it, quoted when it holds a space (Windows-1252).
+std::string ColumnOption(const std::string& defaultName) {
+    for (const auto& field : ColumnFields) {
+        if (defaultName == Win1252(field.DefaultName)) {
+            const std::string_view name = field.Field;
+            return name.find(' ') == std::string_view::npos ? std::string(name)
+                                                            : "\"" + std::string(name) + "\"";
+        }
+    }
+    return defaultName;
+}
+
+// The field of an option text made by ColumnOption.
+std::string OptionField(const std::string& option) {
+    return option.starts_with('"') ? option.substr(1, option.size() - 2) : option;
+}
+
+} // namespace
+
 TBatchUserInterface::TBatchUserInterface(std::ostream& err, TextEncoding encoding,
                                          TProgressPace::TClock clock)
     : Err(err), Encoding(encoding), Pace(std::chrono::milliseconds(200), std::move(clock)) {}
@@ -17,11 +47,18 @@ void TBatchUserInterface::ShowMessage(const std::string& text) {
         Err << '\n';
     }
     std::string shown = text;
-    // No one here chose the column that the import could not find: say which.
-    if (text == Win1252("Abandon") && !FieldAsked.empty()) {
+    // No one here chose the column that the import could not find: say which,
+    // and how to name it.
+    if (text == Win1252("Abandon") && !FieldOption.empty()) {
+        shown = Win1252("Abandon : la colonne « ") + FieldAsked +
+                Win1252(" » que donne --column ") + FieldOption +
+                Win1252(" est introuvable dans la première ligne du fichier ") + FieldFile +
+                Win1252(" (vérifiez aussi l'encodage donné par --encoding)");
+    } else if (text == Win1252("Abandon") && !FieldAsked.empty()) {
         shown = Win1252("Abandon : la colonne « ") + FieldAsked +
                 Win1252(" » est introuvable dans la première ligne du fichier ") + FieldFile +
-                Win1252(" (vérifiez aussi l'encodage donné par --encoding)");
+                Win1252(" : donnez son en-tête avec --column ") + ColumnOption(FieldAsked) +
+                Win1252("=EN-TÊTE (vérifiez aussi l'encodage donné par --encoding)");
     }
     Err << Windows1252ToUtf8(shown) << '\n';
     Err.flush();
@@ -47,8 +84,23 @@ std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
                                                  const std::string& defaultName,
                                                  TextEncoding /*encoding*/) {
     FieldAsked = defaultName;
+    FieldOption.clear();
     FieldFile = fileName;
     return defaultName;
+}
+
+std::string TBatchUserInterface::PresetFieldName(const std::string& fileName,
+                                                 const std::string& defaultName) {
+    const std::string option = ColumnOption(defaultName);
+    for (const TColumnName& column : Columns) {
+        if (OptionField(option) == column.Field) {
+            FieldAsked = Utf8ToWindows1252Exact(column.Header);
+            FieldOption = option;
+            FieldFile = fileName;
+            return FieldAsked;
+        }
+    }
+    return {};
 }
 
 void TBatchUserInterface::WarnAboutEncoding(const std::string& text) {
