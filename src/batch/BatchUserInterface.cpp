@@ -19,21 +19,19 @@ const struct {
     {"Prénom 3", "PRENOM3"}, {"NE(E) LE", "NE(E) LE"},
 };
 
-// The field as --column takes it, quoted when it holds a space (Windows-1252).
-std::string ColumnOption(const std::string& defaultName) {
+// The field of --column that names the column of `defaultName`; empty for none.
+std::string ColumnField(const std::string& defaultName) {
     for (const auto& field : ColumnFields) {
         if (defaultName == Win1252(field.DefaultName)) {
-            const std::string_view name = field.Field;
-            return name.find(' ') == std::string_view::npos ? std::string(name)
-                                                            : "\"" + std::string(name) + "\"";
+            return field.Field;
         }
     }
-    return defaultName;
+    return {};
 }
 
-// The field of an option text made by ColumnOption.
-std::string OptionField(const std::string& option) {
-    return option.starts_with('"') ? option.substr(1, option.size() - 2) : option;
+// The field as written on a command line: quoted when it holds a space.
+std::string OnCommandLine(const std::string& field) {
+    return field.find(' ') == std::string::npos ? field : "\"" + field + "\"";
 }
 
 } // namespace
@@ -57,7 +55,8 @@ void TBatchUserInterface::ShowMessage(const std::string& text) {
     } else if (text == Win1252("Abandon") && !FieldAsked.empty()) {
         shown = Win1252("Abandon : la colonne « ") + FieldAsked +
                 Win1252(" » est introuvable dans la première ligne du fichier ") + FieldFile +
-                Win1252(" : donnez son en-tête avec --column ") + ColumnOption(FieldAsked) +
+                Win1252(" : donnez son en-tête avec --column ") +
+                OnCommandLine(ColumnField(FieldAsked)) +
                 Win1252("=EN-TÊTE (vérifiez aussi l'encodage donné par --encoding)");
     }
     Err << Windows1252ToUtf8(shown) << '\n';
@@ -91,11 +90,11 @@ std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
 
 std::string TBatchUserInterface::PresetFieldName(const std::string& fileName,
                                                  const std::string& defaultName) {
-    const std::string option = ColumnOption(defaultName);
+    const std::string field = ColumnField(defaultName);
     for (const TColumnName& column : Columns) {
-        if (OptionField(option) == column.Field) {
+        if (column.Field == field) {
             FieldAsked = Utf8ToWindows1252Exact(column.Header);
-            FieldOption = option;
+            FieldOption = OnCommandLine(field);
             FieldFile = fileName;
             return FieldAsked;
         }

@@ -143,6 +143,13 @@ std::string ReorderStaffDate(std::string_view date) {
 }
 
 std::string FieldText(const TXMLNode* field, TextEncoding encoding) {
+    // The usual field, read without a copy of its own: one piece of character
+    // data, already trimmed, without references.
+    const TXMLNode* first = field->ChildAt(0);
+    if (first != nullptr && first->Kind() == nkText && field->ChildCount() == 1 &&
+        first->Value().find('&') == std::string_view::npos) {
+        return ConvertToWindows1252(first->Value(), encoding);
+    }
     std::string text;
     for (int i = 0; i < field->ChildCount(); ++i) {
         const TXMLNode* part = field->ChildAt(i);
