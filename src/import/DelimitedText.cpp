@@ -4,6 +4,7 @@
 #include "import/DelimitedText.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "import/ImportQuestions.h"
