@@ -746,19 +746,22 @@ TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
         "account,hlefevre,LEFEVRE,Helene,12/05/2010,,,,0,0",
         "account,amoreau,MOREAU,Anne,05/05/2012,,,,0,0",
         "account,lbernard,BERNARD,Luc,01/01/2013,,,,0,0",
-        "not-found,,,,,ZEBRE,Zoé Ève,2012-09-09,,",
+        "not-found,,,,,ZEBRE,Zoé Ève,09/09/2012,,", // read day first, as the others
     };
+    // The student who left is counted, never lost unseen.
+    const std::string leftOut =
+        "1 personne du fichier laissée de côté : 1 a quitté l'établissement\n";
     // --encoding is for text files only; the XML declaration decides.
     const TRun run = Batch({ldif, "--import", xml, "--encoding", "UTF-8", "--report", "-"});
     EXPECT_EQ(run.Exit, BatchSuccess);
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, leftOut);
     EXPECT_EQ(CsvLines(run.Out), expected);
     EXPECT_EQ(ReadFile(ldif), original);
 
     const TRun apply = Batch({ldif, "--import", xml, "--apply"});
     EXPECT_EQ(apply.Exit, BatchSuccess);
     EXPECT_EQ(apply.Out, "");
-    EXPECT_EQ(apply.Err, "0 suppression effectuée\n2 changements de nom effectués\n");
+    EXPECT_EQ(apply.Err, leftOut + "\n0 suppression effectuée\n2 changements de nom effectués\n");
     TEntries accounts = ReadLdif(ReadFile(ldif));
     EXPECT_EQ(accounts["joeillet"]["displayName"], "OEILLET Jean-Luc");
     EXPECT_EQ(accounts["joeillet"]["comment"], "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g");
@@ -767,10 +770,149 @@ TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
 
     const TRun second = Batch({ldif, "--import", xml, "--report", "-", "--apply"});
     EXPECT_EQ(second.Exit, BatchSuccess);
-    EXPECT_EQ(second.Err, Summary0);
+    EXPECT_EQ(second.Err, leftOut + "\n" + Summary0);
     for (const std::string& line : CsvLines(second.Out)) {
         EXPECT_FALSE(line.ends_with(",2") || line.ends_with(",3")) << line;
     }
+}
+
+// Exports as schools have them (tests/fixtures/exports): what the report
+// shows of each, and what the error stream says.
+TEST_F(BatchModeTest, RealExportsAsTheyCome) {
+    const std::string exports = std::string(CONCORDIX_FIXTURES) + "/exports/";
+    const std::string lefevre = "account,hlefevre,LEFEVRE,Helene,12/05/2010,LEFEVRE,Hélène,"
+                                "12/05/2010,3,0";
+    const std::string martin = "account,jmartin,MARTIN,Jean,01/02/2010,MARTIN,Jean,01/02/2010,1,0";
+    const std::string bernard =
+        "account,lbernard,BERNARD,Luc,01/01/2013,BERNARD,Luc,01/01/2013,1,0";
+    const std::string moreau = "account,amoreau,MOREAU,Anne,05/05/2012,MOREAU,Anne,05/05/2012,1,0";
+    const std::string noColumn = " (vérifiez aussi l'encodage donné par --encoding)\n";
+    const std::vector<std::string> columns = {
+        "--encoding", "UTF-8",          "--column", "NOM=nom de famille*",
+        "--column",   "PRENOM=Prénom*", "--column", "NE(E) LE=Date de naissance"};
+    struct TCase {
+        const char* Name;
+        std::string File;
+        std::vector<std::string> Options;
+        int Exit;
+        std::string Err;
+        std::vector<std::string> Lines; // report lines there among others
+        int NotFound;                   // not-found lines, -1: not counted
+    };
+    const std::vector<TCase> cases = {
+        {"UTF-8 byte-order mark", "bom-utf8.xml", {}, BatchSuccess, "", {lefevre}, 0},
+        {"UTF-16 byte-order mark",
+         "bom-utf16.xml",
+         {},
+         BatchImportFailed,
+         "Le fichier " + exports +
+             "bom-utf16.xml est en UTF-16 : enregistrez-le en UTF-8 pour "
+             "l'importer.\n",
+         {},
+         -1},
+        {"no declared encoding is UTF-8", "no-encoding.xml", {}, BatchSuccess, "", {lefevre}, 0},
+        {"an encoding that is not read",
+         "unknown-encoding.xml",
+         {},
+         BatchImportFailed,
+         "Le fichier " + exports +
+             "unknown-encoding.xml déclare l'encodage « x-macthai », que "
+             "Concordix ne sait pas lire : enregistrez-le en UTF-8, ISO-8859-15 ou Windows-1252.\n",
+         {},
+         -1},
+        {"UTF-8 declared ISO-8859-15",
+         "mislabelled.xml",
+         {},
+         BatchSuccess,
+         "Attention : le fichier " + exports +
+             "mislabelled.xml déclare l'encodage « ISO-8859-15 » "
+             "mais semble être en UTF-8 ; ses lettres accentuées seront fausses (« Ã© » pour « é "
+             "»). "
+             "Corrigez sa déclaration en encoding=\"UTF-8\".\n",
+         {},
+         1},
+        {"character references",
+         "references.xml",
+         {},
+         BatchSuccess,
+         "",
+         {"account,joeillet,ŒILLET,Jean-Luc,03/11/2011,OEILLET,Jean-Luc,03/11/2011,3,0", lefevre},
+         0},
+        {"CDATA",
+         "cdata.xml",
+         {},
+         BatchSuccess,
+         "",
+         {"account,pdupont,DUPONT,paul,03/04/2011,DUPONT,Paul,03/04/2011,2,0"},
+         0},
+        {"DOCTYPE internal subset, never expanded",
+         "doctype-subset.xml",
+         {},
+         BatchSuccess,
+         "",
+         {martin},
+         0},
+        {"ISO birth date in XML", "iso-dates.xml", {}, BatchSuccess, "", {bernard}, 0},
+        {"usage name, future and past leaving dates",
+         "usage-name-and-leaving.xml",
+         {},
+         BatchSuccess,
+         "2 personnes du fichier laissées de côté : 1 a quitté l'établissement, 1 sans nom "
+         "utilisable\n",
+         {moreau, martin},
+         0},
+        {"blank CSV lines", "blank-lines.csv", {}, BatchSuccess, "", {martin, bernard}, 0},
+        {"ISO birth date in CSV", "iso-dates.csv", {}, BatchSuccess, "", {bernard}, 0},
+        {"CSV usage name", "usage-name.csv", {}, BatchSuccess, "", {moreau, martin}, 0},
+        {"columns named by --column",
+         "headed.csv",
+         columns,
+         BatchSuccess,
+         "",
+         {martin, bernard},
+         0},
+        {"no surname column: the option that names it",
+         "headed.csv",
+         {"--encoding", "UTF-8"},
+         BatchImportFailed,
+         "Abandon : la colonne « NOM » est introuvable dans la première ligne du fichier " +
+             exports + "headed.csv : donnez son en-tête avec --column NOM=EN-TÊTE" + noColumn,
+         {},
+         -1},
+        {"a column --column names that is not there",
+         "headed.csv",
+         {"--encoding", "UTF-8", "--column", "NOM=Nom de famille*", "--column",
+          "ne(e) le=Naissance"},
+         BatchImportFailed,
+         "Abandon : la colonne « Naissance » que donne --column \"NE(E) LE\" est introuvable "
+         "dans la première ligne du fichier " +
+             exports + "headed.csv" + noColumn,
+         {},
+         -1},
+        {"tab-separated", "tab.txt", {}, BatchSuccess, "", {martin, bernard}, 0},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> arguments = {ldif, "--import", exports + c.File, "--report", "-"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        const TRun run = Batch(arguments);
+        EXPECT_EQ(run.Exit, c.Exit) << c.Name;
+        EXPECT_EQ(run.Err, c.Err) << c.Name;
+        const std::vector<std::string> lines = CsvLines(run.Out);
+        for (const std::string& line : c.Lines) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+                << c.Name << ": " << line << "\n"
+                << run.Out;
+        }
+        if (c.NotFound >= 0) {
+            EXPECT_EQ(std::count_if(
+                          lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("not-found,"); }),
+                      c.NotFound)
+                << c.Name << "\n"
+                << run.Out;
+        }
+    }
+    EXPECT_EQ(ReadFile(ldif), original);
 }
 
 TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
@@ -813,7 +955,9 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          {ldif, "--import", noSurname},
          BatchImportFailed,
          "Abandon : la colonne « NOM » est introuvable dans la première ligne du fichier " +
-             noSurname + " (vérifiez aussi l'encodage donné par --encoding)\n"},
+             noSurname +
+             " : donnez son en-tête avec --column NOM=EN-TÊTE (vérifiez aussi l'encodage donné "
+             "par --encoding)\n"},
         {"byte-order mark read as Windows-1252",
          {ldif, "--import", byteOrderMark},
          BatchImportFailed,

@@ -144,6 +144,24 @@ TEST(CommandLineTest, BadCommandLines) {
         {"unknown encoding: would read the file as Windows-1252",
          {"--import", "f.csv", "--encoding", "ebcdic"},
          "encodage inconnu : ebcdic (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)"},
+        {"--column without a field",
+         {"--import", "f.csv", "--column", "Nom*"},
+         "l'option --column attend CHAMP=EN-TÊTE, le champ étant NOM, PRENOM, PRENOM2, PRENOM3 "
+         "ou \"NE(E) LE\" : Nom*"},
+        {"--column of an unknown field",
+         {"--import", "f.csv", "--column", "ADRESSE=Rue"},
+         "l'option --column attend CHAMP=EN-TÊTE, le champ étant NOM, PRENOM, PRENOM2, PRENOM3 "
+         "ou \"NE(E) LE\" : ADRESSE=Rue"},
+        {"--column with an empty header",
+         {"--import", "f.csv", "--column", "NOM="},
+         "l'option --column attend CHAMP=EN-TÊTE, le champ étant NOM, PRENOM, PRENOM2, PRENOM3 "
+         "ou \"NE(E) LE\" : NOM="},
+        {"--column twice for one field",
+         {"--import", "f.csv", "--column", "PRENOM=a", "--column", "Prénom 1=b"},
+         "la colonne du champ PRENOM est donnée deux fois par --column"},
+        {"--column without --import",
+         {"a.ldif", "--column", "NOM=a"},
+         "--column nomme une colonne du fichier de --import : il va avec --import"},
         {"an abbreviation of two options", {"--p", "x"}, "option ambiguë : --p"},
         {"an unknown short option", {"-Z"}, "option inconnue : -Z"},
         {"two directories, one by -H",
@@ -252,6 +270,23 @@ TEST(CommandLineTest, PasswordFileReadingIsBounded) {
 
 // The manual page documents every option that --help lists (roff writes a
 // hyphen as \-).
+// Each field once, by any of its names; the header as given, '=' included.
+TEST(CommandLineTest, ColumnNamesTheHeadersOfFields) {
+    TCommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"a.ldif", "--import", "f.csv", "--column", "nom=Nom de famille*",
+                                  "--column=Prénom 2=a=b", "--col", "ne(e) le=Date de naissance"},
+                                 commandLine, error))
+        << error;
+    ASSERT_EQ(commandLine.Columns.size(), 3U);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"NOM", "Nom de famille*"}, {"PRENOM2", "a=b"}, {"NE(E) LE", "Date de naissance"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(commandLine.Columns[i].Field, expected[i].first);
+        EXPECT_EQ(commandLine.Columns[i].Header, expected[i].second);
+    }
+}
+
 TEST(CommandLineTest, ManualPageCoversEveryOptionOfHelp) {
     std::ifstream file(CONCORDIX_FIXTURES "/../../packaging/concordix.1");
     ASSERT_TRUE(file);

@@ -60,6 +60,9 @@ TEST(DelimitedTextTest, Format) {
     EXPECT_FALSE(DelimitedFormatOf("\"NOM").Quoted);
     EXPECT_EQ(DelimitedFormatOf("a,b;c").Separator, ';');
     EXPECT_EQ(DelimitedFormatOf("a,b").Separator, ',');
+    // A spreadsheet's tab-separated text; the semicolon still wins.
+    EXPECT_EQ(DelimitedFormatOf("a,b\tc").Separator, '\t');
+    EXPECT_EQ(DelimitedFormatOf("a\tb;c").Separator, ';');
 }
 
 class OpenTextFileTest : public testing::Test {

@@ -31,6 +31,7 @@ TEST(HeaderFieldNamesTest, ListsTheHeaderNames) {
          ""},
         {"comma when no semicolon", "nom,prenom", {"NOM", "PRENOM"}, ""},
         {"semicolon wins over comma", "nom,x;prenom", {"NOM,X", "PRENOM"}, ""},
+        {"tab when no semicolon", "nom,x\tprenom", {"NOM,X", "PRENOM"}, ""},
         {"final separator adds no name", "NOM;PRENOM;", {"NOM", "PRENOM"}, ""},
         {"quoted: ends dropped whatever they are", "\"NOM\";xPRENOMy", {"NOM", "PRENOM"}, ""},
         {"quoted: two-character name becomes empty", "\"NOM\";ab", {}, EmptyNameError},

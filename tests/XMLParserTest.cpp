@@ -206,6 +206,57 @@ TEST(XMLParserTest, RefusesMalformedDocuments) {
 }
 
 // Every attribute of an element with a great many of them is kept, in order.
+// The reading of exports: a UTF-8 byte-order mark passed over, a document
+// type declaration's internal subset skipped whole and nothing it declares
+// expanded; the strict reading of the same texts is the table above's.
+TEST(XMLParserTest, ExportReadingPassesOverMarksAndSubsets) {
+    const std::string laughs = "<!DOCTYPE a [\n<!ENTITY l \"lol\">\n"
+                               "<!ENTITY l1 \"&l;&l;&l;&l;&l;&l;&l;&l;&l;&l;\">\n"
+                               "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">\n]>\n";
+    const struct {
+        const char* name;
+        std::string input;
+        std::string message; // empty: loaded, its root's first text being `text`
+        std::string text;
+        int line;
+        TXMLByteOrderMark mark;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF<?xml version='1.0'?><a>x</a>", "", "x", 1,
+         TXMLByteOrderMark::Utf8},
+        {"UTF-8 mark without declaration", "\xEF\xBB\xBF<a>x</a>", "", "x", 1,
+         TXMLByteOrderMark::Utf8},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", EmptyDocument, "", 1, TXMLByteOrderMark::Utf8},
+        {"UTF-16 mark", std::string("\xFF\xFE<\0a\0", 6),
+         "The text is in UTF-16, which is not read.", "", 1, TXMLByteOrderMark::Utf16},
+        {"billion laughs: nothing expanded", laughs + "<a>&l2;</a>", "", "&l2;", 6,
+         TXMLByteOrderMark::None},
+        {"'>' and ']' in literals, comments and instructions",
+         "<!DOCTYPE a SYSTEM \"a>b\" [<!ENTITY e 'x]>y'><!-- ]> --><?p ]> ?>]><a>x</a>", "", "x", 1,
+         TXMLByteOrderMark::None},
+        {"external identifier only", "<!DOCTYPE a SYSTEM 'a.dtd'>\n<a>x</a>", "", "x", 2,
+         TXMLByteOrderMark::None},
+        {"subset never closed", "<!DOCTYPE a [<!ENTITY e 'x'>\n<a>x</a>", EndTag("<!DOCTYPE", "]>"),
+         "", 2, TXMLByteOrderMark::None},
+        {"literal never closed", "<!DOCTYPE a SYSTEM 'a.dtd>\n<a>x</a>", EndTag("<!DOCTYPE", ">"),
+         "", 2, TXMLByteOrderMark::None},
+        {"a second DOCTYPE is still refused", "<!DOCTYPE a><!DOCTYPE a><a/>", InvalidName, "", 1,
+         TXMLByteOrderMark::None},
+    };
+    for (const auto& c : cases) {
+        TXMLDoc doc;
+        doc.SetReading({.ByteOrderMark = true, .InternalSubset = true});
+        const Loaded loaded = Load(doc, c.input);
+        EXPECT_EQ(loaded.message, c.message) << c.name;
+        EXPECT_EQ(loaded.result, c.message.empty() ? 0 : ErrorInvalidData) << c.name;
+        EXPECT_EQ(loaded.line, c.line) << c.name;
+        EXPECT_EQ(doc.ByteOrderMark(), c.mark) << c.name;
+        if (c.message.empty()) {
+            ASSERT_EQ(doc.Nodes().Count(), 1) << c.name;
+            EXPECT_EQ(GetNodeText(doc.Nodes().Items(0), false), c.text) << c.name;
+        }
+    }
+}
+
 TEST(XMLParserTest, ManyAttributesAreAllKept) {
     TXMLDoc doc;
     const Loaded loaded = Load(doc, "<a" + ManyAttributes(20000) + "/>");

@@ -39,32 +39,47 @@ bool MechanismOf(const std::string& name, TBindMechanism& mechanism) {
     return true;
 }
 
-// The encoding of a name as --encoding takes it: the four names of the
-// encoding dialog, and the usual aliases (iconv's and Python's), in any case.
-bool EncodingOfName(const std::string& name, TextEncoding& encoding) {
+// The field of --column FIELD=HEADER, as the field-name help calls it in its
+// capitals: NOM, PRENOM (or PRENOM1), PRENOM2, PRENOM3, NE(E) LE, a-z folded,
+// "Prénom 1" to "Prénom 3" too; empty for any other.
+std::string ColumnFieldOf(const std::string& name) {
     static const struct {
         const char* Name;
-        TextEncoding Encoding;
-    } names[] = {
-        {"Windows-1252", EncodingWindows1252},
-        {"cp1252", EncodingWindows1252},
-        {"windows1252", EncodingWindows1252},
-        {"ISO-8859-1", EncodingIso8859_1},
-        {"latin1", EncodingIso8859_1},
-        {"iso8859-1", EncodingIso8859_1},
-        {"ISO-8859-15", EncodingIso8859_15},
-        {"latin9", EncodingIso8859_15},
-        {"iso8859-15", EncodingIso8859_15},
-        {"UTF-8", EncodingUtf8},
-        {"utf8", EncodingUtf8},
+        const char* Field;
+    } fields[] = {
+        {"NOM", "NOM"},         {"PRENOM", "PRENOM"},    {"PRENOM1", "PRENOM"},
+        {"Prénom 1", "PRENOM"}, {"PRENOM2", "PRENOM2"},  {"Prénom 2", "PRENOM2"},
+        {"PRENOM3", "PRENOM3"}, {"Prénom 3", "PRENOM3"}, {"NE(E) LE", "NE(E) LE"},
     };
-    for (const auto& known : names) {
-        if (SameTextAscii(name, known.Name)) {
-            encoding = known.Encoding;
-            return true;
+    for (const auto& field : fields) {
+        if (SameTextAscii(name, field.Name)) {
+            return field.Field;
         }
     }
-    return false;
+    return {};
+}
+
+// Adds --column's FIELD=HEADER; false with `error` set when it is not one.
+bool AddColumnName(const std::string& value, std::vector<TColumnName>& columns,
+                   std::string& error) {
+    const std::size_t equal = value.find('=');
+    const std::string field =
+        equal == std::string::npos ? std::string() : ColumnFieldOf(value.substr(0, equal));
+    const std::string header = equal == std::string::npos ? std::string() : value.substr(equal + 1);
+    if (field.empty() || header.empty()) {
+        error = "l'option --column attend CHAMP=EN-TÊTE, le champ étant NOM, PRENOM, PRENOM2, "
+                "PRENOM3 ou \"NE(E) LE\" : " +
+                value;
+        return false;
+    }
+    for (const TColumnName& given : columns) {
+        if (given.Field == field) {
+            error = "la colonne du champ " + field + " est donnée deux fois par --column";
+            return false;
+        }
+    }
+    columns.push_back({field, header});
+    return true;
 }
 
 // Why getopt_long refused `given`: an unknown option, an abbreviation of
@@ -86,6 +101,7 @@ std::string OptionErrorOf(const std::string& name, const std::string& given) {
                                   "open",
                                   "import",
                                   "encoding",
+                                  "column",
                                   "pair-first-given-name",
                                   "ignore-birth-dates",
                                   "report",
@@ -130,6 +146,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         OptionOpen,
         OptionImport,
         OptionEncoding,
+        OptionColumn,
         OptionPairFirstGivenName,
         OptionIgnoreBirthDates,
         OptionReport,
@@ -156,6 +173,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
         {"open", required_argument, nullptr, OptionOpen},
         {"import", required_argument, nullptr, OptionImport},
         {"encoding", required_argument, nullptr, OptionEncoding},
+        {"column", required_argument, nullptr, OptionColumn},
         {"pair-first-given-name", no_argument, nullptr, OptionPairFirstGivenName},
         {"ignore-birth-dates", no_argument, nullptr, OptionIgnoreBirthDates},
         {"report", required_argument, nullptr, OptionReport},
@@ -257,12 +275,15 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
             break;
         case OptionEncoding:
             // Any other name would silently read the file as Windows-1252.
-            if (!EncodingOfName(value, commandLine.Encoding)) {
+            if (!EncodingFromAlias(value, commandLine.Encoding)) {
                 error = "encodage inconnu : " + value +
                         " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
                 ok = false;
             }
             encodingGiven = true;
+            break;
+        case OptionColumn:
+            ok = AddColumnName(value, commandLine.Columns, error);
             break;
         case OptionPairFirstGivenName:
             commandLine.PairFirstGivenName = true;
@@ -336,6 +357,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
                                          commandLine.PairFirstGivenName || commandLine.Suggest)) {
         error = "--undo défait une série de modifications du journal : il ne va ni avec --import, "
                 "ni avec --encoding, --pair-first-given-name ou --suggest";
+        return false;
+    }
+    if (!commandLine.Columns.empty() && commandLine.ImportFile.empty()) {
+        error = "--column nomme une colonne du fichier de --import : il va avec --import";
         return false;
     }
     if (commandLine.IgnoreBirthDates && !commandLine.PairFirstGivenName) {
@@ -453,6 +478,12 @@ Mode lot (aucune fenêtre)
                          CSV/TXT sur l'entrée standard
   --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
                          cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
+  --column CHAMP=EN-TÊTE l'en-tête de la colonne d'un champ d'un fichier CSV/TXT, quand ce
+                         n'est pas le nom habituel (la fenêtre le demande) ; CHAMP : NOM,
+                         PRENOM, PRENOM2, PRENOM3 ou "NE(E) LE", et EN-TÊTE comme écrit dans
+                         la première ligne (majuscules et minuscules confondues). Se répète :
+                         --column NOM="Nom de famille*" --column PRENOM="Prénom*"
+                         --column "NE(E) LE"="Date de naissance"
   --pair-first-given-name
                          rapproche ensuite ceux qui ont le même nom et le même premier prénom,
                          si leurs dates de naissance concordent : égales, l'une vide, un chiffre

@@ -9,6 +9,12 @@
 #include "accounts/AccountDirectory.h"
 #include "text/TextEncoding.h"
 
+// --column FIELD=HEADER: the header of a field's column in a CSV/TXT file.
+struct TColumnName {
+    std::string Field;  // NOM, PRENOM, PRENOM2, PRENOM3 or NE(E) LE
+    std::string Header; // as given (UTF-8)
+};
+
 // The program's only configuration: where the directory is and how to bind,
 // and, for the batch mode, the person file and what to do with it.
 struct TCommandLine {
@@ -22,6 +28,7 @@ struct TCommandLine {
     // Batch mode, when ImportFile is given (path as given, UTF-8).
     std::string ImportFile;
     TextEncoding Encoding = EncodingWindows1252;
+    std::vector<TColumnName> Columns; // each field once
     bool PairFirstGivenName = false;
     // Pairs by first given name whatever the birth dates, as the window does
     // (where the user checks the red rows).

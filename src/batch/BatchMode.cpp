@@ -190,8 +190,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
         return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
     }
 
-    // The person file, as "Ouvrir" reads it. Every message an import shows is
-    // a failure that left the lists as they were.
+    // The person file, as "Ouvrir" reads it.
     const std::string fileName = Utf8ToWindows1252Exact(commandLine.ImportFile);
     if (!IsValidUtf8(commandLine.ImportFile)) {
         ui.ShowMessage(Win1252("Le nom du fichier ") + fileName +
@@ -203,8 +202,14 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
                        Win1252(" contient des caractères que Windows-1252 ne connaît pas"));
         return BatchImportFailed;
     }
-    if (OpenPersonFile(state, ui, fileName).Failed()) {
+    ui.NameColumns(commandLine.Columns);
+    const TOutcome imported = OpenPersonFile(state, ui, fileName);
+    if (imported.Failed()) {
         return BatchImportFailed;
+    }
+    // Nobody of the file disappears unseen.
+    if (const std::string leftOut = LeftOutText(imported.LeftOut); !leftOut.empty()) {
+        ui.ShowMessage(leftOut);
     }
 
     if (commandLine.PairFirstGivenName) {

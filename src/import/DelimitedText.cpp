@@ -4,9 +4,11 @@
 #include "import/DelimitedText.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "import/ImportQuestions.h"
+#include "reconcile/BirthDates.h"
 #include "text/NameText.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
@@ -36,14 +38,48 @@ const TFieldSearch BirthDateSearch{
     "Champ dates de naissance",
     "Aide pour trouver le nom du champ qui contient les dates de naissance"};
 
-// The column of `name`, asking the user through the field-name help when the
-// header does not have it.
-int FindOrAskColumn(TImportQuestions& questions, const std::string& fileName,
-                    std::string_view header, TDelimitedFormat format, TextEncoding encoding,
-                    const TFieldSearch& search, const std::string& name) {
-    const std::string chosen = questions.ChooseFieldName(fileName, Win1252(search.Title),
-                                                         Win1252(search.HelpText), name, encoding);
+// The column of a field: the header name given in advance for it, else the
+// first of its usual `names` that the header has, else the one the user
+// chooses in the field-name help, whose default is `names`' last. -1 when
+// none is found; NamedColumnMissing when the name given is not there.
+constexpr int NamedColumnMissing = -2;
+
+int FieldColumn(TImportQuestions& questions, const std::string& fileName, std::string_view header,
+                TDelimitedFormat format, TextEncoding encoding, const TFieldSearch& search,
+                std::initializer_list<const char*> names) {
+    const std::string defaultName = Win1252(*(names.end() - 1));
+    if (const std::string preset = questions.PresetFieldName(fileName, defaultName);
+        !preset.empty()) {
+        const int column = FindColumn(header, preset, format);
+        return column >= 0 ? column : NamedColumnMissing;
+    }
+    for (const char* name : names) {
+        if (const int column = FindColumn(header, Win1252(name), format); column >= 0) {
+            return column;
+        }
+    }
+    const std::string chosen = questions.ChooseFieldName(
+        fileName, Win1252(search.Title), Win1252(search.HelpText), defaultName, encoding);
     return FindColumn(header, chosen, format);
+}
+
+// The column of the usage name, which stands for an empty surname; never asked for.
+int UsageNameColumn(std::string_view header, TDelimitedFormat format) {
+    for (const char* name : {"Nom d'usage", "Nom d’usage", "NOM_USAGE"}) {
+        if (const int column = FindColumn(header, Win1252(name), format); column >= 0) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+// A line of nothing but blanks and separators (and quotes, in a quoted file)
+// holds no person: skipped. An empty line stays an empty person, as ever.
+bool IsBlankLine(std::string_view line, TDelimitedFormat format) {
+    return !line.empty() && std::all_of(line.begin(), line.end(), [&](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == format.Separator ||
+               (format.Quoted && c == '"');
+    });
 }
 
 // Why a file of fewer than two lines gives no person. Its text ends at its
@@ -101,9 +137,18 @@ std::string EncodingDoubt(const std::string& fileName, std::string_view bytes,
 
 } // namespace
 
+char SeparatorOf(std::string_view header) {
+    for (const char separator : {';', '\t'}) {
+        if (header.find(separator) != std::string_view::npos) {
+            return separator;
+        }
+    }
+    return ',';
+}
+
 TDelimitedFormat DelimitedFormatOf(std::string_view header) {
     TDelimitedFormat format;
-    format.Separator = header.find(';') != std::string_view::npos ? ';' : ',';
+    format.Separator = SeparatorOf(header);
     format.Quoted = header.size() >= 3 && header.front() == '"' && header.back() == '"';
     return format;
 }
@@ -158,6 +203,77 @@ std::string_view TLineFields::Value(int column) const {
     return Trim(StripQuotes(fields_[static_cast<std::size_t>(column)], quoted_));
 }
 
+namespace {
+
+// The columns of the fields, -1 for those the file lacks.
+struct TColumns {
+    int Surname = -1;
+    int UsageName = -1;
+    int First = -1;
+    int Second = -1;
+    int Third = -1;
+    int BirthDate = -1;
+
+    int Last() const { return std::max({Surname, UsageName, First, Second, Third, BirthDate}); }
+};
+
+// Finds the columns of the header, asking for those it lacks; false when the
+// surname's is not found or a name given in advance is not there.
+bool FindColumns(TImportQuestions& questions, const std::string& fileName, std::string_view header,
+                 TDelimitedFormat format, TextEncoding encoding, TColumns& columns) {
+    const auto find = [&](const TFieldSearch& search, std::initializer_list<const char*> names) {
+        return FieldColumn(questions, fileName, header, format, encoding, search, names);
+    };
+    columns.Surname = find(SurnameSearch, {"NOM"});
+    if (columns.Surname < 0) {
+        return false;
+    }
+    columns.UsageName = UsageNameColumn(header, format);
+    columns.First = find(FirstSearch, {"PRENOM", "Prénom 1"});
+    if (columns.First >= 0) {
+        columns.Second = find(SecondSearch, {"Prénom 2"});
+    }
+    if (columns.Second >= 0) {
+        columns.Third = find(ThirdSearch, {"Prénom 3"});
+    }
+    columns.BirthDate = find(BirthDateSearch, {"NE(E) LE"});
+    return std::min({columns.First, columns.Second, columns.Third, columns.BirthDate}) !=
+           NamedColumnMissing;
+}
+
+// The persons of the data lines, after the header of `headerSize` bytes.
+TPersonFile ReadPersons(std::string_view bytes, std::size_t headerSize, std::size_t lineCount,
+                        TextEncoding encoding, TDelimitedFormat format, const TColumns& columns) {
+    TPersonFile file;
+    // The persons' texts take no more than their lines, but for the rare
+    // letter that a surname spells in two (Æ).
+    file.Persons.reserve(lineCount - 1, bytes.size() - headerSize);
+    TLineReader reader(bytes);
+    std::string_view text;
+    reader.Next(text); // the header
+    std::string converted;
+    TLineFields fields;
+    while (reader.Next(text)) {
+        const std::string_view line = InWindows1252(text, encoding, converted);
+        if (IsBlankLine(line, format)) {
+            continue;
+        }
+        fields.Split(line, format, columns.Last());
+        const std::string givenNames = JoinGivenNames(CleanName(fields.Value(columns.First), true),
+                                                      CleanName(fields.Value(columns.Second), true),
+                                                      CleanName(fields.Value(columns.Third), true));
+        std::string surname = NameToUpperAscii(fields.Value(columns.Surname), ImportSurnameOptions);
+        if (surname.empty()) {
+            surname = NameToUpperAscii(fields.Value(columns.UsageName), ImportSurnameOptions);
+        }
+        file.Persons.push_back(
+            {surname, givenNames, DayMonthYearDate(fields.Value(columns.BirthDate))});
+    }
+    return file;
+}
+
+} // namespace
+
 TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName) {
     // The file's bytes, walked line by line: a large file is not held twice.
     std::string bytes;
@@ -191,63 +307,9 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
 
     const std::string header = ConvertToWindows1252(headerLine, encoding);
     const TDelimitedFormat format = DelimitedFormatOf(header);
-    auto ask = [&](const TFieldSearch& search, const char* name) {
-        return FindOrAskColumn(questions, fileName, header, format, encoding, search,
-                               Win1252(name));
-    };
-
-    int surnameColumn = FindColumn(header, "NOM", format);
-    if (surnameColumn < 0) {
-        surnameColumn = ask(SurnameSearch, "NOM");
-    }
-    if (surnameColumn < 0) {
+    TColumns columns;
+    if (!FindColumns(questions, fileName, header, format, encoding, columns)) {
         return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
     }
-    int firstColumn = FindColumn(header, "PRENOM", format);
-    if (firstColumn < 0) {
-        firstColumn = FindColumn(header, Win1252("Prénom 1"), format);
-    }
-    if (firstColumn < 0) {
-        firstColumn = ask(FirstSearch, "Prénom 1");
-    }
-    int secondColumn = -1;
-    if (firstColumn >= 0) {
-        secondColumn = FindColumn(header, Win1252("Prénom 2"), format);
-        if (secondColumn < 0) {
-            secondColumn = ask(SecondSearch, "Prénom 2");
-        }
-    }
-    int thirdColumn = -1;
-    if (secondColumn >= 0) {
-        thirdColumn = FindColumn(header, Win1252("Prénom 3"), format);
-        if (thirdColumn < 0) {
-            thirdColumn = ask(ThirdSearch, "Prénom 3");
-        }
-    }
-    int birthDateColumn = FindColumn(header, "NE(E) LE", format);
-    if (birthDateColumn < 0) {
-        birthDateColumn = ask(BirthDateSearch, "NE(E) LE");
-    }
-
-    TPersonFile file;
-    // The persons' texts take no more than their lines, but for the rare
-    // letter that a surname spells in two (Æ).
-    file.Persons.reserve(lineCount - 1, bytes.size() - headerLine.size());
-    const int lastColumn =
-        std::max({surnameColumn, firstColumn, secondColumn, thirdColumn, birthDateColumn});
-    TLineReader reader(bytes);
-    std::string_view text;
-    reader.Next(text); // the header
-    std::string converted;
-    TLineFields fields;
-    while (reader.Next(text)) {
-        fields.Split(InWindows1252(text, encoding, converted), format, lastColumn);
-        const std::string givenNames = JoinGivenNames(CleanName(fields.Value(firstColumn), true),
-                                                      CleanName(fields.Value(secondColumn), true),
-                                                      CleanName(fields.Value(thirdColumn), true));
-        const std::string surname =
-            NameToUpperAscii(fields.Value(surnameColumn), ImportSurnameOptions);
-        file.Persons.push_back({surname, givenNames, fields.Value(birthDateColumn)});
-    }
-    return file;
+    return ReadPersons(bytes, headerLine.size(), lineCount, encoding, format, columns);
 }

@@ -20,6 +20,10 @@ struct TDelimitedFormat {
 
 TDelimitedFormat DelimitedFormatOf(std::string_view header);
 
+// The separator of a header line: the semicolon when it has one, else the
+// tab (a spreadsheet's tab-separated text), else the comma.
+char SeparatorOf(std::string_view header);
+
 // The text without its first and last character when `quoted` and it has at
 // least two characters.
 std::string_view StripQuotes(std::string_view text, bool quoted);

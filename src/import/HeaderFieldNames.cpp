@@ -3,16 +3,14 @@
 
 #include "import/HeaderFieldNames.h"
 
+#include "import/DelimitedText.h"
+
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
 
 namespace {
-
-char SeparatorOf(std::string_view line) {
-    return line.find(';') != std::string_view::npos ? ';' : ',';
-}
 
 // Deletes the first character, if any, then the last, if any.
 void DropEnds(std::string& text) {

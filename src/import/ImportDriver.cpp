@@ -40,6 +40,26 @@ TPersonFile PersonFileFailure(int status, std::string message) {
     return file;
 }
 
+std::string LeftOutText(const TLeftOutPersons& leftOut) {
+    const long long total = leftOut.Total();
+    if (total == 0) {
+        return {};
+    }
+    std::string text =
+        std::to_string(total) + (total == 1 ? Win1252(" personne du fichier laissée de côté : ")
+                                            : Win1252(" personnes du fichier laissées de côté : "));
+    if (leftOut.LeftSchool > 0) {
+        text += std::to_string(leftOut.LeftSchool) + (leftOut.LeftSchool == 1
+                                                          ? Win1252(" a quitté l'établissement")
+                                                          : Win1252(" ont quitté l'établissement"));
+    }
+    if (leftOut.NoSurname > 0) {
+        text += (leftOut.LeftSchool > 0 ? ", " : "") + std::to_string(leftOut.NoSurname) +
+                " sans nom utilisable";
+    }
+    return text;
+}
+
 TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileName) {
     return IsSchoolExportName(fileName) ? ReadSchoolExportFile(fileName)
                                         : ReadDelimitedTextFile(questions, fileName);
@@ -56,8 +76,16 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
             outcome.Status = file.Status;
             ui.ShowMessage(file.Message);
         } else {
+            if (!file.Warning.empty()) {
+                ui.ShowMessage(file.Warning);
+            }
             outcome.Count = static_cast<long long>(file.Persons.size());
+            outcome.LeftOut = file.LeftOut;
             outcome.Merge(state.ImportPersons(std::move(file.Persons)));
+            // Nobody of the file disappears unseen.
+            if (const std::string leftOut = LeftOutText(file.LeftOut); !leftOut.empty()) {
+                ui.ShowStatus(leftOut);
+            }
         }
     } catch (const std::bad_alloc&) {
         // The file and its persons are read whole before the lists change, so

@@ -23,7 +23,9 @@ TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileN
 
 // What "Ouvrir" does with the chosen person file: reads its persons, pairs
 // them (the not-found list takes the others), and refreshes the counts; a
-// failure leaves the lists as they were and shows its message. The outcome
-// counts the persons read. Nothing is ever written to the directory; an empty
+// failure leaves the lists as they were and shows its message; a doubt about
+// the file's encoding is shown before the pairing. The outcome counts the
+// persons read, and those the file held that were left out, which the status
+// text tells. Nothing is ever written to the directory; an empty
 // name does nothing.
 TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::string& fileName);

@@ -24,6 +24,15 @@ public:
                                         const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
 
+    // The header name given in advance for the column whose field-name help
+    // has `defaultName` ("NOM", "Prénom 1", "Prénom 2", "Prénom 3", "NE(E)
+    // LE"), tried before the usual names; empty when none was given. A name
+    // given that the header lacks stops the import ("Abandon").
+    virtual std::string PresetFieldName(const std::string& /*fileName*/,
+                                        const std::string& /*defaultName*/) {
+        return {};
+    }
+
     // A doubt about the encoding chosen for a file, which the reading goes
     // on with: the window shows the names as read, the batch mode says it.
     virtual void WarnAboutEncoding(const std::string& /*text*/) {}

@@ -39,7 +39,46 @@ TDayMonth FindDayMonth(std::string_view date) {
     return at;
 }
 
+// The number of `text`, all of whose bytes are digits; -1 when one is not.
+int DigitsValue(std::string_view text) {
+    int value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 } // namespace
+
+std::string DayMonthYearDate(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' ||
+        (date[2] == '/' && date[5] == '/')) {
+        return std::string(date);
+    }
+    std::string reordered;
+    reordered.reserve(10);
+    reordered.append(date.substr(8, 2)).append("/");
+    reordered.append(date.substr(5, 2)).append("/");
+    reordered.append(date.substr(0, 4));
+    return reordered;
+}
+
+int DateNumber(std::string_view date) {
+    const std::string dayFirst = DayMonthYearDate(Trim(date));
+    if (dayFirst.size() != 10 || dayFirst[2] != '/' || dayFirst[5] != '/') {
+        return 0;
+    }
+    const int day = DigitsValue(std::string_view(dayFirst).substr(0, 2));
+    const int month = DigitsValue(std::string_view(dayFirst).substr(3, 2));
+    const int year = DigitsValue(std::string_view(dayFirst).substr(6, 4));
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) {
+        return 0;
+    }
+    return year * 10000 + month * 100 + day;
+}
 
 std::string SwapDayMonth(std::string_view date) {
     const TDayMonth at = FindDayMonth(date);

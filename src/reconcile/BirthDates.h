@@ -10,6 +10,14 @@
 
 // Birth dates are texts, never parsed; these tell how far two of them are.
 
+// A date written year-month-day (YYYY-MM-DD) as the exports' other dates are
+// written: DD/MM/YYYY. Any other text is kept as it is.
+std::string DayMonthYearDate(std::string_view date);
+
+// A date written DD/MM/YYYY or YYYY-MM-DD as year * 10000 + month * 100 +
+// day, to compare with LocalDateToday(); 0 for any other text.
+int DateNumber(std::string_view date);
+
 // How close two dates are, trimmed: 1 when equal, 0.5 when they differ by one
 // digit at one place or by day and month swapped (the first two runs of
 // digits exchanged), 0 otherwise or when either is empty.

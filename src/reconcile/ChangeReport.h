@@ -34,12 +34,22 @@ struct TChangeReport {
     void Normalize();
 };
 
+// The persons of a file that an import did not take, by reason.
+struct TLeftOutPersons {
+    long long LeftSchool = 0; // a leaving date of today or before
+    long long NoSurname = 0;  // no usable surname in any of the surname fields
+
+    long long Total() const { return LeftSchool + NoSurname; }
+};
+
 // What an operation did and how it ended, for a caller that must know more
 // than what to redraw (the batch mode): a failure the user was told of, and
 // what it counted (the persons a file gave, the accounts written).
 struct TOutcome : TChangeReport {
     int Status = 0; // 0, or the Windows status of the failure
     long long Count = 0;
+    // An import: the persons of the file it did not take.
+    TLeftOutPersons LeftOut;
 
     bool Failed() const { return Status != 0; }
 };

@@ -34,6 +34,34 @@ TextEncoding EncodingFromName(std::string_view name) {
     }
 }
 
+bool EncodingFromAlias(std::string_view name, TextEncoding& encoding) {
+    std::string folded;
+    for (const char c : name) {
+        if (c != '-' && c != '_') {
+            folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    static const struct {
+        const char* Name;
+        TextEncoding Encoding;
+    } aliases[] = {
+        {"windows1252", EncodingWindows1252}, {"cp1252", EncodingWindows1252},
+        {"win1252", EncodingWindows1252},     {"usascii", EncodingWindows1252},
+        {"ascii", EncodingWindows1252},       {"iso88591", EncodingIso8859_1},
+        {"latin1", EncodingIso8859_1},        {"l1", EncodingIso8859_1},
+        {"cp819", EncodingIso8859_1},         {"iso885915", EncodingIso8859_15},
+        {"latin9", EncodingIso8859_15},       {"l9", EncodingIso8859_15},
+        {"latin0", EncodingIso8859_15},       {"utf8", EncodingUtf8},
+    };
+    for (const auto& alias : aliases) {
+        if (folded == alias.Name) {
+            encoding = alias.Encoding;
+            return true;
+        }
+    }
+    return false;
+}
+
 int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (SameTextAscii(text, list[i])) {

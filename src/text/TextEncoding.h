@@ -18,6 +18,10 @@ enum TextEncoding : std::uint8_t {
 
 std::string EncodingName(TextEncoding encoding);
 TextEncoding EncodingFromName(std::string_view name);
+// The encoding of a name as files and users write it: the four names above
+// and their usual aliases (utf8, latin1, latin-9, iso8859-15, cp1252, us-ascii
+// read as Windows-1252...), case, '-' and '_' ignored. False for any other.
+bool EncodingFromAlias(std::string_view name, TextEncoding& encoding);
 
 // Position of the first entry equal to `text` with a-z folded to A-Z, or -1.
 int IndexOfText(std::string_view text, const std::vector<std::string>& list);

@@ -130,6 +130,7 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
     fileName_ = name;
     errorText.clear();
     line_ = 0;
+    byteOrderMark_ = TXMLByteOrderMark::None;
     if (name.empty()) {
         return 0;
     }
@@ -163,6 +164,7 @@ int TXMLDoc::LoadFromBytes(std::string bytes, std::string& errorText) {
     Clear();
     errorText.clear();
     line_ = 0;
+    byteOrderMark_ = TXMLByteOrderMark::None;
     content_ = std::move(bytes);
     return ParseContent(errorText);
 }
@@ -221,6 +223,7 @@ void TXMLDoc::Parse() {
     PrepareBuffer();
     if (cursor_ != textEnd_) {
         line_ = 1;
+        SkipByteOrderMark();
         ParseDeclaration();
         SkipBlanksCountingLines(cursor_, line_);
         bool docTypeSkipped = false;
@@ -322,13 +325,65 @@ void TXMLDoc::ParseDeclaration() {
     cursor_ += 2;
 }
 
+void TXMLDoc::SkipByteOrderMark() {
+    if (ContinuesWith(cursor_, textEnd_, "\xEF\xBB\xBF")) {
+        byteOrderMark_ = TXMLByteOrderMark::Utf8;
+    } else if (ContinuesWith(cursor_, textEnd_, "\xFF\xFE") ||
+               ContinuesWith(cursor_, textEnd_, "\xFE\xFF")) {
+        byteOrderMark_ = TXMLByteOrderMark::Utf16;
+    }
+    if (!reading_.ByteOrderMark || byteOrderMark_ == TXMLByteOrderMark::None) {
+        return; // the strict reading stops at the mark as at any stray byte
+    }
+    if (byteOrderMark_ == TXMLByteOrderMark::Utf16) {
+        Error("The text is in UTF-16, which is not read.");
+    }
+    cursor_ += 3;
+}
+
 void TXMLDoc::SkipDocType() {
     cursor_ += 9;
+    if (reading_.InternalSubset) {
+        SkipDocTypeWithSubset();
+        return;
+    }
     const char* close = ScanToCountingLines(">", cursor_, textEnd_, line_);
     if (close == textEnd_) {
         Error("Manque >");
     }
     cursor_ = close + 1;
+}
+
+// Up to the declaration's own '>': its quoted literals, and its internal
+// subset in brackets with the comments, processing instructions and literals
+// of the declarations there, may hold '>' and ']'. Nothing is kept.
+void TXMLDoc::SkipDocTypeWithSubset() {
+    bool inSubset = false;
+    const auto skipPast = [this](std::string_view close) {
+        const char* at = ScanToCountingLines(close, cursor_, textEnd_, line_);
+        cursor_ = at == textEnd_ ? textEnd_ : at + close.size();
+    };
+    while (cursor_ != textEnd_) {
+        const char c = *cursor_;
+        if (c == '"' || c == '\'') {
+            ++cursor_;
+            skipPast(std::string_view(&c, 1));
+        } else if (inSubset && ContinuesWith(cursor_, textEnd_, "<!--")) {
+            cursor_ += 4;
+            skipPast("-->");
+        } else if (inSubset && ContinuesWith(cursor_, textEnd_, "<?")) {
+            cursor_ += 2;
+            skipPast("?>");
+        } else if (c == '>' && !inSubset) {
+            ++cursor_;
+            return;
+        } else {
+            inSubset = c == '[' || (inSubset && c != ']');
+            line_ += c == '\n';
+            ++cursor_;
+        }
+    }
+    ErrorFmt("<!DOCTYPE", inSubset ? "]>" : ">");
 }
 
 void TXMLDoc::ParseElement(TXMLNode* parent, int depth) {

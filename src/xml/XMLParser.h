@@ -44,6 +44,19 @@ enum TXMLNodeKind : std::uint8_t {
 // the stack of the recursive parser.
 inline constexpr int XMLMaxDepth = 10000;
 
+// Readings beyond the strict one, for files as exports really come: a UTF-8
+// byte-order mark before the text, and a document type declaration with an
+// internal subset, passed over whole. Nothing the subset declares is ever
+// used: no entity is expanded, so no file can make the tree grow beyond its
+// own size.
+struct TXMLReading {
+    bool ByteOrderMark = false;
+    bool InternalSubset = false;
+};
+
+// The byte-order mark a text begins with.
+enum class TXMLByteOrderMark : std::uint8_t { None, Utf8, Utf16 };
+
 // True for a non-empty text of a name start byte followed by name bytes.
 bool IsValidName(std::string_view s);
 
@@ -259,6 +272,13 @@ public:
     const TXMLNodes& Nodes() const { return nodes_; }
     // The line the parser reached, 1 for the first; 0 before any parsing.
     int Line() const { return line_; }
+    // The mark the last text loaded began with; kept after a failure, as Line().
+    TXMLByteOrderMark ByteOrderMark() const { return byteOrderMark_; }
+    // The bytes of the document loaded, which the tree's texts view.
+    std::string_view Text() const { return content_; }
+
+    // The strict reading unless told otherwise; it holds for the next loads.
+    void SetReading(TXMLReading reading) { reading_ = reading; }
 
 private:
     int ParseContent(std::string& errorText);
@@ -267,7 +287,9 @@ private:
     [[noreturn]] void Error(const std::string& message);
     [[noreturn]] void ErrorFmt(std::string_view tag, std::string_view missing);
     void ParseDeclaration();
+    void SkipByteOrderMark();
     void SkipDocType();
+    void SkipDocTypeWithSubset();
     void ParseElement(TXMLNode* parent, int depth);
     void ParseAttributes(TXMLNode* node);
     bool AddAttributeName(const TXMLAttributes& attributes, std::string_view name);
@@ -283,6 +305,8 @@ private:
     TXMLDeclaration declaration_;
     TXMLNodes::TopLevel nodes_;
     int line_ = 0;
+    TXMLReading reading_;
+    TXMLByteOrderMark byteOrderMark_ = TXMLByteOrderMark::None;
     // The file's bytes, which the tree's texts point into; their terminating
     // zero ends the text.
     std::string content_;
