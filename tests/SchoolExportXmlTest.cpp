@@ -187,8 +187,8 @@ TEST_F(SchoolExportXmlTest, RealExportsInTheWindow) {
         const char* file;
         std::string message; // empty: none
         std::vector<std::string> notFound;
-        std::string status;
-        TLeftOutPersons leftOut;
+        std::string status = {};
+        TLeftOutPersons leftOut = {};
     } cases[] = {
         {"UTF-8 byte-order mark", "bom-utf8.xml", "", {"LEFEVRE/H\xE9l\xE8ne/12/05/2010"}},
         {"no declared encoding", "no-encoding.xml", "", {"LEFEVRE/H\xE9l\xE8ne/12/05/2010"}},
