@@ -126,140 +126,189 @@ void SettleUnknownOutcomes(TAccountDatabase& database, std::span<TAccountWrite> 
     }
 }
 
-} // namespace
+// One run of writes, step by step: the pending rows' accounts read, their
+// corrections sent, the unanswered ones settled, the outcome told.
+class TWriteRun {
+public:
+    TWriteRun(TWorkState& state, TUserInterface& ui, const TWriteTarget& target)
+        : State(state), Ui(ui), Target(target), Pending(RowsToWrite(state)) {}
 
-TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
-    TOutcome outcome;
-    TChangeReport report;
-    ui.SetBusy(true);
-    const std::vector<TPendingWrite> pending = RowsToWrite(state);
-    std::vector<std::string> logins;
-    logins.reserve(pending.size());
-    for (const TPendingWrite& write : pending) {
-        logins.push_back(write.login);
-    }
-    std::vector<TUserInfo3> infos;
-    std::vector<int> readStatuses;
-    if (target.Database != nullptr && !pending.empty()) {
-        target.Database->UserGetInfos(logins, infos, readStatuses);
-    } else {
-        infos.resize(pending.size());
-        readStatuses.assign(pending.size(), target.OpenStatus != ErrorSuccess ? target.OpenStatus
-                                                                              : ErrorBadNetPath);
+    // Reads the accounts of the pending rows together and makes their
+    // corrections; the rows after the first that cannot be read are not
+    // attempted.
+    void ReadAccounts() {
+        std::vector<std::string> logins;
+        logins.reserve(Pending.size());
+        for (const TPendingWrite& write : Pending) {
+            logins.push_back(write.login);
+        }
+        std::vector<TUserInfo3> infos;
+        if (Target.Database != nullptr && !Pending.empty()) {
+            Target.Database->UserGetInfos(logins, infos, ReadStatuses);
+        } else {
+            infos.resize(Pending.size());
+            ReadStatuses.assign(Pending.size(), Target.OpenStatus != ErrorSuccess
+                                                    ? Target.OpenStatus
+                                                    : ErrorBadNetPath);
+        }
+        while (Readable < Pending.size() && ReadStatuses[Readable] == ErrorSuccess) {
+            ++Readable;
+        }
+        Writes.resize(Readable);
+        for (std::size_t i = 0; i < Readable; ++i) {
+            const TAccountRow& account = AccountOf(i);
+            Writes[i].Login = Pending[i].login;
+            CorrectAccountRecord(infos[i], account.NewSurname, account.NewGivenNames);
+            Writes[i].Info = ChangeOf(std::move(infos[i]));
+        }
+        Recorded.assign(Readable, false);
     }
 
-    // The rows after the first that cannot be read are not attempted.
-    std::size_t readable = 0;
-    while (readable < pending.size() && readStatuses[readable] == ErrorSuccess) {
-        ++readable;
-    }
-    std::vector<TAccountWrite> writes(readable);
-    for (std::size_t i = 0; i < readable; ++i) {
-        const TAccountRow& account = state.Accounts()[static_cast<std::size_t>(pending[i].row)];
-        writes[i].Login = pending[i].login;
-        CorrectAccountRecord(infos[i], account.NewSurname, account.NewGivenNames);
-        writes[i].Info = ChangeOf(std::move(infos[i]));
-    }
-    std::vector<TUserInfo3>().swap(infos); // moved into the writes
-    TRunListener listener(ui, target.Journal, readable);
-    // Each row turns green as its answer comes, shown a few at a time and
-    // whenever the server keeps the run waiting.
-    std::vector<bool> recorded(readable, false);
-    TChangeReport unshown;
-    const auto showWritten = [&] {
-        if (!unshown.Empty()) {
-            ui.ShowChanges(unshown);
-            unshown = TChangeReport();
+    // Sends the writes, each row turning green as its answer comes, shown a
+    // few at a time and whenever the server keeps the run waiting.
+    void SendWrites() {
+        TRunListener listener(Ui, Target.Journal, Readable);
+        TChangeReport unshown;
+        const auto showWritten = [&] {
+            if (!unshown.Empty()) {
+                Ui.ShowChanges(unshown);
+                unshown = TChangeReport();
+            }
+        };
+        listener.OnWritten = [&](const TAccountWrite& write) {
+            if (&write < Writes.data() || &write >= Writes.data() + Writes.size()) {
+                return;
+            }
+            const auto i = static_cast<std::size_t>(&write - Writes.data());
+            Recorded[i] = true;
+            const TChangeReport row = State.RecordWrite(Pending[i].row);
+            Report.Merge(row);
+            unshown.Merge(row);
+            if (unshown.AccountRows.size() >= RowsShownTogether) {
+                showWritten();
+            }
+        };
+        listener.OnWaiting = showWritten;
+        // The journal is ready before the database is taken hold of.
+        if (!Writes.empty() && listener.Prepare()) {
+            listener.Show({});
+            Target.Database->UserSetInfos(Writes, listener);
         }
-    };
-    listener.OnWritten = [&](const TAccountWrite& write) {
-        if (&write < writes.data() || &write >= writes.data() + writes.size()) {
-            return;
-        }
-        const auto i = static_cast<std::size_t>(&write - writes.data());
-        recorded[i] = true;
-        const TChangeReport row = state.RecordWrite(pending[i].row);
-        report.Merge(row);
-        unshown.Merge(row);
-        if (unshown.AccountRows.size() >= RowsShownTogether) {
-            showWritten();
-        }
-    };
-    listener.OnWaiting = showWritten;
-    // The journal is ready before the database is taken hold of.
-    if (!writes.empty() && listener.Prepare()) {
-        listener.Show({});
-        target.Database->UserSetInfos(writes, listener);
     }
-    // Why the sends stopped, kept for when every unanswered write turns out
-    // to be made: the accounts after them were still not sent.
-    const auto firstUnknown = std::find_if(writes.begin(), writes.end(), OutcomeUnknown);
-    const int lostStatus = firstUnknown != writes.end() ? firstUnknown->Status : ErrorSuccess;
-    // Not after the user stopped the wait: reading again would keep them
-    // waiting on the same silent server.
-    if (lostStatus != ErrorSuccess && lostStatus != ErrorCancelled) {
-        SettleUnknownOutcomes(*target.Database, writes, target.Journal);
+
+    // Reads again the accounts whose writes had no answer. Why the sends
+    // stopped is kept for when every unanswered write turns out to be made:
+    // the accounts after them were still not sent.
+    void SettleUnanswered() {
+        const auto firstUnknown = std::find_if(Writes.begin(), Writes.end(), OutcomeUnknown);
+        LostStatus = firstUnknown != Writes.end() ? firstUnknown->Status : ErrorSuccess;
+        // Not after the user stopped the wait: reading again would keep them
+        // waiting on the same silent server.
+        if (LostStatus != ErrorSuccess && LostStatus != ErrorCancelled) {
+            SettleUnknownOutcomes(*Target.Database, Writes, Target.Journal);
+        }
     }
-    ui.EndProgress();
 
     // Each outcome in display order: written rows turn green, the others
     // stay pending; the first failure has its message, as the walk row by
     // row had (the failures after it share their cause: a lost server, a
     // rewrite of the file that failed).
-    long long written = 0;
-    long long unknown = 0;
-    std::string failure;
-    for (std::size_t i = 0; i < readable; ++i) {
-        const int status = writes[i].Status;
-        const std::string_view login =
-            state.Accounts()[static_cast<std::size_t>(pending[i].row)].Login;
-        unknown += OutcomeUnknown(writes[i]) ? 1 : 0;
-        if (status == ErrorSuccess) {
-            ++written;
-            if (!recorded[i]) {
-                report.Merge(state.RecordWrite(pending[i].row));
-            }
-        } else if (failure.empty() && (status != WriteNotSent || lostStatus != ErrorSuccess)) {
-            failure = status != WriteNotSent ? WriteFailureMessage(status, login, writes[i].Said)
-                                             : WriteFailureMessage(lostStatus, login);
-            outcome.Status = status != WriteNotSent ? status : lostStatus;
-        }
-    }
-    if (readable < pending.size() && written == static_cast<long long>(readable)) {
-        const std::string_view login =
-            state.Accounts()[static_cast<std::size_t>(pending[readable].row)].Login;
-        failure = ReadFailureMessage(readStatuses[readable], login);
-        outcome.Status = readStatuses[readable];
-    }
-    if (failure.empty() && target.Journal != nullptr) {
-        failure = target.Journal->WhyStopped();
+    void TellFailure() {
+        const std::string failure = FirstFailure();
         if (!failure.empty()) {
-            outcome.Status = ErrorWriteFault; // the journal could not keep the run
+            // The rows written before the failure are green on screen by then.
+            Ui.ShowChanges(Report);
+            Report = TChangeReport();
+            Ui.SetBusy(false);
+            Ui.ShowMessage(failure);
+            Ui.SetBusy(true);
         }
     }
-    if (!failure.empty()) {
-        // The rows written before the failure are green on screen by then.
-        ui.ShowChanges(report);
-        report = TChangeReport();
-        ui.SetBusy(false);
-        ui.ShowMessage(failure);
-        ui.SetBusy(true);
+
+    // The counts, and the summary once the written rows are green on screen.
+    TOutcome Summarise() {
+        State.RefreshCounts(Report);
+        Report.Normalize();
+        Ui.SetBusy(false);
+        Ui.ShowChanges(Report);
+        // Without an answer, the rows stay pending: the summary says how
+        // many may have been written all the same.
+        const std::string unanswered =
+            Unknown == 0 ? std::string()
+                         : "\n" + std::to_string(Unknown) + " changement" + PluralS(Unknown) +
+                               Win1252(" de nom sans réponse du serveur : à vérifier dans "
+                                       "l'annuaire");
+        Ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(Written) +
+                       " changement" + PluralS(Written) + Win1252(" de nom effectué") +
+                       PluralS(Written) + unanswered);
+        Outcome.Count = Written;
+        return Outcome;
     }
-    state.RefreshCounts(report);
-    report.Normalize();
-    ui.SetBusy(false);
-    // The written rows are green on screen before the summary is read.
-    ui.ShowChanges(report);
-    // Without an answer, the rows stay pending: the summary says how many
-    // may have been written all the same.
-    const std::string unanswered =
-        unknown == 0 ? std::string()
-                     : "\n" + std::to_string(unknown) + " changement" + PluralS(unknown) +
-                           Win1252(" de nom sans réponse du serveur : à vérifier dans l'annuaire");
-    ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(written) + " changement" +
-                   PluralS(written) + Win1252(" de nom effectué") + PluralS(written) + unanswered);
-    outcome.Count = written;
-    return outcome;
+
+private:
+    const TAccountRow& AccountOf(std::size_t i) const {
+        return State.Accounts()[static_cast<std::size_t>(Pending[i].row)];
+    }
+
+    // Counts the outcomes, records the written rows not yet recorded, and
+    // gives the message of the first failure (empty when none).
+    std::string FirstFailure() {
+        std::string failure;
+        for (std::size_t i = 0; i < Readable; ++i) {
+            const int status = Writes[i].Status;
+            Unknown += OutcomeUnknown(Writes[i]) ? 1 : 0;
+            if (status == ErrorSuccess) {
+                ++Written;
+                if (!Recorded[i]) {
+                    Report.Merge(State.RecordWrite(Pending[i].row));
+                }
+            } else if (failure.empty() && (status != WriteNotSent || LostStatus != ErrorSuccess)) {
+                const std::string_view login = AccountOf(i).Login;
+                failure = status != WriteNotSent
+                              ? WriteFailureMessage(status, login, Writes[i].Said)
+                              : WriteFailureMessage(LostStatus, login);
+                Outcome.Status = status != WriteNotSent ? status : LostStatus;
+            }
+        }
+        if (Readable < Pending.size() && Written == static_cast<long long>(Readable)) {
+            failure = ReadFailureMessage(ReadStatuses[Readable], AccountOf(Readable).Login);
+            Outcome.Status = ReadStatuses[Readable];
+        }
+        if (failure.empty() && Target.Journal != nullptr) {
+            failure = Target.Journal->WhyStopped();
+            if (!failure.empty()) {
+                Outcome.Status = ErrorWriteFault; // the journal could not keep the run
+            }
+        }
+        return failure;
+    }
+
+    TWorkState& State;
+    TUserInterface& Ui;
+    const TWriteTarget& Target;
+    const std::vector<TPendingWrite> Pending;
+    std::vector<int> ReadStatuses;
+    std::size_t Readable = 0;
+    std::vector<TAccountWrite> Writes;
+    std::vector<bool> Recorded; // rows already turned green as their answer came
+    TChangeReport Report;
+    TOutcome Outcome;
+    int LostStatus = ErrorSuccess;
+    long long Written = 0;
+    long long Unknown = 0;
+};
+
+} // namespace
+
+TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
+    TWriteRun run(state, ui, target);
+    ui.SetBusy(true);
+    run.ReadAccounts();
+    run.SendWrites();
+    run.SettleUnanswered();
+    ui.EndProgress();
+    run.TellFailure();
+    return run.Summarise();
 }
 
 TOutcome ConfirmAndApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget& target) {
