@@ -160,7 +160,21 @@ void TFormConcordix::CreateControls() {
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     panel1Layout->addWidget(purpose);
     layout->addWidget(Panel1);
+    layout->addWidget(CreateFilePanel(central));
+    CreateListPanels(central, *layout);
+    layout->addWidget(CreateCommandPanel(central));
+    CreateStatusBar();
+    for (QWidget* control :
+         {static_cast<QWidget*>(EditNomFich), static_cast<QWidget*>(ButtonOuvrir),
+          static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
+          static_cast<QWidget*>(ButtonNomsProches), static_cast<QWidget*>(ListViewRebus),
+          static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
+          static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
+        control->installEventFilter(this);
+    }
+}
 
+QWidget* TFormConcordix::CreateFilePanel(QWidget* central) {
     // The file name's row, the hint and the line under them span the width;
     // the edit box starts where the label's text ends in whatever face stands
     // in for MS Sans Serif.
@@ -192,12 +206,14 @@ void TFormConcordix::CreateControls() {
     panel2Layout->setSpacing(0);
     panel2Layout->addLayout(fileRow);
     panel2Layout->addStretch(1);
-    layout->addWidget(Panel2);
+    return Panel2;
+}
 
+void TFormConcordix::CreateListPanels(QWidget* central, QVBoxLayout& layout) {
     Splitter1 = new QSplitter(Qt::Vertical, central);
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
-    layout->addWidget(Splitter1, 1);
+    layout.addWidget(Splitter1, 1);
 
     PanelHaut = new QWidget(Splitter1);
     auto* hautLayout = new QHBoxLayout(PanelHaut);
@@ -206,7 +222,67 @@ void TFormConcordix::CreateControls() {
     Splitter2->setHandleWidth(3);
     Splitter2->setChildrenCollapsible(false);
     hautLayout->addWidget(Splitter2);
+    CreateCommandGroup();
+    GroupBox4 = new QGroupBox(Fr(FormConcordixTexts::GroupBox4), Splitter2);
+    ListViewRebus = new TListView(GroupBox4);
+    auto* group4Layout = new QVBoxLayout(GroupBox4);
+    group4Layout->setContentsMargins(2, 2, 2, 2);
+    group4Layout->addWidget(ListViewRebus);
+    Splitter2->setSizes({L::GroupBox3Width, L::ClientWidth - L::GroupBox3Width - L::SplitterSize});
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
 
+    GroupBox1 = new QGroupBox(Fr(FormConcordixTexts::GroupBox1), Splitter1);
+    ListViewUsers = new TListView(GroupBox1);
+    auto* group1Layout = new QVBoxLayout(GroupBox1);
+    group1Layout->setContentsMargins(2, 2, 2, 2);
+    group1Layout->addWidget(ListViewUsers);
+    // A taller window gives its height to the account list: the upper panel
+    // would only grow the empty space between the buttons and the summary.
+    // The splitter gives the not-found list more when the user wants it.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({L::PanelHautHeight, L::ClientHeight - L::Panel1Height - L::Panel2Height -
+                                                 L::PanelHautHeight - L::Panel3Height -
+                                                 L::SplitterSize - L::StatusBarHeight});
+}
+
+QWidget* TFormConcordix::CreateCommandPanel(QWidget* central) {
+    Panel3 = new QFrame(central);
+    Panel3->setFrameShape(QFrame::Panel);
+    Panel3->setFrameShadow(QFrame::Raised);
+    Panel3->setFixedHeight(L::Panel3Height);
+    Button1 = new QPushButton(Fr(FormConcordixTexts::Button1), Panel3);
+    PlaceInBand(Button1, "Button1");
+    Button2 = new QPushButton(Fr(FormConcordixTexts::Button2), Panel3);
+    PlaceInBand(Button2, "Button2");
+    Button4 = new QPushButton(Fr(FormConcordixTexts::Button4), Panel3);
+    PlaceInBand(Button4, "Button4");
+    // The window gets no narrower than what shows the three commands whole.
+    Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
+    return Panel3;
+}
+
+void TFormConcordix::CreateStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setFixedHeight(L::StatusBarHeight);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(L::StatusPanel0Width);
+    StatusPanel1 = new QLabel(StatusBar1);
+    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+        panel->setTextFormat(Qt::PlainText); // names and messages, never markup
+    }
+    StatusPanel1->setMinimumWidth(L::StatusPanel1Width);
+    StatusAnnuaire = new QLabel(StatusBar1);
+    StatusAnnuaire->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addPermanentWidget(StatusAnnuaire);
+    setStatusBar(StatusBar1);
+}
+
+void TFormConcordix::CreateCommandGroup() {
     GroupBox3 = new QGroupBox(Fr(FormConcordixTexts::GroupBox3), Splitter2);
     Button3 = new QPushButton(Fr(FormConcordixTexts::Button3), GroupBox3);
     PlaceInBand(Button3, "Button3");
@@ -236,68 +312,6 @@ void TFormConcordix::CreateControls() {
     GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
                               ButtonNomsProches->geometry().bottom() + 1 + 4 +
                                   GroupBoxResume->height());
-    GroupBox4 = new QGroupBox(Fr(FormConcordixTexts::GroupBox4), Splitter2);
-    ListViewRebus = new TListView(GroupBox4);
-    auto* group4Layout = new QVBoxLayout(GroupBox4);
-    group4Layout->setContentsMargins(2, 2, 2, 2);
-    group4Layout->addWidget(ListViewRebus);
-    Splitter2->setSizes({L::GroupBox3Width, L::ClientWidth - L::GroupBox3Width - L::SplitterSize});
-    Splitter2->setStretchFactor(0, 0);
-    Splitter2->setStretchFactor(1, 1);
-
-    GroupBox1 = new QGroupBox(Fr(FormConcordixTexts::GroupBox1), Splitter1);
-    ListViewUsers = new TListView(GroupBox1);
-    auto* group1Layout = new QVBoxLayout(GroupBox1);
-    group1Layout->setContentsMargins(2, 2, 2, 2);
-    group1Layout->addWidget(ListViewUsers);
-    // A taller window gives its height to the account list: the upper panel
-    // would only grow the empty space between the buttons and the summary.
-    // The splitter gives the not-found list more when the user wants it.
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({L::PanelHautHeight, L::ClientHeight - L::Panel1Height - L::Panel2Height -
-                                                 L::PanelHautHeight - L::Panel3Height -
-                                                 L::SplitterSize - L::StatusBarHeight});
-
-    Panel3 = new QFrame(central);
-    Panel3->setFrameShape(QFrame::Panel);
-    Panel3->setFrameShadow(QFrame::Raised);
-    Panel3->setFixedHeight(L::Panel3Height);
-    Button1 = new QPushButton(Fr(FormConcordixTexts::Button1), Panel3);
-    PlaceInBand(Button1, "Button1");
-    Button2 = new QPushButton(Fr(FormConcordixTexts::Button2), Panel3);
-    PlaceInBand(Button2, "Button2");
-    Button4 = new QPushButton(Fr(FormConcordixTexts::Button4), Panel3);
-    PlaceInBand(Button4, "Button4");
-    // The window gets no narrower than what shows the three commands whole.
-    Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
-    layout->addWidget(Panel3);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(L::StatusBarHeight);
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(L::StatusPanel0Width);
-    StatusPanel1 = new QLabel(StatusBar1);
-    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
-        panel->setTextFormat(Qt::PlainText); // names and messages, never markup
-    }
-    StatusPanel1->setMinimumWidth(L::StatusPanel1Width);
-    StatusAnnuaire = new QLabel(StatusBar1);
-    StatusAnnuaire->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
-    StatusBar1->addPermanentWidget(StatusAnnuaire);
-    setStatusBar(StatusBar1);
-
-    for (QWidget* control :
-         {static_cast<QWidget*>(EditNomFich), static_cast<QWidget*>(ButtonOuvrir),
-          static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
-          static_cast<QWidget*>(ButtonNomsProches), static_cast<QWidget*>(ListViewRebus),
-          static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
-          static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
-        control->installEventFilter(this);
-    }
 }
 
 void TFormConcordix::SetTabOrder() {

@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class QVBoxLayout;
 class TAccountDatabase;
 class TAccountsModel;
 class TListView;
@@ -121,6 +122,12 @@ protected:
 
 private:
     void CreateControls();
+    // The bands of the window, top to bottom.
+    QWidget* CreateFilePanel(QWidget* central);
+    void CreateListPanels(QWidget* central, QVBoxLayout& layout);
+    void CreateCommandGroup();
+    QWidget* CreateCommandPanel(QWidget* central);
+    void CreateStatusBar();
     void CreateLists();
     void ConnectCommands();
     void SetTabOrder();

@@ -400,34 +400,9 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         limits->ptMinTrackSize = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
         return 0;
     }
-    case WM_DPICHANGED: {
-        // Moved to a monitor of another resolution: fonts, images and the
-        // columns (as the user left them) scaled to it.
-        const int previousDpi = Dpi;
-        Dpi = HIWORD(wParam);
-        for (HWND list : {ListViewUsers, ListViewRebus}) {
-            const int columns = Header_GetItemCount(ListView_GetHeader(list));
-            for (int column = 0; column < columns; ++column) {
-                ListView_SetColumnWidth(list, column,
-                                        ListView_GetColumnWidth(list, column) * Dpi / previousDpi);
-            }
-        }
-        ScaleImages();
-        CreateFonts();
-        EnumChildWindows(
-            Form,
-            [](HWND child, LPARAM font) {
-                SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(Font));
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Form, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout();
+    case WM_DPICHANGED:
+        ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
-    }
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -457,33 +432,10 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         }
         break;
     case WM_LBUTTONDOWN:
-        // A splitter: Splitter1 moves the bottom of the upper panel,
-        // Splitter2 the right edge of "Aide au rapprochement".
-        DraggedSplitter = SplitterUnderCursor();
-        if (DraggedSplitter != 0) {
-            SetCapture(Form);
-        }
-        return 0;
     case WM_MOUSEMOVE:
-        if (DragSource != nullptr) {
-            DragMove();
-        } else if (DraggedSplitter != 0) {
-            MoveSplitter(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-        }
-        return 0;
     case WM_LBUTTONUP:
-        if (DragSource != nullptr) {
-            EndDrag(true);
-        } else if (DraggedSplitter != 0) {
-            DraggedSplitter = 0;
-            ReleaseCapture();
-        }
-        return 0;
     case WM_CAPTURECHANGED:
-        if (DragSource != nullptr) {
-            EndDrag(false);
-        }
-        DraggedSplitter = 0;
+        MouseMessage(message, lParam);
         return 0;
     case WM_TIMER:
         if (wParam == DragScrollTimer) {
@@ -503,6 +455,68 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         break;
     }
     return DefWindowProcW(Form, message, wParam, lParam);
+}
+
+void TFormConcordix::ChangeDpi(int dpi, const RECT& suggested) {
+    // Moved to a monitor of another resolution: fonts, images and the
+    // columns (as the user left them) scaled to it.
+    const int previousDpi = Dpi;
+    Dpi = dpi;
+    for (HWND list : {ListViewUsers, ListViewRebus}) {
+        const int columns = Header_GetItemCount(ListView_GetHeader(list));
+        for (int column = 0; column < columns; ++column) {
+            ListView_SetColumnWidth(list, column,
+                                    ListView_GetColumnWidth(list, column) * Dpi / previousDpi);
+        }
+    }
+    ScaleImages();
+    CreateFonts();
+    EnumChildWindows(
+        Form,
+        [](HWND child, LPARAM font) {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(Font));
+    SetWindowPos(Form, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+}
+
+void TFormConcordix::MouseMessage(UINT message, LPARAM lParam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        // A splitter: Splitter1 moves the bottom of the upper panel,
+        // Splitter2 the right edge of "Aide au rapprochement".
+        DraggedSplitter = SplitterUnderCursor();
+        if (DraggedSplitter != 0) {
+            SetCapture(Form);
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (DragSource != nullptr) {
+            DragMove();
+        } else if (DraggedSplitter != 0) {
+            MoveSplitter(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (DragSource != nullptr) {
+            EndDrag(true);
+        } else if (DraggedSplitter != 0) {
+            DraggedSplitter = 0;
+            ReleaseCapture();
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        if (DragSource != nullptr) {
+            EndDrag(false);
+        }
+        DraggedSplitter = 0;
+        break;
+    default:
+        break;
+    }
 }
 
 void TFormConcordix::OnCommand(int id, int code) {

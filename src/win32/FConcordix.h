@@ -124,6 +124,10 @@ private:
     // Which splitter the mouse is over: 1 Splitter1, 2 Splitter2, 0 none.
     int SplitterUnderCursor() const;
     void MoveSplitter(int x, int y);
+    // Moved to a monitor of `dpi`, the window to take the `suggested` place.
+    void ChangeDpi(int dpi, const RECT& suggested);
+    // The mouse over the window itself: the splitters, and a drag between the lists.
+    void MouseMessage(UINT message, LPARAM lParam);
     void OnCommand(int id, int code);
     LRESULT OnNotify(NMHDR& header);
     // The text a list view asks for when it draws a cell.
