@@ -367,109 +367,127 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
     }
 }
 
-void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
-    // Several modifies in flight on the one connection, each its own guarded
-    // change with its own answer. Answers are awaited oldest first, by their
-    // message id: the server answers in order, and not every library can
-    // wait for any answer at all.
-    std::deque<std::pair<int, TAccountWrite*>> inFlight;
-    std::size_t next = 0;
-    bool sending = true;
-    const auto finish = [&](TAccountWrite& write, int status, bool answered) {
+// The writes of one UserSetInfos: several modifies in flight on the one
+// connection, each its own guarded change with its own answer. Answers are
+// awaited oldest first, by their message id: the server answers in order, and
+// not every library can wait for any answer at all.
+struct TLdapAccountDatabase::TModifyRun {
+    std::span<TAccountWrite> Writes;
+    TWriteListener& Listener;
+    std::size_t Window; // how many modifies stay in flight
+    std::deque<std::pair<int, TAccountWrite*>> InFlight = {};
+    std::size_t Next = 0;
+    bool Sending = true;
+
+    void Finish(TAccountWrite& write, int status, bool answered) {
         write.Status = status;
         write.Answered = answered;
-        listener.Finished(write);
+        Listener.Finished(write);
         if (status != ErrorSuccess) {
-            sending = false;
+            Sending = false;
         }
-    };
-    while (true) {
-        // Fill the window: the listener hears of the accounts before they go.
-        // It is refilled once half of it has come back, so that the listener
-        // (a journal flushing its file to disk) hears of groups, not of
-        // single accounts.
+    }
+
+    // The accounts that go next, which the listener has heard of. The window
+    // is refilled once half of it has come back, so that the listener (a
+    // journal flushing its file to disk) hears of groups, not of single
+    // accounts.
+    std::vector<const TAccountWrite*> NextGroup() {
         std::vector<const TAccountWrite*> group;
-        std::size_t room = WritesInFlight - std::min(WritesInFlight, inFlight.size());
-        if (!inFlight.empty() && room < (WritesInFlight + 1) / 2) {
+        std::size_t room = Window - std::min(Window, InFlight.size());
+        if (!InFlight.empty() && room < (Window + 1) / 2) {
             room = 0;
         }
-        while (sending && group.size() < room && next < writes.size()) {
-            if (!listener.KeepSending()) {
-                sending = false;
+        while (Sending && group.size() < room && Next < Writes.size()) {
+            if (!Listener.KeepSending()) {
+                Sending = false;
                 break;
             }
-            group.push_back(&writes[next++]);
+            group.push_back(&Writes[Next++]);
         }
-        if (!group.empty() && !listener.AboutToSend(group)) {
-            sending = false;
+        if (!group.empty() && !Listener.AboutToSend(group)) {
+            Sending = false;
             group.clear();
         }
-        for (const TAccountWrite* sent : group) {
-            TAccountWrite& write = writes[static_cast<std::size_t>(sent - writes.data())];
-            if (!IsRecordRead(write.Login, write.Info)) {
-                finish(write, ErrorInvalidParameter, true);
-                continue;
-            }
-            const std::vector<TLdapChange> changes = GuardedChanges(write.Info);
-            if (changes.empty()) {
-                finish(write, ErrorSuccess, true);
-                continue;
-            }
-            int id = 0;
-            const int code = Connection->SendModify(write.Info.Read.Key, changes, id);
-            if (code != LdapSuccess) {
-                // Not sent whole: the server may have seen part of the request.
-                finish(write, LdapStatusOf(code), false);
-                continue;
-            }
-            inFlight.emplace_back(id, &write);
-        }
-        if (inFlight.empty()) {
-            if (!sending || next == writes.size()) {
+        return group;
+    }
+};
+
+void TLdapAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteListener& listener) {
+    TModifyRun run{writes, listener, WritesInFlight};
+    while (true) {
+        SendGroup(run, run.NextGroup());
+        if (run.InFlight.empty()) {
+            if (!run.Sending || run.Next == writes.size()) {
                 return;
             }
             continue;
         }
+        AwaitOldest(run);
+    }
+}
 
-        // The oldest answer, awaited in short slices so that the listener
-        // keeps the progress moving and a cancel is heard while the server
-        // is slow.
-        TLdapAnswer answer;
-        bool cancelled = false;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
-        while (answer.Kind == TLdapAnswer::Silent && std::chrono::steady_clock::now() < deadline) {
-            answer = Connection->WaitFor(inFlight.front().first, WaitSliceMicroseconds);
-            if (answer.Kind == TLdapAnswer::Silent && !listener.StillWaiting()) {
-                cancelled = true;
-                break;
-            }
-        }
-        if (answer.Kind != TLdapAnswer::Answered) {
-            // No answer: the connection is lost, the server is silent or the
-            // user stopped waiting, and whether the changes in flight were
-            // made is unknown.
-            const bool lost = answer.Kind == TLdapAnswer::Lost;
-            const int code = lost && answer.Code != LdapSuccess ? answer.Code
-                             : lost                             ? LdapServerDown
-                                                                : LdapTimeout;
-            for (auto& [id, write] : inFlight) {
-                if (!lost) {
-                    Connection->Abandon(id);
-                }
-                finish(*write, cancelled ? ErrorCancelled : LdapStatusOf(code), false);
-            }
-            inFlight.clear();
-            sending = false;
+void TLdapAccountDatabase::SendGroup(TModifyRun& run,
+                                     const std::vector<const TAccountWrite*>& group) {
+    for (const TAccountWrite* sent : group) {
+        TAccountWrite& write = run.Writes[static_cast<std::size_t>(sent - run.Writes.data())];
+        if (!IsRecordRead(write.Login, write.Info)) {
+            run.Finish(write, ErrorInvalidParameter, true);
             continue;
         }
-        TAccountWrite& write = *inFlight.front().second;
-        inFlight.pop_front();
-        if (answer.Code != LdapSuccess) {
-            write.Said = std::move(answer.Said);
+        const std::vector<TLdapChange> changes = GuardedChanges(write.Info);
+        if (changes.empty()) {
+            run.Finish(write, ErrorSuccess, true);
+            continue;
         }
-        finish(write, LdapStatusOf(answer.Code), true);
+        int id = 0;
+        const int code = Connection->SendModify(write.Info.Read.Key, changes, id);
+        if (code != LdapSuccess) {
+            // Not sent whole: the server may have seen part of the request.
+            run.Finish(write, LdapStatusOf(code), false);
+            continue;
+        }
+        run.InFlight.emplace_back(id, &write);
     }
+}
+
+void TLdapAccountDatabase::AwaitOldest(TModifyRun& run) {
+    // Awaited in short slices so that the listener keeps the progress moving
+    // and a cancel is heard while the server is slow.
+    TLdapAnswer answer;
+    bool cancelled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
+    while (answer.Kind == TLdapAnswer::Silent && std::chrono::steady_clock::now() < deadline) {
+        answer = Connection->WaitFor(run.InFlight.front().first, WaitSliceMicroseconds);
+        if (answer.Kind == TLdapAnswer::Silent && !run.Listener.StillWaiting()) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (answer.Kind != TLdapAnswer::Answered) {
+        // No answer: the connection is lost, the server is silent or the
+        // user stopped waiting, and whether the changes in flight were made
+        // is unknown.
+        const bool lost = answer.Kind == TLdapAnswer::Lost;
+        const int code = lost && answer.Code != LdapSuccess ? answer.Code
+                         : lost                             ? LdapServerDown
+                                                            : LdapTimeout;
+        for (auto& [id, write] : run.InFlight) {
+            if (!lost) {
+                Connection->Abandon(id);
+            }
+            run.Finish(*write, cancelled ? ErrorCancelled : LdapStatusOf(code), false);
+        }
+        run.InFlight.clear();
+        run.Sending = false;
+        return;
+    }
+    TAccountWrite& write = *run.InFlight.front().second;
+    run.InFlight.pop_front();
+    if (answer.Code != LdapSuccess) {
+        write.Said = std::move(answer.Said);
+    }
+    run.Finish(write, LdapStatusOf(answer.Code), true);
 }
 
 // The Windows status for an LDAP result code.

@@ -59,6 +59,11 @@ public:
     std::string BaseDn() const override { return Base; }
 
 private:
+    struct TModifyRun;
+    // Sends a group of guarded modifies, and waits for the oldest answer.
+    void SendGroup(TModifyRun& run, const std::vector<const TAccountWrite*>& group);
+    void AwaitOldest(TModifyRun& run);
+
     TLdapAccountDatabase(std::unique_ptr<TLdapConnection> connection, std::size_t pageSize);
     // The base given, or else the one the settings or the server give; a
     // failure's status, with `detail` saying what to do.
