@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -268,8 +269,6 @@ TEST(CommandLineTest, PasswordFileReadingIsBounded) {
 #endif
 }
 
-// The manual page documents every option that --help lists (roff writes a
-// hyphen as \-).
 // Each field once, by any of its names; the header as given, '=' included.
 TEST(CommandLineTest, ColumnNamesTheHeadersOfFields) {
     TCommandLine commandLine;
@@ -287,26 +286,37 @@ TEST(CommandLineTest, ColumnNamesTheHeadersOfFields) {
     }
 }
 
-TEST(CommandLineTest, ManualPageCoversEveryOptionOfHelp) {
-    std::ifstream file(CONCORDIX_FIXTURES "/../../packaging/concordix.1");
-    ASSERT_TRUE(file);
-    std::stringstream page;
-    page << file.rdbuf();
-    std::string roff = page.str();
+std::string PackagingFile(const std::string& name) {
+    std::ifstream file(CONCORDIX_FIXTURES "/../../packaging/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// --help, the manual page and the bash completion name the same options: the
+// options' table's (roff writes a hyphen as \-).
+TEST(CommandLineTest, HelpManualPageAndCompletionNameTheSameOptions) {
+    std::string roff = PackagingFile("concordix.1");
     for (std::size_t at = roff.find("\\-"); at != std::string::npos; at = roff.find("\\-", at)) {
         roff.replace(at, 2, "-");
     }
+    const std::string completion = PackagingFile("concordix.bash-completion");
     const std::string usage = UsageText();
-    const std::regex option("--[a-z][a-z-]*");
-    std::set<std::string> options;
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        options.insert(it->str());
+    const std::vector<std::string> names = CommandLineOptionNames();
+    EXPECT_GE(names.size(), 20U);
+    for (const std::string& name : names) {
+        EXPECT_NE(usage.find("--" + name.substr(2)), std::string::npos) << name << " not in --help";
+        EXPECT_NE(roff.find(name), std::string::npos) << name << " not in packaging/concordix.1";
+        EXPECT_NE(completion.find(name), std::string::npos)
+            << name << " not in packaging/concordix.bash-completion";
     }
-    EXPECT_GE(options.size(), 12U);
-    for (const std::string& name : options) {
-        EXPECT_NE(roff.find(name), std::string::npos)
-            << name << " is in --help but not in packaging/concordix.1";
+    const std::regex option("--[a-z][a-z-]*");
+    for (const std::string* text : {&usage, &completion}) {
+        for (auto it = std::sregex_iterator(text->begin(), text->end(), option);
+             it != std::sregex_iterator(); ++it) {
+            EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
+                << it->str() << " is no option of the table";
+        }
     }
 }
 

@@ -82,6 +82,288 @@ bool AddColumnName(const std::string& value, std::vector<TColumnName>& columns,
     return true;
 }
 
+// The parts of --help, in its order.
+enum class TSection { Connection, Window, Batch, Journal, General, Hidden };
+
+// The command line being read, and what an option's value is checked against.
+struct TParse {
+    TCommandLine& Line;
+    std::string& Error;
+    std::string Name = {}; // the option as the user wrote it, for the messages
+    bool EncodingGiven = false;
+    int Directories = 0;
+};
+
+// What an option does with its value: false with the error set when it
+// refuses it.
+using TTake = bool (*)(TParse& parse, const std::string& value);
+
+// An option: its long and short names, the name of its value in --help (null
+// for a flag), its part of --help and its text there (lines joined by "\n").
+struct TOption {
+    const char* Long;
+    char Short;
+    const char* Value;
+    TSection Section;
+    const char* Help;
+    TTake Take;
+};
+
+bool FileNameOf(TParse& parse, const std::string& value, std::string& target) {
+    target = value;
+    if (target.empty()) {
+        parse.Error = "l'option " + parse.Name + " attend un nom de fichier";
+        return false;
+    }
+    return true;
+}
+
+bool TakeDirectory(TParse& parse, const std::string& value) {
+    std::string& directory = parse.Line.Directory.Directory;
+    if (parse.Directories++ > 0 || !directory.empty()) {
+        parse.Error = "un seul annuaire peut être donné : " + value;
+        return false;
+    }
+    directory = value;
+    return true;
+}
+
+// Every option, in the order of --help.
+const TOption Options[] = {
+    {"uri", 'H', "ANNUAIRE", TSection::Hidden, "",
+     [](TParse& parse, const std::string& value) { return TakeDirectory(parse, value); }},
+    {"base", 'b', "DN", TSection::Connection,
+     "la base de recherche (par défaut : defaultNamingContext du serveur)",
+     [](TParse& parse, const std::string& value) {
+         parse.Line.Directory.BaseDn = value;
+         return true;
+     }},
+#ifdef _WIN32
+    {"bind-dn", 'D', "NOM", TSection::Connection,
+     "une autre identité : DOMAINE\\utilisateur ou utilisateur@domaine\n"
+     "(Negotiate), ou un DN (connexion simple) ; le mot de passe est alors\n"
+     "demandé",
+#else
+    {"bind-dn", 'D', "DN", TSection::Connection,
+     "l'identité de connexion ; le mot de passe est alors demandé",
+#endif
+     [](TParse& parse, const std::string& value) {
+         parse.Line.Directory.BindDn = value;
+         return true;
+     }},
+#ifdef _WIN32
+    {"mechanism", 0, "M", TSection::Connection,
+     "gssapi (Negotiate, par défaut sans DN) ou simple (par défaut avec un\n"
+     "DN) ; external n'existe que sous Linux",
+#else
+    {"mechanism", 0, "M", TSection::Connection,
+     "simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)\n"
+     "ou anonymous ; par défaut : simple avec --bind-dn, sinon sur\n"
+     "ldapi:// external si le serveur le propose, ou l'identité du socket\n"
+     "(anonymous), et gssapi ailleurs",
+#endif
+     [](TParse& parse, const std::string& value) {
+         if (!MechanismOf(value, parse.Line.Directory.Mechanism)) {
+             parse.Error =
+                 "mécanisme inconnu : " + value + " (simple, external, gssapi ou anonymous)";
+             return false;
+         }
+         return true;
+     }},
+#ifdef _WIN32
+    {"ca-file", 0, "FICHIER", TSection::Connection,
+     "le certificat de l'autorité qui signe celui du serveur (TLS), ajouté\n"
+     "aux autorités de confiance de Windows",
+#else
+    {"ca-file", 0, "FICHIER", TSection::Connection,
+     "le certificat de l'autorité qui signe celui du serveur (TLS), ajouté\n"
+     "à ceux de TLS_CACERT (ldap.conf, ldaprc, LDAPTLS_CACERT)",
+#endif
+     [](TParse& parse, const std::string& value) {
+         parse.Line.Directory.TlsCaFile = value;
+         return true;
+     }},
+#ifdef _WIN32
+    {"timeout", 0, "SECONDES", TSection::Connection,
+     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
+     "30 secondes)",
+#else
+    {"timeout", 0, "SECONDES", TSection::Connection,
+     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
+     "NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)",
+#endif
+     [](TParse& parse, const std::string& value) {
+         parse.Line.Directory.TimeoutSeconds = SecondsOf(value);
+         if (parse.Line.Directory.TimeoutSeconds == 0) {
+             parse.Error = "l'option " + parse.Name +
+                           " attend un nombre de secondes entre 1 et 86400 : " + value;
+             return false;
+         }
+         return true;
+     }},
+#ifdef _WIN32
+    {"password-file", 'y', "F", TSection::Connection,
+     "le mot de passe est la première ligne de ce fichier (sinon il est\n"
+     "demandé : sans écho dans la console, dans une boîte dans la fenêtre)",
+#else
+    {"password-file", 'y', "F", TSection::Connection,
+     "le mot de passe est la première ligne de ce fichier (sinon il est\n"
+     "demandé : sans écho sur un terminal, dans une boîte dans la fenêtre) ;\n"
+     "un fichier que d'autres peuvent lire est signalé",
+#endif
+     [](TParse& parse, const std::string& value) {
+         parse.Line.PasswordFile = value;
+         return true;
+     }},
+    {"password", 0, "MOT", TSection::Hidden, "",
+     [](TParse& parse, const std::string&) {
+         parse.Error = "le mot de passe ne se donne jamais sur la ligne de commande : il est "
+                       "demandé, ou lu dans le fichier de --password-file";
+         return false;
+     }},
+    {"open", 0, "FICHIER", TSection::Window,
+     "ouvre ce fichier de personnes au démarrage, comme le bouton \"Ouvrir\"",
+     [](TParse& parse, const std::string& value) {
+         parse.Line.OpenFile = value;
+         return true;
+     }},
+    {"import", 0, "FICHIER", TSection::Batch,
+     "importe ce fichier comme le bouton \"Ouvrir\" ; - lit un fichier\n"
+     "CSV/TXT sur l'entrée standard",
+     [](TParse& parse, const std::string& value) {
+         return FileNameOf(parse, value, parse.Line.ImportFile);
+     }},
+    {"encoding", 0, "NOM", TSection::Batch,
+     "l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou\n"
+     "cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)",
+     [](TParse& parse, const std::string& value) {
+         parse.EncodingGiven = true;
+         // Any other name would silently read the file as Windows-1252.
+         if (!EncodingFromAlias(value, parse.Line.Encoding)) {
+             parse.Error = "encodage inconnu : " + value +
+                           " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
+             return false;
+         }
+         return true;
+     }},
+    {"column", 0, "CHAMP=EN-TÊTE", TSection::Batch,
+     "l'en-tête de la colonne d'un champ d'un fichier CSV/TXT, quand ce\n"
+     "n'est pas le nom habituel (la fenêtre le demande) ; CHAMP : NOM,\n"
+     "PRENOM, PRENOM2, PRENOM3 ou \"NE(E) LE\", et EN-TÊTE comme écrit dans\n"
+     "la première ligne (majuscules et minuscules confondues). Se répète :\n"
+     "--column NOM=\"Nom de famille*\" --column PRENOM=\"Prénom*\"\n"
+     "--column \"NE(E) LE\"=\"Date de naissance\"",
+     [](TParse& parse, const std::string& value) {
+         return AddColumnName(value, parse.Line.Columns, parse.Error);
+     }},
+    {"pair-first-given-name", 0, nullptr, TSection::Batch,
+     "rapproche ensuite ceux qui ont le même nom et le même premier prénom,\n"
+     "si leurs dates de naissance concordent : égales, l'une vide, un chiffre\n"
+     "de différence, ou jour et mois inversés ; les autres restent non\n"
+     "trouvés et sont comptés sur la sortie d'erreur",
+     [](TParse& parse, const std::string&) {
+         parse.Line.PairFirstGivenName = true;
+         return true;
+     }},
+    {"ignore-birth-dates", 0, nullptr, TSection::Batch,
+     "avec --pair-first-given-name : rapproche quelles que soient les dates,\n"
+     "comme la fenêtre (à réserver à qui vérifie ensuite les lignes rouges)",
+     [](TParse& parse, const std::string&) {
+         parse.Line.IgnoreBirthDates = true;
+         return true;
+     }},
+    {"report", 0, "FICHIER|-", TSection::Batch,
+     "écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.\n"
+     "Colonnes : list (account ou not-found), login, surname, given_names,\n"
+     "birth_date (le compte), new_surname, new_given_names, new_birth_date\n"
+     "(la personne), mark (0 à 3), birth_dates_differ (1 si les deux dates\n"
+     "de naissance sont connues et différentes).\n"
+     "Une cellule qui commence par =, +, -, @, une tabulation ou un retour\n"
+     "chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas\n"
+     "comme une formule. Un nouveau rapport n'est lisible que par son\n"
+     "propriétaire ; il ne peut pas remplacer un fichier que le traitement lit",
+     [](TParse& parse, const std::string& value) {
+         return FileNameOf(parse, value, parse.Line.ReportFile);
+     }},
+    {"report-format", 0, "F", TSection::Batch,
+     "csv (par défaut : virgules, UTF-8, pour les programmes) ou tableur\n"
+     "(points-virgules, UTF-8 avec BOM, CR LF : s'ouvre tel quel dans un\n"
+     "tableur réglé en français)",
+     [](TParse& parse, const std::string& value) {
+         if (value != "tableur" && value != "csv") {
+             parse.Error = "format de rapport inconnu : " + value + " (csv ou tableur)";
+             return false;
+         }
+         parse.Line.SpreadsheetReport = value == "tableur";
+         return true;
+     }},
+    {"suggest", 0, nullptr, TSection::Batch,
+     "ajoute au rapport, pour chaque personne non trouvée, le compte libre\n"
+     "aux noms les plus proches (suggested_login, suggestion_score sur 100),\n"
+     "chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est\n"
+     "jamais appliquée. Score ≥ 80 : presque toujours juste ; 65–79 : à\n"
+     "vérifier",
+     [](TParse& parse, const std::string&) {
+         parse.Line.Suggest = true;
+         return true;
+     }},
+    {"apply", 0, nullptr, TSection::Batch,
+     "écrit les changements dans l'annuaire ; sans elle rien n'est écrit",
+     [](TParse& parse, const std::string&) {
+         parse.Line.Apply = true;
+         return true;
+     }},
+    {"journal", 0, "FICHIER", TSection::Journal,
+     "le journal des modifications (par défaut\n"
+     "$XDG_STATE_HOME/concordix/journal.jsonl, sinon\n"
+     "~/.local/state/concordix/journal.jsonl). Avant chaque compte modifié,\n"
+     "ce qu'il contenait y est écrit et mis sur disque ; puis le résultat.\n"
+     "Chaque série de modifications a un identifiant, affiché à la fin.\n"
+     "Un journal qu'on ne peut pas écrire arrête les écritures avant tout envoi.",
+     [](TParse& parse, const std::string& value) {
+         return FileNameOf(parse, value, parse.Line.JournalFile);
+     }},
+    {"undo", 0, "ID", TSection::Journal,
+     "défait la série ID du journal : sans --apply, écrit le plan (CSV, avec\n"
+     "--report) ; avec --apply, remet le nom complet et le commentaire d'avant\n"
+     "à chaque compte qui contient encore exactement ce qui y a été écrit,\n"
+     "du dernier au premier. Un compte changé depuis n'est pas touché.\n"
+     "Le retour en arrière est lui-même journalisé.",
+     [](TParse& parse, const std::string& value) {
+         parse.Line.UndoRun = value;
+         if (value.empty()) {
+             parse.Error = "l'option --undo attend l'identifiant d'une série de modifications";
+             return false;
+         }
+         return true;
+     }},
+    {"help", 'h', nullptr, TSection::General, "affiche cette aide",
+     [](TParse& parse, const std::string&) {
+         parse.Line.Help = true;
+         return true;
+     }},
+    {"version", 0, nullptr, TSection::General, "affiche la version et la licence",
+     [](TParse& parse, const std::string&) {
+         parse.Line.Version = true;
+         return true;
+     }},
+};
+
+// getopt_long's code for an option: its short name, or past the characters.
+constexpr int CodeBase = 256;
+int CodeOf(const TOption& option) {
+    return option.Short != 0 ? option.Short : CodeBase + static_cast<int>(&option - Options);
+}
+
+const TOption* OptionOfCode(int code) {
+    for (const TOption& option : Options) {
+        if (CodeOf(option) == code) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 // Why getopt_long refused `given`: an unknown option, an abbreviation of
 // several, or a value given to an option that takes none.
 std::string OptionErrorOf(const std::string& name, const std::string& given) {
@@ -89,33 +371,14 @@ std::string OptionErrorOf(const std::string& name, const std::string& given) {
         const std::string stem = name.substr(2);
         int matches = 0;
         std::string match;
-        for (const char* known : {"help",
-                                  "version",
-                                  "uri",
-                                  "base",
-                                  "bind-dn",
-                                  "mechanism",
-                                  "ca-file",
-                                  "password-file",
-                                  "password",
-                                  "open",
-                                  "import",
-                                  "encoding",
-                                  "column",
-                                  "pair-first-given-name",
-                                  "ignore-birth-dates",
-                                  "report",
-                                  "report-format",
-                                  "suggest",
-                                  "apply",
-                                  "journal",
-                                  "undo"}) {
-            if (std::string_view(known) == stem) {
+        for (const TOption& option : Options) {
+            const std::string_view known = option.Long;
+            if (known == stem) {
                 matches = 1;
                 match = known;
                 break;
             }
-            if (std::string_view(known).starts_with(stem)) {
+            if (known.starts_with(stem)) {
                 ++matches;
                 match = known;
             }
@@ -130,222 +393,32 @@ std::string OptionErrorOf(const std::string& name, const std::string& given) {
     return "option inconnue : " + name;
 }
 
-} // namespace
+// The options as getopt_long reads them, and its short option string.
+std::vector<option> GetoptOptions() {
+    std::vector<option> options;
+    for (const TOption& row : Options) {
+        options.push_back({row.Long, row.Value != nullptr ? required_argument : no_argument,
+                           nullptr, CodeOf(row)});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
 
-bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
-                      std::string& error) {
-    commandLine = TCommandLine{};
-    bool encodingGiven = false;
-    // getopt_long, as ldap-utils and coreutils read their options: "--option
-    // value" and "--option=value", unambiguous abbreviations, "--" ending the
-    // options, and ldapsearch's short options.
-    enum : int {
-        OptionBase = 256,
-        OptionMechanism,
-        OptionCaFile,
-        OptionOpen,
-        OptionImport,
-        OptionEncoding,
-        OptionColumn,
-        OptionPairFirstGivenName,
-        OptionIgnoreBirthDates,
-        OptionReport,
-        OptionReportFormat,
-        OptionSuggest,
-        OptionApply,
-        OptionJournal,
-        OptionUndo,
-        OptionPassword,
-        OptionVersion,
-        OptionTimeout,
-    };
-    static const option Options[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, OptionVersion},
-        {"uri", required_argument, nullptr, 'H'},
-        {"base", required_argument, nullptr, 'b'},
-        {"bind-dn", required_argument, nullptr, 'D'},
-        {"mechanism", required_argument, nullptr, OptionMechanism},
-        {"ca-file", required_argument, nullptr, OptionCaFile},
-        {"timeout", required_argument, nullptr, OptionTimeout},
-        {"password-file", required_argument, nullptr, 'y'},
-        {"password", required_argument, nullptr, OptionPassword},
-        {"open", required_argument, nullptr, OptionOpen},
-        {"import", required_argument, nullptr, OptionImport},
-        {"encoding", required_argument, nullptr, OptionEncoding},
-        {"column", required_argument, nullptr, OptionColumn},
-        {"pair-first-given-name", no_argument, nullptr, OptionPairFirstGivenName},
-        {"ignore-birth-dates", no_argument, nullptr, OptionIgnoreBirthDates},
-        {"report", required_argument, nullptr, OptionReport},
-        {"report-format", required_argument, nullptr, OptionReportFormat},
-        {"suggest", no_argument, nullptr, OptionSuggest},
-        {"apply", no_argument, nullptr, OptionApply},
-        {"journal", required_argument, nullptr, OptionJournal},
-        {"undo", required_argument, nullptr, OptionUndo},
-        {nullptr, 0, nullptr, 0},
-    };
-    std::vector<std::string> copies;
-    copies.reserve(arguments.size() + 1);
-    copies.emplace_back("concordix");
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& copy : copies) {
-        argv.push_back(copy.data());
+std::string ShortOptions() {
+    std::string shortOptions = "-:"; // operands in order; ':' for a missing value
+    for (const TOption& row : Options) {
+        if (row.Short != 0) {
+            shortOptions += row.Short;
+            if (row.Value != nullptr) {
+                shortOptions += ':';
+            }
+        }
     }
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(copies.size());
+    return shortOptions;
+}
 
-    opterr = 0; // the messages are ours, in French
-    optind = 0; // a fresh scan
-    int directories = 0;
-    for (;;) {
-        const int index = optind == 0 ? 1 : optind;
-        const int code = getopt_long(argc, argv.data(), "-:hH:b:D:y:", Options, nullptr);
-        if (code == -1) {
-            break;
-        }
-        // What the user wrote, for the messages.
-        const std::string given =
-            code == 1 ? std::string(optarg) : (index < argc ? copies[index] : std::string());
-        const std::string name = given.substr(0, given.find('='));
-        const std::string value = optarg != nullptr ? optarg : "";
-        bool ok = true;
-        const auto fileName = [&](std::string& target) {
-            target = value;
-            if (target.empty()) {
-                error = "l'option " + name + " attend un nom de fichier";
-                return false;
-            }
-            return true;
-        };
-        switch (code) {
-        case 1: // an operand: the directory
-            if (directories++ == 0 && commandLine.Directory.Directory.empty()) {
-                commandLine.Directory.Directory = value;
-            } else {
-                error = "un seul annuaire peut être donné : " + value;
-                ok = false;
-            }
-            break;
-        case 'H':
-            if (!commandLine.Directory.Directory.empty()) {
-                error = "un seul annuaire peut être donné : " + value;
-                ok = false;
-            }
-            commandLine.Directory.Directory = value;
-            ++directories;
-            break;
-        case 'h':
-            commandLine.Help = true;
-            break;
-        case OptionVersion:
-            commandLine.Version = true;
-            break;
-        case 'b':
-            commandLine.Directory.BaseDn = value;
-            break;
-        case 'D':
-            commandLine.Directory.BindDn = value;
-            break;
-        case OptionMechanism:
-            if (!MechanismOf(value, commandLine.Directory.Mechanism)) {
-                error = "mécanisme inconnu : " + value + " (simple, external, gssapi ou anonymous)";
-                ok = false;
-            }
-            break;
-        case OptionCaFile:
-            commandLine.Directory.TlsCaFile = value;
-            break;
-        case OptionTimeout:
-            commandLine.Directory.TimeoutSeconds = SecondsOf(value);
-            if (commandLine.Directory.TimeoutSeconds == 0) {
-                error = "l'option " + name +
-                        " attend un nombre de secondes entre 1 et 86400 : " + value;
-                ok = false;
-            }
-            break;
-        case 'y':
-            commandLine.PasswordFile = value;
-            break;
-        case OptionOpen:
-            commandLine.OpenFile = value;
-            break;
-        case OptionImport:
-            ok = fileName(commandLine.ImportFile);
-            break;
-        case OptionEncoding:
-            // Any other name would silently read the file as Windows-1252.
-            if (!EncodingFromAlias(value, commandLine.Encoding)) {
-                error = "encodage inconnu : " + value +
-                        " (Windows-1252, ISO-8859-1, ISO-8859-15 ou UTF-8)";
-                ok = false;
-            }
-            encodingGiven = true;
-            break;
-        case OptionColumn:
-            ok = AddColumnName(value, commandLine.Columns, error);
-            break;
-        case OptionPairFirstGivenName:
-            commandLine.PairFirstGivenName = true;
-            break;
-        case OptionIgnoreBirthDates:
-            commandLine.IgnoreBirthDates = true;
-            break;
-        case OptionReport:
-            ok = fileName(commandLine.ReportFile);
-            break;
-        case OptionReportFormat:
-            if (value == "tableur" || value == "csv") {
-                commandLine.SpreadsheetReport = value == "tableur";
-            } else {
-                error = "format de rapport inconnu : " + value + " (csv ou tableur)";
-                ok = false;
-            }
-            break;
-        case OptionSuggest:
-            commandLine.Suggest = true;
-            break;
-        case OptionApply:
-            commandLine.Apply = true;
-            break;
-        case OptionJournal:
-            ok = fileName(commandLine.JournalFile);
-            break;
-        case OptionUndo:
-            commandLine.UndoRun = value;
-            if (commandLine.UndoRun.empty()) {
-                error = "l'option --undo attend l'identifiant d'une série de modifications";
-                ok = false;
-            }
-            break;
-        case OptionPassword:
-            error = "le mot de passe ne se donne jamais sur la ligne de commande : il est "
-                    "demandé, ou lu dans le fichier de --password-file";
-            ok = false;
-            break;
-        case ':':
-            // The BSD getopt of Windows also answers ':' for "--flag=value".
-            error = given.find('=') == std::string::npos ? "l'option " + name + " attend une valeur"
-                                                         : OptionErrorOf(name, given);
-            ok = false;
-            break;
-        default: // '?': unknown, ambiguous, or a value given to a flag
-            error = OptionErrorOf(name, given);
-            ok = false;
-            break;
-        }
-        if (!ok) {
-            return false;
-        }
-    }
-    // After "--", every argument is an operand.
-    for (int i = optind; i < argc; ++i) {
-        if (directories++ > 0 || !commandLine.Directory.Directory.empty()) {
-            error = "un seul annuaire peut être donné : " + copies[static_cast<std::size_t>(i)];
-            return false;
-        }
-        commandLine.Directory.Directory = copies[static_cast<std::size_t>(i)];
-    }
+// What the options say together, once all are read: false with `error` set.
+bool OptionsAgree(TCommandLine& commandLine, bool encodingGiven, std::string& error) {
     if (!commandLine.Batch() &&
         (encodingGiven || commandLine.PairFirstGivenName || !commandLine.ReportFile.empty() ||
          commandLine.Suggest || commandLine.Apply)) {
@@ -392,6 +465,81 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
     return true;
 }
 
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
+                      std::string& error) {
+    commandLine = TCommandLine{};
+    // getopt_long, as ldap-utils and coreutils read their options: "--option
+    // value" and "--option=value", unambiguous abbreviations, "--" ending the
+    // options, and ldapsearch's short options.
+    static const std::vector<option> options = GetoptOptions();
+    static const std::string shortOptions = ShortOptions();
+    std::vector<std::string> copies;
+    copies.reserve(arguments.size() + 1);
+    copies.emplace_back("concordix");
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& copy : copies) {
+        argv.push_back(copy.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    opterr = 0; // the messages are ours, in French
+    optind = 0; // a fresh scan
+    TParse parse{commandLine, error};
+    for (;;) {
+        const int index = optind == 0 ? 1 : optind;
+        const int code =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), options.data(), nullptr);
+        if (code == -1) {
+            break;
+        }
+        // What the user wrote, for the messages.
+        const std::string given =
+            code == 1 ? std::string(optarg) : (index < argc ? copies[index] : std::string());
+        parse.Name = given.substr(0, given.find('='));
+        const std::string value = optarg != nullptr ? optarg : "";
+        const TOption* option = OptionOfCode(code);
+        if (code == 1) { // an operand: the directory
+            if (!TakeDirectory(parse, value)) {
+                return false;
+            }
+        } else if (option != nullptr) {
+            if (!option->Take(parse, value)) {
+                return false;
+            }
+        } else if (code == ':') {
+            // The BSD getopt of Windows also answers ':' for "--flag=value".
+            error = given.find('=') == std::string::npos
+                        ? "l'option " + parse.Name + " attend une valeur"
+                        : OptionErrorOf(parse.Name, given);
+            return false;
+        } else { // '?': unknown, ambiguous, or a value given to a flag
+            error = OptionErrorOf(parse.Name, given);
+            return false;
+        }
+    }
+    // After "--", every argument is an operand.
+    for (int i = optind; i < argc; ++i) {
+        if (!TakeDirectory(parse, copies[static_cast<std::size_t>(i)])) {
+            return false;
+        }
+    }
+    return OptionsAgree(commandLine, parse.EncodingGiven, error);
+}
+
+std::vector<std::string> CommandLineOptionNames() {
+    std::vector<std::string> names;
+    for (const TOption& option : Options) {
+        if (option.Section != TSection::Hidden) {
+            names.push_back(std::string("--") + option.Long);
+        }
+    }
+    return names;
+}
+
 std::string VersionText() {
     return "concordix " CONCORDIX_VERSION "\n"
            "Copyright 2026 Les développeurs de Concordix\n"
@@ -402,9 +550,9 @@ std::string VersionText() {
 
 namespace {
 
-// How to name the directory and connect to it: the two systems' libraries
-// find the directory and the identity differently.
-const char* ConnectionUsage() {
+// How to name the directory: the two systems' libraries find the directory
+// and the identity differently.
+const char* DirectoryUsage() {
 #ifdef _WIN32
     return R"(ANNUAIRE (ou -H ANNUAIRE, comme ldapsearch)
   ldap://serveur ou ldaps://serveur
@@ -412,22 +560,6 @@ const char* ConnectionUsage() {
   fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
   (aucun)                le domaine de l'ordinateur, avec l'identité de la session Windows
                          (Negotiate : aucun mot de passe n'est demandé)
-
-Options de connexion
-  -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
-  -D, --bind-dn NOM      une autre identité : DOMAINE\utilisateur ou utilisateur@domaine
-                         (Negotiate), ou un DN (connexion simple) ; le mot de passe est alors
-                         demandé
-  --mechanism M          gssapi (Negotiate, par défaut sans DN) ou simple (par défaut avec un
-                         DN) ; external n'existe que sous Linux
-  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS), ajouté
-                         aux autorités de confiance de Windows
-  --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
-                         30 secondes)
-  -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
-                         demandé : sans écho dans la console, dans une boîte dans la fenêtre)
-  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
-  Une connexion simple n'envoie le mot de passe qu'en ldaps:// ou avec StartTLS.
 
 )";
 #else
@@ -437,25 +569,60 @@ Options de connexion
   fichier.ldif           un export LDIF de l'annuaire (travail hors ligne, démonstration)
   (aucun)                l'annuaire de la configuration LDAP du poste (ldap.conf, LDAPURI)
 
-Options de connexion
-  -b, --base DN          la base de recherche (par défaut : defaultNamingContext du serveur)
-  -D, --bind-dn DN       l'identité de connexion ; le mot de passe est alors demandé
-  --mechanism M          simple, external (SASL EXTERNAL, pour ldapi://), gssapi (Kerberos)
-                         ou anonymous ; par défaut : simple avec --bind-dn, sinon sur
-                         ldapi:// external si le serveur le propose, ou l'identité du socket
-                         (anonymous), et gssapi ailleurs
-  --ca-file FICHIER      le certificat de l'autorité qui signe celui du serveur (TLS), ajouté
-                         à ceux de TLS_CACERT (ldap.conf, ldaprc, LDAPTLS_CACERT)
-  --timeout SECONDES     l'attente la plus longue d'une réponse du serveur (par défaut :
-                         NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)
-  -y, --password-file F  le mot de passe est la première ligne de ce fichier (sinon il est
-                         demandé : sans écho sur un terminal, dans une boîte dans la fenêtre) ;
-                         un fichier que d'autres peuvent lire est signalé
-  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.
-  Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou en local.
-
 )";
 #endif
+}
+
+const char* PasswordUsage() {
+#ifdef _WIN32
+    return "  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.\n"
+           "  Une connexion simple n'envoie le mot de passe qu'en ldaps:// ou avec StartTLS.\n";
+#else
+    return "  Le mot de passe n'est jamais lu sur la ligne de commande ni dans l'environnement.\n"
+           "  Une connexion simple n'envoie le mot de passe qu'en ldaps://, avec StartTLS, ou "
+           "en local.\n";
+#endif
+}
+
+// The width of a text in characters (UTF-8).
+std::size_t CharactersOf(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+// The lines of --help for the options of a part: the option and its value
+// on the left, its text from the 26th column, on the next line when the left
+// side is too long.
+std::string SectionUsage(TSection section) {
+    constexpr std::size_t TextColumn = 25;
+    const std::string indent(TextColumn, ' ');
+    std::string usage;
+    for (const TOption& option : Options) {
+        if (option.Section != section) {
+            continue;
+        }
+        std::string left = "  ";
+        if (option.Short != 0) {
+            left += std::string("-") + option.Short + ", ";
+        }
+        left += std::string("--") + option.Long;
+        if (option.Value != nullptr) {
+            left += std::string(" ") + option.Value;
+        }
+        const std::size_t width = CharactersOf(left);
+        usage += left + (width < TextColumn ? std::string(TextColumn - width, ' ') : "\n" + indent);
+        for (const char c : std::string_view(option.Help)) {
+            usage += c;
+            if (c == '\n') {
+                usage += indent;
+            }
+        }
+        usage += '\n';
+    }
+    return usage;
 }
 
 } // namespace
@@ -469,60 +636,13 @@ Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'
 (Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
 
 )";
-    usage += ConnectionUsage();
-    usage += R"(Fenêtre
-  --open FICHIER         ouvre ce fichier de personnes au démarrage, comme le bouton "Ouvrir"
-
-Mode lot (aucune fenêtre)
-  --import FICHIER       importe ce fichier comme le bouton "Ouvrir" ; - lit un fichier
-                         CSV/TXT sur l'entrée standard
-  --encoding NOM         l'encodage d'un fichier CSV/TXT : Windows-1252 (par défaut, ou
-                         cp1252), ISO-8859-1 (latin1), ISO-8859-15 (latin9) ou UTF-8 (utf8)
-  --column CHAMP=EN-TÊTE l'en-tête de la colonne d'un champ d'un fichier CSV/TXT, quand ce
-                         n'est pas le nom habituel (la fenêtre le demande) ; CHAMP : NOM,
-                         PRENOM, PRENOM2, PRENOM3 ou "NE(E) LE", et EN-TÊTE comme écrit dans
-                         la première ligne (majuscules et minuscules confondues). Se répète :
-                         --column NOM="Nom de famille*" --column PRENOM="Prénom*"
-                         --column "NE(E) LE"="Date de naissance"
-  --pair-first-given-name
-                         rapproche ensuite ceux qui ont le même nom et le même premier prénom,
-                         si leurs dates de naissance concordent : égales, l'une vide, un chiffre
-                         de différence, ou jour et mois inversés ; les autres restent non
-                         trouvés et sont comptés sur la sortie d'erreur
-  --ignore-birth-dates   avec --pair-first-given-name : rapproche quelles que soient les dates,
-                         comme la fenêtre (à réserver à qui vérifie ensuite les lignes rouges)
-  --report FICHIER|-     écrit les deux listes en CSV (UTF-8) ; - pour la sortie standard.
-                         Colonnes : list (account ou not-found), login, surname, given_names,
-                         birth_date (le compte), new_surname, new_given_names, new_birth_date
-                         (la personne), mark (0 à 3), birth_dates_differ (1 si les deux dates
-                         de naissance sont connues et différentes).
-                         Une cellule qui commence par =, +, -, @, une tabulation ou un retour
-                         chariot y est précédée d'une apostrophe : un tableur ne l'exécute pas
-                         comme une formule. Un nouveau rapport n'est lisible que par son
-                         propriétaire ; il ne peut pas remplacer un fichier que le traitement lit
-  --report-format F      csv (par défaut : virgules, UTF-8, pour les programmes) ou tableur
-                         (points-virgules, UTF-8 avec BOM, CR LF : s'ouvre tel quel dans un
-                         tableur réglé en français)
-  --suggest              ajoute au rapport, pour chaque personne non trouvée, le compte libre
-                         aux noms les plus proches (suggested_login, suggestion_score sur 100),
-                         chaque compte n'étant suggéré qu'à une personne ; une suggestion n'est
-                         jamais appliquée. Score ≥ 80 : presque toujours juste ; 65–79 : à
-                         vérifier
-  --apply                écrit les changements dans l'annuaire ; sans elle rien n'est écrit
-
-Journal et retour en arrière (fenêtre et mode lot)
-  --journal FICHIER      le journal des modifications (par défaut
-                         $XDG_STATE_HOME/concordix/journal.jsonl, sinon
-                         ~/.local/state/concordix/journal.jsonl). Avant chaque compte modifié,
-                         ce qu'il contenait y est écrit et mis sur disque ; puis le résultat.
-                         Chaque série de modifications a un identifiant, affiché à la fin.
-                         Un journal qu'on ne peut pas écrire arrête les écritures avant tout envoi.
-  --undo ID              défait la série ID du journal : sans --apply, écrit le plan (CSV, avec
-                         --report) ; avec --apply, remet le nom complet et le commentaire d'avant
-                         à chaque compte qui contient encore exactement ce qui y a été écrit,
-                         du dernier au premier. Un compte changé depuis n'est pas touché.
-                         Le retour en arrière est lui-même journalisé.
-
+    usage += DirectoryUsage();
+    usage += "Options de connexion\n" + SectionUsage(TSection::Connection) + PasswordUsage();
+    usage += "\nFenêtre\n" + SectionUsage(TSection::Window);
+    usage += "\nMode lot (aucune fenêtre)\n" + SectionUsage(TSection::Batch);
+    usage +=
+        "\nJournal et retour en arrière (fenêtre et mode lot)\n" + SectionUsage(TSection::Journal);
+    usage += R"(
 Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible
 (ou série introuvable dans le journal), 3 annuaire illisible, 4 écriture impossible (annuaire,
 rapport ou journal), 5 retour en arrière incomplet : des comptes changés depuis sont laissés tels
@@ -530,9 +650,8 @@ quels.
 
 Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- termine les options.
 
-  -h, --help             affiche cette aide
-  --version              affiche la version et la licence
 )";
+    usage += SectionUsage(TSection::General);
     return usage;
 }
 

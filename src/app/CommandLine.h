@@ -52,7 +52,11 @@ struct TCommandLine {
 bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& commandLine,
                       std::string& error);
 
-// The usage text of --help (French, UTF-8).
+// The long options the user is told of, "--" first, in the order of --help:
+// the bash completion and the manual page name the same.
+std::vector<std::string> CommandLineOptionNames();
+
+// The usage text of --help (French, UTF-8), made from the options' table.
 std::string UsageText();
 
 // The text of --version: the version and the licence (French, UTF-8).
