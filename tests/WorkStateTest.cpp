@@ -258,6 +258,121 @@ TEST_F(WorkStateTest, WithoutACompatibleDateTheFirstRowAsBefore) {
     EXPECT_FALSE(Row(1).HasPerson);
 }
 
+// --- Importing a whole file: own accounts first, whatever the file's order ---
+
+struct ImportCase {
+    const char* name;
+    std::vector<Account> accounts;
+    std::vector<Person> file;
+    // Each account's new birth date ("-": free), then the not-found list's.
+    std::vector<std::string> newDates;
+    std::vector<std::string> notFoundDates;
+    long long datesDiffer;
+};
+
+const ImportCase ImportCases[] = {
+    // A newcomer of the same names comes first: the owner keeps the account.
+    {"NewcomerBeforeOwner",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "1"}},
+     {"1"},
+     {"9"},
+     0},
+    // The owner comes after a leaver's account of the same names.
+    {"OwnerAfterLeaversAccount",
+     {{"leaver", "DUPONT", "Jean", "7"}, {"owner", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "1"}},
+     {"9", "1"},
+     {},
+     1},
+    // In the case pass too.
+    {"CasePass",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"Dupont", "JEAN", "9"}, {"dupont", "jean", "1"}},
+     {"1"},
+     {"9"},
+     0},
+    // Nobody else claims it: the account is paired despite its date.
+    {"NoOwnerInTheFile", {{"a", "DUPONT", "Jean", "1"}}, {{"DUPONT", "Jean", "9"}}, {"9"}, {}, 1},
+    // Read twice in one file after the fallback: paired once.
+    {"FallbackPersonTwice",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "9"}},
+     {"9"},
+     {},
+     1},
+    // Two newcomers of one account: the first in the file takes it.
+    {"TwoWithoutOwner",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "8"}, {"DUPONT", "Jean", "9"}},
+     {"8"},
+     {"9"},
+     1},
+    // Dates with spaces are other dates, but not different ones once trimmed.
+    {"TrimmedDatesDoNotDiffer",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", " 1"}},
+     {" 1"},
+     {},
+     0},
+};
+
+class ImportPersonsTest : public WorkStateTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportPersonsTest, OwnAccountsFirst) {
+    const ImportCase& c = GetParam();
+    Load(c.accounts);
+    TPersonList file;
+    for (const Person& p : c.file) {
+        file.push_back({Win1252(p.surname), Win1252(p.givenNames), p.birthDate});
+    }
+    const TOutcome outcome = State.ImportPersons(std::move(file));
+    std::vector<std::string> newDates;
+    for (const TAccountRow& row : State.Accounts()) {
+        newDates.push_back(row.HasPerson ? row.NewBirthDate.Str() : "-");
+    }
+    std::vector<std::string> notFoundDates;
+    for (const TNotFoundRow row : State.NotFound()) {
+        notFoundDates.emplace_back(row.BirthDate);
+    }
+    EXPECT_EQ(newDates, c.newDates);
+    EXPECT_EQ(notFoundDates, c.notFoundDates);
+    EXPECT_EQ(outcome.DatesDiffer, c.datesDiffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportPersonsTest, ::testing::ValuesIn(ImportCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(WorkStateTest, SecondImportOfTheSameFileChangesNothing) {
+    // Homonyms: each person finds the row that holds it before a free row
+    // of its date further down, and none goes twice.
+    Load({{"a", "DUPONT", "Jean", "2"},
+          {"b", "DUPONT", "Jean", "2"},
+          {"c", "DUPONT", "Jean", "1"},
+          {"d", "DUPONT", "Jean", ""}});
+    const auto file = [] {
+        TPersonList persons;
+        for (const char* date : {"2", "3", "1", "2"}) {
+            persons.push_back({"DUPONT", "Jean", date});
+        }
+        return persons;
+    };
+    State.ImportPersons(file());
+    EXPECT_EQ(Row(0).NewBirthDate, "2");
+    EXPECT_FALSE(Row(1).HasPerson); // the second "2" is the same person
+    EXPECT_EQ(Row(2).NewBirthDate, "1");
+    EXPECT_EQ(Row(3).NewBirthDate, "3");
+    for (int i = 0; i < 2; ++i) {
+        const TOutcome again = State.ImportPersons(file());
+        EXPECT_TRUE(again.AccountRows.empty());
+        EXPECT_TRUE(State.NotFound().empty());
+        EXPECT_FALSE(Row(1).HasPerson);
+        // A person taken off its row and put back between two files.
+        State.FreeAccountRow(2);
+        State.DropOnAccounts(TList::NotFound, 0, 2);
+    }
+}
+
 TEST_F(WorkStateTest, RerunAfterPartialWriteKeepsAccentedHomonymsApart) {
     // Two pupils DUPONT Hélène, once written Helene in both accounts; only
     // row "b" was written since: read again, each pupil keeps its account.

@@ -57,7 +57,9 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
             ui.ShowMessage(file.Message);
         } else {
             outcome.Count = static_cast<long long>(file.Persons.size());
-            outcome.Merge(state.ImportPersons(std::move(file.Persons)));
+            const TOutcome imported = state.ImportPersons(std::move(file.Persons));
+            outcome.Merge(imported);
+            outcome.DatesDiffer = imported.DatesDiffer;
         }
     } catch (const std::bad_alloc&) {
         // The file and its persons are read whole before the lists change, so

@@ -40,6 +40,9 @@ struct TChangeReport {
 struct TOutcome : TChangeReport {
     int Status = 0; // 0, or the Windows status of the failure
     long long Count = 0;
+    // Persons paired with an account whose birth date is another (both
+    // given): their date cells stand out, and the window says how many.
+    long long DatesDiffer = 0;
 
     bool Failed() const { return Status != 0; }
 };

@@ -92,6 +92,7 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
         ++moved;
     }
     RemoveNotFound(removed, report);
+    PersonsMoved();
     if (leftForBirthDates != nullptr) {
         *leftForBirthDates = leftForDates;
     }
@@ -201,6 +202,7 @@ Answer TWorkState::AskToPair(const std::string& question, int accountRow, std::s
         AttachPerson(account, person);
         datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(accountRow, report);
+        PersonsMoved();
         RemoveNotFoundRow(notFoundRow, report);
     }
     return answer;
