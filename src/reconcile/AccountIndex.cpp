@@ -29,6 +29,17 @@ std::uint64_t HashTriple(std::string_view a, std::string_view b, std::string_vie
     return Mix(HashPair(a, b, false), c, false);
 }
 
+// The first slot of a hash. FNV's low bits depend only on the low bits of
+// the bytes: keys that differ by a digit or two (birth dates) would crowd
+// into runs of slots, so the bits are mixed first (MurmurHash3's finalizer).
+std::uint64_t Spread(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 33);
+}
+
 // What a slot keeps of a hash: its high half.
 std::uint32_t Tag(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32);
@@ -49,7 +60,7 @@ std::size_t SlotCount(std::size_t rows) {
 template <class Same>
 int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     const std::size_t mask = table.Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
         TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
             slot = {Tag(hash), row};
@@ -85,7 +96,7 @@ int Get(const TAccountIndex::TTable& table, std::uint64_t hash, Matches matches)
         return -1;
     }
     const std::size_t mask = table.Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
         const TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
             return -1;
@@ -237,7 +248,7 @@ void TAccountIndex::InsertPerson(const std::vector<TAccountRow>& rows, int row) 
     const TAccountRow& r = rows[static_cast<std::size_t>(row)];
     const std::uint64_t hash = HashTriple(r.NewSurname, r.NewGivenNames, r.NewBirthDate);
     const std::size_t mask = Persons.Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
         TSlot& slot = Persons.Slots[i];
         if (slot.Row < 0) {
             slot = {Tag(hash), row};
