@@ -218,7 +218,12 @@ void RefPairByName(RefState& state, bool datesMustAgree) {
         const std::string givenNames = NameToAscii(p.GivenNames, CompareOptions);
         bool paired = false;
         bool sameNames = false;
-        if (!givenNames.empty()) {
+        // With the rule and a date, a row of the person's own date first,
+        // then any whose date agrees.
+        for (const bool sameDate : {datesMustAgree && !Trim(p.BirthDate).empty(), false}) {
+            if (givenNames.empty() || paired) {
+                break;
+            }
             for (RefAccount& row : state.Accounts) {
                 if (!row.HasPerson &&
                     SameTextAscii(NameToAscii(row.Surname, CompareOptions), surname) &&
@@ -226,6 +231,9 @@ void RefPairByName(RefState& state, bool datesMustAgree) {
                                   FirstGiven(givenNames))) {
                     sameNames = true;
                     if (datesMustAgree && !RefDatesAgree(row.BirthDate, p.BirthDate)) {
+                        continue;
+                    }
+                    if (sameDate && Trim(row.BirthDate) != Trim(p.BirthDate)) {
                         continue;
                     }
                     Attach(row, p);

@@ -527,6 +527,24 @@ TEST_F(WorkStateTest, BatchPairsByFirstGivenNameOnlyWhereDatesAgree) {
                           "concordant pas avec celle du compte : 1"));
 }
 
+TEST_F(WorkStateTest, BatchFirstGivenNameTriesTheSameDateFirst) {
+    // A row one digit away, one without a date, then the person's own: the
+    // own row is taken, and the next person still finds the near one.
+    Load({
+        {"near", "MARTIN", "Jean", "01/02/2005"},
+        {"none", "MARTIN", "Jean", " "},
+        {"own", "MARTIN", "Jean", "01/02/2004"},
+    });
+    Import({"MARTIN", "Jean Pierre", "01/02/2004"});
+    Import({"MARTIN", "Jean Paul", "01/02/2005 "});
+    Import({"MARTIN", "Jean Luc", "01/03/2004"}); // agrees with the rows left: the first
+    State.PairBySurnameAndFirstGivenName(TBirthDateRule::MustAgree);
+    EXPECT_EQ(Row(0).NewGivenNames, "Jean Paul");
+    EXPECT_EQ(Row(1).NewGivenNames, "Jean Luc");
+    EXPECT_EQ(Row(2).NewGivenNames, "Jean Pierre");
+    EXPECT_TRUE(State.NotFound().empty());
+}
+
 // --- Pairing by birth date ---
 
 std::string Question(const std::string& account, const std::string& person) {
