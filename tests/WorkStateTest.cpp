@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reconcile/NearNames.h"
 #include "support/ScriptedUserInterface.h"
 #include "text/Windows1252.h"
 
@@ -656,19 +657,16 @@ protected:
 };
 
 TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
-    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN: Non, Non; BERNARD:
-    // nothing left, DUPONT and DURAND having been refused twice.
-    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes, Answer::No, Answer::No};
+    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN and BERNARD:
+    // nothing, DUPONT and DURAND having been offered once already.
+    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes};
     const TChangeReport report = Everything(State.PairByNearNames());
     const std::string fontaineRoy = "FONTAINE-ROY Marie 01/02/2004";
-    const std::string martin = "MARTIN Marie 01/02/2004";
     const std::vector<std::string> expected = {
         NearQuestion(70, "DUPONT Marie 01/02/2004", fontaineRoy),
         NearQuestion(70, "DURAND Marie 01/02/2004", fontaineRoy),
         NearQuestion(69, "FONTAINE Marie ", fontaineRoy),
         NearQuestion(94, "LEFEBRE Paul 03/04/2005", "LEFEBVRE Paul 03/04/2005"),
-        NearQuestion(70, "DUPONT Marie 01/02/2004", martin),
-        NearQuestion(70, "DURAND Marie 01/02/2004", martin),
         NearResult(2, 0),
     };
     EXPECT_EQ(Ui.Shown, expected);
@@ -687,7 +685,7 @@ TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
     EXPECT_EQ(State.LabelAFaire(), "2 modifications importantes");
     // Each "Oui" reaches the window before the next question, the counts
     // before the final message.
-    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4, 6}));
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4}));
 }
 
 TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
@@ -701,18 +699,40 @@ TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
     EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
 }
 
-TEST_F(NearNamesCommandTest, TakenAccountIsNoLongerOffered) {
-    // MARTIN takes DUPONT, refused once before; BERNARD is then asked about
-    // DURAND only.
-    Ui.Answers = {Answer::No,  Answer::No, Answer::No, // FONTAINE-ROY
-                  Answer::No,                          // LEFEBVRE
-                  Answer::Yes,                         // MARTIN takes DUPONT
-                  Answer::No};                         // BERNARD: DURAND
+TEST_F(NearNamesCommandTest, AllOuiGivesTheBatchSuggestions) {
+    const std::vector<TNearCandidate> suggested =
+        BestCandidateEach(State.Accounts(), State.NotFound());
+    std::vector<std::string> persons;
+    for (const TNotFoundRow row : State.NotFound()) {
+        persons.emplace_back(row.Surname);
+    }
+    Ui.DefaultAnswer = Answer::Yes;
     State.PairByNearNames();
-    ASSERT_EQ(Ui.Shown.size(), 7U);
-    EXPECT_EQ(Ui.Shown[5], NearQuestion(70, "DURAND Marie 01/02/2004", "BERNARD Marie 01/02/2004"));
-    EXPECT_EQ(Row(0).NewSurname, "MARTIN");
-    EXPECT_EQ(Ui.Shown[6], NearResult(1, 0));
+    for (std::size_t i = 0; i < suggested.size(); ++i) {
+        if (suggested[i].Row >= 0) {
+            EXPECT_EQ(Row(suggested[i].Row).NewSurname, persons[i]) << persons[i];
+        }
+    }
+    EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"BERNARD"});
+}
+
+// Two persons close to one account: it is offered to the closer one only,
+// although the other comes first; the other is offered its next account.
+TEST_F(WorkStateTest, NearNamesOffersAnAccountToOnePersonOnly) {
+    Import({"DUPOND", "Marie", "01/02/2004"});
+    Import({"DUPONT", "Marie", "01/02/2004"});
+    Load({{"a", "DUPONT", "Marie", "01/02/2004"}, {"b", "DUPONT", "Marie", "01/02/2005"}});
+    Ui.Answers = {Answer::No, Answer::Yes};
+    State.PairByNearNames();
+    const std::string closer = "DUPONT Marie 01/02/2004";
+    const std::vector<std::string> expected = {
+        NearQuestion(82, "DUPONT Marie 01/02/2005", "DUPOND Marie 01/02/2004"),
+        NearQuestion(100, closer, closer),
+        NearResult(1, 0),
+    };
+    EXPECT_EQ(Ui.Shown, expected);
+    EXPECT_EQ(Row(0).NewSurname, "DUPONT");
+    EXPECT_FALSE(Row(1).HasPerson); // refused, and offered to nobody else
 }
 
 // --- Manual moves ---

@@ -81,8 +81,9 @@ public:
     TChangeReport PairBySurnameAndFirstGivenName(TBirthDateRule rule = TBirthDateRule::Ignored,
                                                  long long* leftForBirthDates = nullptr);
     TChangeReport PairByBirthDate();
-    // Asks about each not-found person's near-name candidates, best first
-    // (NearNames.h), as PairByBirthDate asks about same-date accounts.
+    // Asks each not-found person about its near-name account (NearNames.h):
+    // the one that the batch mode's suggestions give it, each account offered
+    // to one person only; after a "Non", the person's next account.
     TChangeReport PairByNearNames();
 
     // --- Manual moves ---
