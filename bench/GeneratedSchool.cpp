@@ -461,6 +461,8 @@ const char* VariationName(TVariation variation) {
                                         "homonym",
                                         "homonym-accents",
                                         "twin",
+                                        "homonym-newcomer-first",
+                                        "homonym-after-leaver",
                                         "newcomer"};
     static_assert(std::size(names) == static_cast<std::size_t>(TVariation::Count));
     return names[static_cast<int>(variation)];
@@ -475,6 +477,7 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
     constexpr int Leavers = 60;
     constexpr int ShadowedLeavers = 20; // a newcomer with the same surname and first given name
     constexpr int Newcomers = 43;
+    constexpr int FileOrderCases = 15; // of each of the two kinds
 
     TMaker maker(seed);
     struct TEntry {
@@ -485,6 +488,9 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
         bool InFile = true;
     };
     std::vector<TEntry> entries;
+    // Entries that must come before others: in the file, in the directory.
+    std::vector<std::pair<int, int>> fileBefore;
+    std::vector<std::pair<int, int>> directoryBefore;
     const auto add = [&](TVariation kind, int count) {
         for (int made = 0; made < count;) {
             TSchoolNames account;
@@ -536,6 +542,32 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
             ++made;
         }
     }
+    // The file's order: the person after a newcomer of its names, and for
+    // the second kind after a leaver's account of its names too.
+    for (int made = 0; made < 2 * FileOrderCases;) {
+        const bool leaver = made >= FileOrderCases;
+        const TSchoolNames person = {maker.Surname(), maker.GivenNamesOf(1 + maker.Below(2)),
+                                     maker.Date()};
+        TSchoolNames newcomer = person;
+        newcomer.BirthDate = maker.Date();
+        TSchoolNames left = person;
+        left.BirthDate = maker.Date();
+        if (newcomer.BirthDate == person.BirthDate || left.BirthDate == person.BirthDate ||
+            left.BirthDate == newcomer.BirthDate || !maker.TakeAll({&person})) {
+            continue;
+        }
+        const int owner = static_cast<int>(entries.size());
+        entries.push_back(
+            {person, person,
+             leaver ? TVariation::HomonymAfterLeaver : TVariation::HomonymNewcomerFirst});
+        entries.push_back({newcomer, newcomer, TVariation::Newcomer, false, true});
+        fileBefore.emplace_back(owner + 1, owner);
+        if (leaver) {
+            entries.push_back({left, left, TVariation::Unchanged, true, false});
+            directoryBefore.emplace_back(owner + 2, owner);
+        }
+        ++made;
+    }
     add(TVariation::Unchanged, Present - static_cast<int>(entries.size()));
     // Leavers, some followed by a newcomer of the same surname and first
     // given name; then other newcomers.
@@ -582,6 +614,18 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
     }
     std::shuffle(accountOrder.begin(), accountOrder.end(), maker.Random);
     std::shuffle(fileOrder.begin(), fileOrder.end(), maker.Random);
+    const auto putBefore = [](std::vector<int>& order,
+                              const std::vector<std::pair<int, int>>& pairs) {
+        for (const auto& [first, second] : pairs) {
+            const auto a = std::find(order.begin(), order.end(), first);
+            const auto b = std::find(order.begin(), order.end(), second);
+            if (b < a) {
+                std::iter_swap(a, b);
+            }
+        }
+    };
+    putBefore(fileOrder, fileBefore);
+    putBefore(accountOrder, directoryBefore);
 
     TGeneratedSchool school;
     std::vector<int> personOfEntry(entries.size(), -1);
