@@ -533,6 +533,51 @@ TEST(WorkStateEquivalenceTest, ImportTakesOwnAccountsFirst) {
     }
 }
 
+// Long chains of homonyms (more rows of the same names than are walked one
+// by one): the search through the skipping links and the date tables.
+TEST(WorkStateEquivalenceTest, LongHomonymChainsGiveTheWalksResults) {
+    const std::vector<std::string> surnames = {"DUPONT", "Dupont", Win1252("DUPÔNT")};
+    const std::vector<std::string> dates = {"", "1", "2", "3", " 1"};
+    for (unsigned trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::mt19937 random(trial);
+        const auto pick = [&random](const std::vector<std::string>& list) {
+            return list[random() % list.size()];
+        };
+        const auto person = [&] { return RefPerson{pick(surnames), "Jean", pick(dates)}; };
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = 20 + static_cast<int>(random() % 30);
+        for (int i = 0; i < accounts; ++i) {
+            state.AddAccount("u" + std::to_string(i), pick(surnames), "Jean", pick(dates));
+        }
+        RefState ref = Mirror(state);
+        for (int step = 0; step < 60; ++step) {
+            if (random() % 8 == 0) {
+                state.FreeAccountRow(static_cast<int>(random() % accounts));
+                ref = Mirror(state);
+            } else if (random() % 8 == 0) {
+                std::vector<RefPerson> file;
+                for (int i = static_cast<int>(random() % 12); i > 0; --i) {
+                    file.push_back(person());
+                }
+                state.ImportPersons(PersonList(file));
+                RefImport(ref, file);
+            } else {
+                const RefPerson p = person();
+                ASSERT_EQ(state.FindAccountRow(p.Surname, p.GivenNames, p.BirthDate),
+                          RefFind(ref, p));
+                state.PairImportedPerson(p.Surname, p.GivenNames, p.BirthDate);
+                RefPairImported(ref, p);
+            }
+            ExpectSame(state, ref, "step " + std::to_string(step));
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 // Without homonyms (no two persons of the file, and no two accounts, with
 // the same simplified names), a file pairs as its persons one by one do.
 TEST(WorkStateEquivalenceTest, WithoutHomonymsImportIsPersonByPerson) {

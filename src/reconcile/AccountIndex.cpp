@@ -3,6 +3,7 @@
 
 #include "reconcile/AccountIndex.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -45,6 +46,9 @@ std::uint32_t Tag(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
+// How many rows of a chain are walked one by one before the tables answer.
+constexpr int ShortChain = 8;
+
 // At least twice as many slots as rows, a power of two: probes stay short and end.
 std::size_t SlotCount(std::size_t rows) {
     std::size_t size = 16;
@@ -72,16 +76,19 @@ int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     }
 }
 
-// Fills `table` with the rows 0 to count - 1, in display order, each behind
-// the rows of its key before it. `last` (count ints) keeps the last row of
+// Fills `table` with the rows 0 to count - 1 that are `wanted`, in display
+// order, each behind the rows of its key before it. `last` (count ints) keeps the last row of
 // each key so far.
-template <class HashOf, class Same>
+template <class HashOf, class Same, class Wanted>
 void Build(TAccountIndex::TTable& table, std::size_t slots, std::size_t count,
-           std::vector<int>& last, HashOf hashOf, Same same) {
+           std::vector<int>& last, HashOf hashOf, Same same, Wanted wanted) {
     table.Slots.assign(slots, TAccountIndex::TSlot{});
     table.Next.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = static_cast<int>(i);
+        if (!wanted(row)) {
+            continue;
+        }
         const int first = Put(table, hashOf(row), row, [&](int other) { return same(row, other); });
         if (first != row) {
             table.Next[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = row;
@@ -137,45 +144,18 @@ bool DatesCompatible(std::string_view a, std::string_view b) {
     return a.empty() || b.empty() || a == b;
 }
 
-// The first row of one pass that can be the person's own: a free row of the
-// names with a compatible date (any date when the person has none; else
-// the same date or none), or a row that holds this person already.
-template <class Names>
-int FirstOwn(TAccountIndex::TTable& names, TAccountIndex::TTable& dated, std::uint64_t namesHash,
-             Names sameNames, const std::vector<TAccountRow>& rows, std::string_view birthDate,
-             const std::vector<int>& held) {
-    int found = -1;
-    if (birthDate.empty()) {
-        found = FirstFree(names, Get(names, namesHash, sameNames), rows);
-    } else {
-        const auto firstDated = [&](std::string_view date) {
-            const int first = Get(dated, Mix(namesHash, date, false), [&](int o) {
-                return sameNames(o) && rows[static_cast<std::size_t>(o)].BirthDate == date;
-            });
-            return FirstFree(dated, first, rows);
-        };
-        found = Earlier(firstDated(birthDate), firstDated({}));
-    }
-    for (const int row : held) {
-        if (sameNames(row)) {
-            found = Earlier(found, row);
-        }
-    }
-    return found;
-}
-
 } // namespace
 
 void TAccountIndex::Rebuild(const std::vector<TAccountRow>& rows) {
     MakeKeys(rows);
-    InsertNames(rows);
-    Persons.Slots.assign(SlotCount(rows.size()), TSlot{});
-    Persons.Next.assign(rows.size(), -1);
+    for (TPass* pass : {&Exact, &Folded, &Simplified}) {
+        pass->Names = TTable();
+        pass->Dated = TTable();
+    }
+    Persons = TTable();
     HeldRows = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].HasPerson) {
-            InsertPerson(rows, static_cast<int>(i));
-        }
+    for (const TAccountRow& row : rows) {
+        HeldRows += row.HasPerson ? 1 : 0;
     }
 }
 
@@ -208,40 +188,125 @@ std::string_view TAccountIndex::GivenNamesKey(int row) const {
     return std::string_view(KeyBytes).substr(KeyBounds[at], KeyBounds[at + 1] - KeyBounds[at]);
 }
 
-void TAccountIndex::InsertNames(const std::vector<TAccountRow>& rows) {
-    const std::size_t size = SlotCount(rows.size());
+std::uint64_t TAccountIndex::NamesHash(const std::vector<TAccountRow>& rows, int row,
+                                       TNames kind) const {
+    const TAccountRow& r = rows[static_cast<std::size_t>(row)];
+    switch (kind) {
+    case TNames::Exact:
+        return HashPair(r.Surname, r.GivenNames, false);
+    case TNames::Folded:
+        return HashPair(r.Surname, r.GivenNames, true);
+    case TNames::Simplified:
+        break;
+    }
+    return HashPair(SurnameKey(row), GivenNamesKey(row), false);
+}
+
+bool TAccountIndex::SameNames(const std::vector<TAccountRow>& rows, int a, int b,
+                              TNames kind) const {
+    const TAccountRow& x = rows[static_cast<std::size_t>(a)];
+    const TAccountRow& y = rows[static_cast<std::size_t>(b)];
+    switch (kind) {
+    case TNames::Exact:
+        return x.Surname == y.Surname && x.GivenNames == y.GivenNames;
+    case TNames::Folded:
+        return SameTextAscii(x.Surname, y.Surname) && SameTextAscii(x.GivenNames, y.GivenNames);
+    case TNames::Simplified:
+        break;
+    }
+    return SurnameKey(a) == SurnameKey(b) && GivenNamesKey(a) == GivenNamesKey(b);
+}
+
+TAccountIndex::TTable& TAccountIndex::Table(const std::vector<TAccountRow>& rows, TPass& pass,
+                                            bool dated) {
+    TTable& table = dated ? pass.Dated : pass.Names;
+    if (!table.Slots.empty()) {
+        return table;
+    }
     const auto at = [&rows](int index) -> const TAccountRow& {
         return rows[static_cast<std::size_t>(index)];
     };
-    const auto exact = [&](int a, int b) {
-        return at(a).Surname == at(b).Surname && at(a).GivenNames == at(b).GivenNames;
+    // With the date, the names' hash goes on over it.
+    const auto hashOf = [&](int row) {
+        const std::uint64_t hash = NamesHash(rows, row, pass.Kind);
+        return dated ? Mix(hash, at(row).BirthDate, false) : hash;
     };
-    const auto folded = [&](int a, int b) {
-        return SameTextAscii(at(a).Surname, at(b).Surname) &&
-               SameTextAscii(at(a).GivenNames, at(b).GivenNames);
-    };
-    const auto simplified = [&](int a, int b) {
-        return SurnameKey(a) == SurnameKey(b) && GivenNamesKey(a) == GivenNamesKey(b);
-    };
-    const auto exactHash = [&](int r) { return HashPair(at(r).Surname, at(r).GivenNames, false); };
-    const auto foldedHash = [&](int r) { return HashPair(at(r).Surname, at(r).GivenNames, true); };
-    const auto simplifiedHash = [&](int r) {
-        return HashPair(SurnameKey(r), GivenNamesKey(r), false);
-    };
-    // The same key with the birth date: the names' hash goes on over it.
-    const auto dated = [&](auto hash) {
-        return [&, hash](int r) { return Mix(hash(r), at(r).BirthDate, false); };
-    };
-    const auto sameDate = [&](auto same) {
-        return [&, same](int a, int b) { return same(a, b) && at(a).BirthDate == at(b).BirthDate; };
+    const auto same = [&](int a, int b) {
+        return SameNames(rows, a, b, pass.Kind) && (!dated || at(a).BirthDate == at(b).BirthDate);
     };
     std::vector<int> last(rows.size(), -1);
-    Build(Exact.Names, size, rows.size(), last, exactHash, exact);
-    Build(Exact.Dated, size, rows.size(), last, dated(exactHash), sameDate(exact));
-    Build(Folded.Names, size, rows.size(), last, foldedHash, folded);
-    Build(Folded.Dated, size, rows.size(), last, dated(foldedHash), sameDate(folded));
-    Build(Simplified.Names, size, rows.size(), last, simplifiedHash, simplified);
-    Build(Simplified.Dated, size, rows.size(), last, dated(simplifiedHash), sameDate(simplified));
+    if (!dated) {
+        Build(table, SlotCount(rows.size()), rows.size(), last, hashOf, same,
+              [](int) { return true; });
+        // The rows of chains longer than one, before any row is skipped.
+        pass.Chain = table.Next;
+        pass.Homonym.assign(rows.size(), false);
+        for (const TSlot& slot : table.Slots) {
+            if (slot.Row >= 0 && table.Next[static_cast<std::size_t>(slot.Row)] >= 0) {
+                for (int row = slot.Row; row >= 0;
+                     row = table.Next[static_cast<std::size_t>(row)]) {
+                    pass.Homonym[static_cast<std::size_t>(row)] = true;
+                }
+            }
+        }
+        return table;
+    }
+    const auto homonym = [&pass](int row) { return pass.Homonym[static_cast<std::size_t>(row)]; };
+    const auto count =
+        static_cast<std::size_t>(std::count(pass.Homonym.begin(), pass.Homonym.end(), true));
+    Build(table, SlotCount(count), rows.size(), last, hashOf, same, homonym);
+    return table;
+}
+
+template <class Names>
+int TAccountIndex::FirstOwn(const std::vector<TAccountRow>& rows, TPass& pass, int first,
+                            std::uint64_t namesHash, Names sameNames, TPersonView person,
+                            std::optional<std::vector<int>>& held) {
+    if (first < 0) {
+        return -1;
+    }
+    const auto at = [&rows](int index) -> const TAccountRow& {
+        return rows[static_cast<std::size_t>(index)];
+    };
+    const auto own = [&](int index) {
+        const TAccountRow& row = at(index);
+        return (!row.HasPerson ||
+                (row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+                 row.NewBirthDate == person.BirthDate)) &&
+               DatesCompatible(row.BirthDate, person.BirthDate);
+    };
+    // Most names have a row or a few: walking them costs less than the tables.
+    int walked = first;
+    for (int steps = 0; walked >= 0 && steps < ShortChain; ++steps) {
+        if (own(walked)) {
+            return walked;
+        }
+        walked = pass.Chain[static_cast<std::size_t>(walked)];
+    }
+    if (walked < 0) {
+        return -1;
+    }
+    int found = -1;
+    if (person.BirthDate.empty()) {
+        found = FirstFree(pass.Names, first, rows);
+    } else {
+        TTable& dated = Table(rows, pass, true);
+        const auto firstDated = [&](std::string_view date) {
+            const int head = Get(dated, Mix(namesHash, date, false),
+                                 [&](int o) { return sameNames(o) && at(o).BirthDate == date; });
+            return FirstFree(dated, head, rows);
+        };
+        found = Earlier(firstDated(person.BirthDate), firstDated({}));
+    }
+    if (!held) {
+        held = HeldRows == 0 ? std::vector<int>() : HeldBy(rows, person);
+    }
+    for (const int row : *held) {
+        if (sameNames(row)) {
+            found = Earlier(found, row);
+        }
+    }
+    return found;
 }
 
 void TAccountIndex::InsertPerson(const std::vector<TAccountRow>& rows, int row) {
@@ -263,27 +328,40 @@ void TAccountIndex::InsertPerson(const std::vector<TAccountRow>& rows, int row) 
             break;
         }
     }
-    ++HeldRows;
 }
 
 void TAccountIndex::Attached(const std::vector<TAccountRow>& rows, int row) {
-    if (!Persons.Slots.empty()) {
+    ++HeldRows;
+    if (!Persons.Slots.empty() && Simplified.Homonym[static_cast<std::size_t>(row)]) {
         InsertPerson(rows, row);
     }
 }
 
-std::vector<int> TAccountIndex::HeldBy(const std::vector<TAccountRow>& rows,
-                                       std::string_view surname, std::string_view givenNames,
-                                       std::string_view birthDate) const {
+std::vector<int> TAccountIndex::HeldBy(const std::vector<TAccountRow>& rows, TPersonView person) {
+    // Only homonyms' rows are looked for here, and the rows of names shared
+    // in an earlier pass share their simplified names too.
+    if (Persons.Slots.empty()) {
+        const std::vector<bool>& homonym = Simplified.Homonym;
+        Persons.Slots.assign(
+            SlotCount(static_cast<std::size_t>(std::count(homonym.begin(), homonym.end(), true))),
+            TSlot{});
+        Persons.Next.assign(rows.size(), -1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].HasPerson && homonym[i]) {
+                InsertPerson(rows, static_cast<int>(i));
+            }
+        }
+    }
     std::vector<int> held;
     const auto holds = [&](int o) {
         const TAccountRow& row = rows[static_cast<std::size_t>(o)];
-        return row.NewSurname == surname && row.NewGivenNames == givenNames &&
-               row.NewBirthDate == birthDate;
+        return row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+               row.NewBirthDate == person.BirthDate;
     };
-    for (int row = Get(Persons, HashTriple(surname, givenNames, birthDate), holds); row >= 0;
-         row = Persons.Next[static_cast<std::size_t>(row)]) {
-        if (DatesCompatible(rows[static_cast<std::size_t>(row)].BirthDate, birthDate)) {
+    for (int row =
+             Get(Persons, HashTriple(person.Surname, person.GivenNames, person.BirthDate), holds);
+         row >= 0; row = Persons.Next[static_cast<std::size_t>(row)]) {
+        if (DatesCompatible(rows[static_cast<std::size_t>(row)].BirthDate, person.BirthDate)) {
             held.push_back(row);
         }
     }
@@ -291,7 +369,19 @@ std::vector<int> TAccountIndex::HeldBy(const std::vector<TAccountRow>& rows,
 }
 
 int TAccountIndex::FindOwn(const std::vector<TAccountRow>& rows, std::string_view surname,
-                           std::string_view givenNames, std::string_view birthDate) {
+                           std::string_view givenNames, std::string_view birthDate,
+                           bool* namesFound) {
+    return Search(rows, surname, givenNames, birthDate, true, namesFound);
+}
+
+int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
+                        std::string_view givenNames, std::string_view birthDate) {
+    return Search(rows, surname, givenNames, birthDate, false);
+}
+
+int TAccountIndex::Search(const std::vector<TAccountRow>& rows, std::string_view surname,
+                          std::string_view givenNames, std::string_view birthDate, bool ownOnly,
+                          bool* namesFound) {
     const auto at = [&rows](int index) -> const TAccountRow& {
         return rows[static_cast<std::size_t>(index)];
     };
@@ -304,71 +394,61 @@ int TAccountIndex::FindOwn(const std::vector<TAccountRow>& rows, std::string_vie
         return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
     };
     const std::uint64_t simplifiedHash = HashPair(surnameKey, givenNamesKey, false);
-    if (Get(Simplified.Names, simplifiedHash, sameKeys) < 0) {
+    const int simplified = Get(Table(rows, Simplified, false), simplifiedHash, sameKeys);
+    if (namesFound != nullptr) {
+        *namesFound = simplified >= 0;
+    }
+    if (simplified < 0) {
         return -1;
     }
     const auto exact = [&](int o) {
         return at(o).Surname == surname && at(o).GivenNames == givenNames;
     };
     const std::uint64_t exactHash = HashPair(surname, givenNames, false);
+    const int exactFirst = Get(Table(rows, Exact, false), exactHash, exact);
     // Most names have one account: its row, free, answers at once.
-    const int first = Get(Exact.Names, exactHash, exact);
-    if (first >= 0 && !at(first).HasPerson && DatesCompatible(at(first).BirthDate, birthDate)) {
-        return first;
+    if (exactFirst >= 0 && !at(exactFirst).HasPerson &&
+        DatesCompatible(at(exactFirst).BirthDate, birthDate)) {
+        return exactFirst;
     }
-    const std::vector<int> held =
-        HeldRows == 0 ? std::vector<int>() : HeldBy(rows, surname, givenNames, birthDate);
-    if (const int row = FirstOwn(Exact.Names, Exact.Dated, exactHash, exact, rows, birthDate, held);
+    const TPersonView person{surname, givenNames, birthDate};
+    std::optional<std::vector<int>> held;
+    if (const int row = FirstOwn(rows, Exact, exactFirst, exactHash, exact, person, held);
         row >= 0) {
         return row;
     }
     const auto folded = [&](int o) {
         return SameTextAscii(at(o).Surname, surname) && SameTextAscii(at(o).GivenNames, givenNames);
     };
-    if (const int row = FirstOwn(Folded.Names, Folded.Dated, HashPair(surname, givenNames, true),
-                                 folded, rows, birthDate, held);
+    const std::uint64_t foldedHash = HashPair(surname, givenNames, true);
+    const int foldedFirst = Get(Table(rows, Folded, false), foldedHash, folded);
+    if (const int row = FirstOwn(rows, Folded, foldedFirst, foldedHash, folded, person, held);
         row >= 0) {
         return row;
     }
-    return FirstOwn(Simplified.Names, Simplified.Dated, simplifiedHash, sameKeys, rows, birthDate,
-                    held);
-}
-
-int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
-                        std::string_view givenNames, std::string_view birthDate) {
-    if (const int row = FindOwn(rows, surname, givenNames, birthDate); row >= 0) {
+    if (const int row =
+            FirstOwn(rows, Simplified, simplified, simplifiedHash, sameKeys, person, held);
+        row >= 0 || ownOnly) {
         return row;
     }
-    const auto at = [&rows](int index) -> const TAccountRow& {
-        return rows[static_cast<std::size_t>(index)];
-    };
     // No row can be this person's own: the first row that matches, as
     // the passes find it, taken or not.
-    const int exact = Get(Exact.Names, HashPair(surname, givenNames, false), [&](int o) {
-        return at(o).Surname == surname && at(o).GivenNames == givenNames;
-    });
-    if (exact >= 0) {
-        return exact;
+    if (exactFirst >= 0) {
+        return exactFirst;
     }
-    const int folded = Get(Folded.Names, HashPair(surname, givenNames, true), [&](int o) {
-        return SameTextAscii(at(o).Surname, surname) && SameTextAscii(at(o).GivenNames, givenNames);
-    });
-    if (folded >= 0) {
-        return folded;
+    if (foldedFirst >= 0) {
+        return foldedFirst;
     }
-    const std::string surnameKey = SimplifiedKey(surname);
-    const std::string givenNamesKey = SimplifiedKey(givenNames);
-    const auto sameKeys = [&](int o) {
-        return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
-    };
-    const std::uint64_t simplifiedHash = HashPair(surnameKey, givenNamesKey, false);
     if (birthDate.empty()) {
         // Every birth date is compatible with an empty one.
-        return Get(Simplified.Names, simplifiedHash, sameKeys);
+        return simplified;
+    }
+    if (!Simplified.Homonym[static_cast<std::size_t>(simplified)]) {
+        return DatesCompatible(at(simplified).BirthDate, birthDate) ? simplified : -1;
     }
     // Compatible: the same date, or a row without one.
     const auto firstDated = [&](std::string_view date) {
-        return Get(Simplified.Dated, Mix(simplifiedHash, date, false),
+        return Get(Table(rows, Simplified, true), Mix(simplifiedHash, date, false),
                    [&](int o) { return sameKeys(o) && at(o).BirthDate == date; });
     };
     return Earlier(firstDated(birthDate), firstDated({}));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ public:
     void Rebuild(const std::vector<TAccountRow>& rows);
 
     // The first row, in the earliest pass that has one, that can be this
-    // person's own; -1 when none.
+    // person's own; -1 when none. `namesFound`, when given, tells whether any
+    // row has the person's names (simplified): if none, Find finds none either.
     int FindOwn(const std::vector<TAccountRow>& rows, std::string_view surname,
-                std::string_view givenNames, std::string_view birthDate);
+                std::string_view givenNames, std::string_view birthDate,
+                bool* namesFound = nullptr);
     // The same, or when no row can be the person's own, the first row that
     // matches, taken or not; -1 when none.
     int Find(const std::vector<TAccountRow>& rows, std::string_view surname,
@@ -61,14 +64,25 @@ public:
 
 private:
     // One pass of the search: its names, alone and with the birth date.
+    // Each table is made at its first use: a file whose persons find their
+    // own free row by the exact names never needs the others.
+    enum class TNames { Exact, Folded, Simplified };
+    // Only the rows of names that several rows share (homonyms) go into the
+    // table with the date: a row alone with its names is looked at directly.
+    // A few homonyms are walked row by row, taken rows included (Chain: the
+    // next row of the names, as built); longer chains go through the tables.
     struct TPass {
+        TNames Kind;
         TTable Names;
         TTable Dated;
+        std::vector<bool> Homonym;
+        std::vector<int> Chain;
     };
-    TPass Exact;
-    TPass Folded;
-    TPass Simplified;
-    // Rows that hold a person, by the person's three texts, in no order.
+    TPass Exact{TNames::Exact, {}, {}, {}, {}};
+    TPass Folded{TNames::Folded, {}, {}, {}, {}};
+    TPass Simplified{TNames::Simplified, {}, {}, {}, {}};
+    // Rows that hold a person, by the person's three texts, in no order;
+    // made at the first search that needs it.
     TTable Persons;
     std::size_t HeldRows = 0;
     // Each row's simplified surname, then given names: row i's are the bytes
@@ -79,9 +93,23 @@ private:
     std::string_view SurnameKey(int row) const;
     std::string_view GivenNamesKey(int row) const;
     void MakeKeys(const std::vector<TAccountRow>& rows);
-    void InsertNames(const std::vector<TAccountRow>& rows);
+    // The pass's table of names, or of names and date, made if need be.
+    TTable& Table(const std::vector<TAccountRow>& rows, TPass& pass, bool dated);
+    std::uint64_t NamesHash(const std::vector<TAccountRow>& rows, int row, TNames kind) const;
+    bool SameNames(const std::vector<TAccountRow>& rows, int a, int b, TNames kind) const;
     void InsertPerson(const std::vector<TAccountRow>& rows, int row);
+    int Search(const std::vector<TAccountRow>& rows, std::string_view surname,
+               std::string_view givenNames, std::string_view birthDate, bool ownOnly,
+               bool* namesFound = nullptr);
+    // The first row of one pass that can be the person's own: a free row of
+    // the names with a compatible date (any date when the person has none;
+    // else the same date or none), or one of `held`. `first` is the first
+    // row of the names, -1 when none has them.
+    // `held` is filled at the first need.
+    template <class Names>
+    int FirstOwn(const std::vector<TAccountRow>& rows, TPass& pass, int first,
+                 std::uint64_t namesHash, Names sameNames, TPersonView person,
+                 std::optional<std::vector<int>>& held);
     // The rows that hold this very person with a compatible birth date.
-    std::vector<int> HeldBy(const std::vector<TAccountRow>& rows, std::string_view surname,
-                            std::string_view givenNames, std::string_view birthDate) const;
+    std::vector<int> HeldBy(const std::vector<TAccountRow>& rows, TPersonView person);
 };

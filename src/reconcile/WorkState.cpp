@@ -96,14 +96,14 @@ bool TWorkState::PairWithAccount(TPersonView person, TChangeReport& report) {
                           person, report);
 }
 
-bool TWorkState::PairWithOwnAccount(TPersonView person, TChangeReport& report) {
+bool TWorkState::PairWithOwnAccount(TPersonView person, TChangeReport& report, bool& namesFound) {
     if (IndexStale) {
         Index.Rebuild(AccountRows);
         IndexStale = false;
     }
-    return TakeAccountRow(
-        Index.FindOwn(AccountRows, person.Surname, person.GivenNames, person.BirthDate), person,
-        report);
+    return TakeAccountRow(Index.FindOwn(AccountRows, person.Surname, person.GivenNames,
+                                        person.BirthDate, &namesFound),
+                          person, report);
 }
 
 bool TWorkState::TakeAccountRow(int found, TPersonView person, TChangeReport& report) {
@@ -132,13 +132,17 @@ TOutcome TWorkState::ImportPersons(TPersonList persons) {
     // with a compatible birth date), so that no homonym earlier in the file
     // takes it; then each person left on the first row of its names, taken
     // or not, whatever the dates.
+    // A person whose names no row has is not searched for again.
     std::vector<bool> paired(persons.size(), false);
+    std::vector<bool> again(persons.size(), false);
     for (std::size_t i = 0; i < persons.size(); ++i) {
-        paired[i] = PairWithOwnAccount(persons[i], outcome);
+        bool namesFound = false;
+        paired[i] = PairWithOwnAccount(persons[i], outcome, namesFound);
+        again[i] = !paired[i] && namesFound;
     }
     const std::size_t changedBefore = outcome.AccountRows.size();
     for (std::size_t i = 0; i < persons.size(); ++i) {
-        if (!paired[i]) {
+        if (again[i]) {
             paired[i] = PairWithAccount(persons[i], outcome);
         }
     }

@@ -131,8 +131,9 @@ private:
     void SetMark(int row, TChangeReport& report);
     // Pairs the person with its row (true) or leaves it.
     bool PairWithAccount(TPersonView person, TChangeReport& report);
-    // The same with a row that can be the person's own only.
-    bool PairWithOwnAccount(TPersonView person, TChangeReport& report);
+    // The same with a row that can be the person's own only; `namesFound`
+    // tells whether any row has the person's names.
+    bool PairWithOwnAccount(TPersonView person, TChangeReport& report, bool& namesFound);
     // Attaches the person to the row `found` when it is free; true when the
     // person is on it (attached now or before), false for -1 or another's row.
     bool TakeAccountRow(int found, TPersonView person, TChangeReport& report);
