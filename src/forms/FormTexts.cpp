@@ -3,6 +3,9 @@
 
 #include "forms/FormTexts.h"
 
+#include "reconcile/PairingTexts.h"
+#include "text/Windows1252.h"
+
 const char* FocusHint(THintedControl control) {
     switch (control) {
     case THintedControl::EditNomFich:
@@ -29,4 +32,11 @@ const char* FocusHint(THintedControl control) {
         return "Donne une fenêtre d'aide et de conseils sur l'utilisation de ce programme";
     }
     return "";
+}
+
+std::string ImportDatesDifferStatus(long long count) {
+    if (count <= 0) {
+        return {};
+    }
+    return Win1252(ImportDatesDiffer) + std::to_string(count);
 }
