@@ -231,6 +231,19 @@ std::vector<TTally> AfterAutomatic(const TEvaluation& evaluation, Step step, int
     return tally;
 }
 
+// Automatic pairing as it was before the import paired own accounts first.
+void PersonByPerson(const TEvaluation& evaluation) {
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    evaluation.Import(state, evaluation.School.Accounts, true);
+    PrintTally("Automatic pairing, person by person in the file's order (before)",
+               evaluation.Tally(state, nullptr), true);
+    std::printf("persons not on their own free same-name account: %d\n",
+                evaluation.HomonymFaults(state));
+    std::printf("persons left out although their account bears their names: %d\n",
+                evaluation.LeftOutBesideOwnAccount(state));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -242,17 +255,7 @@ int main(int argc, char** argv) {
 
     // Automatic pairing, person by person in the file's order as before,
     // then as the import does it: own accounts first.
-    {
-        TScriptedUserInterface beforeUi;
-        TWorkState before(beforeUi);
-        evaluation.Import(before, school.Accounts, true);
-        PrintTally("Automatic pairing, person by person in the file's order (before)",
-                   evaluation.Tally(before, nullptr), true);
-        std::printf("persons not on their own free same-name account: %d\n",
-                    evaluation.HomonymFaults(before));
-        std::printf("persons left out although their account bears their names: %d\n",
-                    evaluation.LeftOutBesideOwnAccount(before));
-    }
+    PersonByPerson(evaluation);
     TScriptedUserInterface ui;
     TWorkState state(ui);
     const long long datesDiffer = evaluation.Import(state, school.Accounts);
