@@ -437,6 +437,57 @@ bool Draw(TMaker& maker, TVariation kind, TSchoolNames& account, TSchoolNames& f
     }
 }
 
+struct TEntry {
+    TSchoolNames Account;
+    TSchoolNames File;
+    TVariation Kind;
+    bool HasAccount = true;
+    bool InFile = true;
+};
+
+// The file's order: `count` persons each after a newcomer of its names in
+// the file, and as many after a leaver's account of those names too in the
+// directory. The pairs (before, after) of entries are added to the lists.
+void AddFileOrderCases(TMaker& maker, int count, std::vector<TEntry>& entries,
+                       std::vector<std::pair<int, int>>& fileBefore,
+                       std::vector<std::pair<int, int>>& directoryBefore) {
+    for (int made = 0; made < 2 * count;) {
+        const bool leaver = made >= count;
+        const TSchoolNames person = {maker.Surname(), maker.GivenNamesOf(1 + maker.Below(2)),
+                                     maker.Date()};
+        TSchoolNames newcomer = person;
+        newcomer.BirthDate = maker.Date();
+        TSchoolNames left = person;
+        left.BirthDate = maker.Date();
+        if (newcomer.BirthDate == person.BirthDate || left.BirthDate == person.BirthDate ||
+            left.BirthDate == newcomer.BirthDate || !maker.TakeAll({&person})) {
+            continue;
+        }
+        const int owner = static_cast<int>(entries.size());
+        entries.push_back(
+            {person, person,
+             leaver ? TVariation::HomonymAfterLeaver : TVariation::HomonymNewcomerFirst});
+        entries.push_back({newcomer, newcomer, TVariation::Newcomer, false, true});
+        fileBefore.emplace_back(owner + 1, owner);
+        if (leaver) {
+            entries.push_back({left, left, TVariation::Unchanged, true, false});
+            directoryBefore.emplace_back(owner + 2, owner);
+        }
+        ++made;
+    }
+}
+
+// Swaps the two entries of each pair that a shuffle put in the wrong order.
+void PutBefore(std::vector<int>& order, const std::vector<std::pair<int, int>>& pairs) {
+    for (const auto& [first, second] : pairs) {
+        const auto a = std::find(order.begin(), order.end(), first);
+        const auto b = std::find(order.begin(), order.end(), second);
+        if (b < a) {
+            std::iter_swap(a, b);
+        }
+    }
+}
+
 } // namespace
 
 const char* VariationName(TVariation variation) {
@@ -461,6 +512,8 @@ const char* VariationName(TVariation variation) {
                                         "homonym",
                                         "homonym-accents",
                                         "twin",
+                                        "homonym-newcomer-first",
+                                        "homonym-after-leaver",
                                         "newcomer"};
     static_assert(std::size(names) == static_cast<std::size_t>(TVariation::Count));
     return names[static_cast<int>(variation)];
@@ -475,16 +528,13 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
     constexpr int Leavers = 60;
     constexpr int ShadowedLeavers = 20; // a newcomer with the same surname and first given name
     constexpr int Newcomers = 43;
+    constexpr int FileOrderCases = 15; // of each of the two kinds
 
     TMaker maker(seed);
-    struct TEntry {
-        TSchoolNames Account;
-        TSchoolNames File;
-        TVariation Kind;
-        bool HasAccount = true;
-        bool InFile = true;
-    };
     std::vector<TEntry> entries;
+    // Entries that must come before others: in the file, in the directory.
+    std::vector<std::pair<int, int>> fileBefore;
+    std::vector<std::pair<int, int>> directoryBefore;
     const auto add = [&](TVariation kind, int count) {
         for (int made = 0; made < count;) {
             TSchoolNames account;
@@ -536,6 +586,7 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
             ++made;
         }
     }
+    AddFileOrderCases(maker, FileOrderCases, entries, fileBefore, directoryBefore);
     add(TVariation::Unchanged, Present - static_cast<int>(entries.size()));
     // Leavers, some followed by a newcomer of the same surname and first
     // given name; then other newcomers.
@@ -582,6 +633,8 @@ TGeneratedSchool GenerateSchool(unsigned seed) {
     }
     std::shuffle(accountOrder.begin(), accountOrder.end(), maker.Random);
     std::shuffle(fileOrder.begin(), fileOrder.end(), maker.Random);
+    PutBefore(fileOrder, fileBefore);
+    PutBefore(accountOrder, directoryBefore);
 
     TGeneratedSchool school;
     std::vector<int> personOfEntry(entries.size(), -1);

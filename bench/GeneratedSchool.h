@@ -34,7 +34,12 @@ enum class TVariation {
     Homonym,        // two persons with the same names, different dates
     HomonymAccents, // the same, the accounts without the file's accents
     Twin,           // same surname and date, other given names
-    Newcomer,       // in the file, no account
+    // The file's order: a newcomer of the same names and another date comes
+    // before the person in the file; or, besides, a leaver of those names
+    // comes before the person's account in the directory.
+    HomonymNewcomerFirst,
+    HomonymAfterLeaver,
+    Newcomer, // in the file, no account
     Count
 };
 const char* VariationName(TVariation variation);

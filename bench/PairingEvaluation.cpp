@@ -52,17 +52,30 @@ public:
         }
     }
 
-    // The accounts loaded and the file read, as "Ouvrir" does.
-    void Import(TWorkState& state, const std::vector<TSchoolAccount>& accounts) const {
+    // The accounts loaded and the file read, as "Ouvrir" does: the whole
+    // file at once, own accounts first; or with `personByPerson`, each person
+    // paired in the file's order as it comes, as the import did before.
+    long long Import(TWorkState& state, const std::vector<TSchoolAccount>& accounts,
+                     bool personByPerson = false) const {
         for (const TSchoolAccount& account : accounts) {
             state.AddAccount(account.Login, account.Names.Surname, account.Names.GivenNames,
                              account.Names.BirthDate);
         }
-        state.ClearNotFound();
-        for (const TSchoolNames& person : School.Persons) {
-            state.PairImportedPerson(person.Surname, person.GivenNames, person.BirthDate);
+        long long datesDiffer = 0;
+        if (personByPerson) {
+            state.ClearNotFound();
+            for (const TSchoolNames& person : School.Persons) {
+                state.PairImportedPerson(person.Surname, person.GivenNames, person.BirthDate);
+            }
+        } else {
+            TPersonList file;
+            for (const TSchoolNames& person : School.Persons) {
+                file.push_back({person.Surname, person.GivenNames, person.BirthDate});
+            }
+            datesDiffer = state.ImportPersons(std::move(file)).DatesDiffer;
         }
         state.SortNotFoundBySurname();
+        return datesDiffer;
     }
 
     int PersonOn(const TAccountRow& row) const {
@@ -135,6 +148,25 @@ public:
         return faults;
     }
 
+    // Persons in the not-found list whose own account bears their names
+    // (simplified): free when the file was read, it was theirs to take,
+    // whatever the dates. The rows are in the school's order.
+    int LeftOutBesideOwnAccount(const TWorkState& state) const {
+        int left = 0;
+        for (const TNotFoundRow row : state.NotFound()) {
+            const int person = PersonOf(row);
+            const int account = School.AccountOf[static_cast<std::size_t>(person)];
+            if (account < 0) {
+                continue;
+            }
+            const TAccountRow& own = state.Accounts()[static_cast<std::size_t>(account)];
+            left += SimplifiedKey(own.Surname) == SimplifiedKey(row.Surname) &&
+                            SimplifiedKey(own.GivenNames) == SimplifiedKey(row.GivenNames)
+                        ? 1
+                        : 0;
+        }
+        return left;
+    }
     const TGeneratedSchool& School;
     std::map<std::string, int> PersonOfTriple;
     std::map<std::string, int> AccountOfLogin;
@@ -199,6 +231,19 @@ std::vector<TTally> AfterAutomatic(const TEvaluation& evaluation, Step step, int
     return tally;
 }
 
+// Automatic pairing as it was before the import paired own accounts first.
+void PersonByPerson(const TEvaluation& evaluation) {
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    evaluation.Import(state, evaluation.School.Accounts, true);
+    PrintTally("Automatic pairing, person by person in the file's order (before)",
+               evaluation.Tally(state, nullptr), true);
+    std::printf("persons not on their own free same-name account: %d\n",
+                evaluation.HomonymFaults(state));
+    std::printf("persons left out although their account bears their names: %d\n",
+                evaluation.LeftOutBesideOwnAccount(state));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,13 +253,18 @@ int main(int argc, char** argv) {
     std::printf("Generated school, seed %u: %zu accounts, %zu persons\n", seed,
                 school.Accounts.size(), school.Persons.size());
 
-    // Automatic pairing.
+    // Automatic pairing, person by person in the file's order as before,
+    // then as the import does it: own accounts first.
+    PersonByPerson(evaluation);
     TScriptedUserInterface ui;
     TWorkState state(ui);
-    evaluation.Import(state, school.Accounts);
-    PrintTally("Automatic pairing", evaluation.Tally(state, nullptr), true);
+    const long long datesDiffer = evaluation.Import(state, school.Accounts);
+    PrintTally("Automatic pairing, own accounts first", evaluation.Tally(state, nullptr), true);
     std::printf("persons not on their own free same-name account: %d\n",
                 evaluation.HomonymFaults(state));
+    std::printf("persons left out although their account bears their names: %d\n",
+                evaluation.LeftOutBesideOwnAccount(state));
+    std::printf("paired with an account of another birth date: %lld\n", datesDiffer);
     int pendingWrong = 0;
     for (const TAccountRow& row : state.Accounts()) {
         if (row.HasPerson && row.Mark != MarkAlreadyRight &&

@@ -128,6 +128,29 @@ void BM_ImportPairing(benchmark::State& bench) {
 }
 BENCHMARK(BM_ImportPairing)->Unit(benchmark::kMillisecond);
 
+// The same file as "Ouvrir" reads it: the whole file at once, every person's
+// own account first, then the others.
+void BM_ImportPersons(benchmark::State& bench) {
+    const TWorkState loaded = LoadedState();
+    std::optional<TWorkState> copy;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        copy.reset();
+        copy.emplace(loaded);
+        TWorkState& state = *copy;
+        state.SortAccountsByColumn(1);
+        TPersonList file;
+        for (const TPersonData& p : Data().Persons) {
+            file.push_back({p.Surname, p.GivenNames, p.BirthDate});
+        }
+        bench.ResumeTiming();
+        state.ImportPersons(std::move(file));
+        state.EndImport(true);
+        benchmark::DoNotOptimize(state.NotFound().size());
+    }
+}
+BENCHMARK(BM_ImportPersons)->Unit(benchmark::kMillisecond);
+
 // The walk: three passes from the top, names simplified at each row.
 int LinearFind(const std::vector<TAccountRow>& rows, const TPersonData& p) {
     for (std::size_t i = 0; i < rows.size(); ++i) {

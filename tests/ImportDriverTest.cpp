@@ -73,4 +73,25 @@ TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
     EXPECT_TRUE(report.NotFoundReordered);
 }
 
+// The whole file is paired at once: the owner keeps the account a homonym
+// earlier in the file would have taken, and the outcome counts the persons
+// paired with an account of another birth date.
+TEST_F(ImportDriverTest, OwnAccountsFirstAndDatesThatDifferCounted) {
+    TScriptedUserInterface ui;
+    TWorkState state(ui);
+    state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
+    state.AddAccount("martin.p", "MARTIN", "Paul", "03/04/2011");
+    const std::string file = folder.Write("personnes.csv", "NOM;PRENOM;NE(E) LE\n"
+                                                           "DUPONT;Jean;09/09/2012\n"
+                                                           "DUPONT;Jean;01/02/2010\n"
+                                                           "MARTIN;Paul;05/05/2011\n");
+    const TOutcome outcome = OpenPersonFile(state, ui, file);
+    EXPECT_EQ(state.Accounts()[0].NewBirthDate, "01/02/2010");
+    EXPECT_EQ(state.Accounts()[1].NewBirthDate, "05/05/2011");
+    ASSERT_EQ(state.NotFound().size(), 1u);
+    EXPECT_EQ(state.NotFound()[0].BirthDate, "09/09/2012");
+    EXPECT_EQ(outcome.Count, 3);
+    EXPECT_EQ(outcome.DatesDiffer, 1);
+}
+
 } // namespace

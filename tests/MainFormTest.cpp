@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -442,6 +443,57 @@ TEST_F(MainFormTest, AJournalThatCannotBeWrittenStopsTheWriteWithAMessage) {
         << failure;
     EXPECT_EQ(ReadFile(directory), before);
     EXPECT_TRUE(State().HasPendingChanges());
+}
+
+// A window over a small directory of its own: `accounts` as login, surname,
+// given names and birth date.
+class MainFormSmallDirectoryTest : public MainFormTest {
+protected:
+    void Open(const std::vector<std::array<std::string, 4>>& accounts) {
+        std::string ldif = "version: 1\n";
+        for (const auto& [login, surname, givenNames, birthDate] : accounts) {
+            ldif += "\ndn: CN=" + login + ",OU=Eleves,DC=ecole,DC=test\nobjectClass: user\n" +
+                    "sAMAccountName: " + login + "\ndisplayName: " + surname + " " + givenNames +
+                    "\ncomment: KOVA;a;b;c;d;e;" + std::to_string(surname.size()) + ";f;" +
+                    birthDate + "\nuserAccountControl: 512\n";
+        }
+        window.reset();
+        directory = folder.Write("petit.ldif", ldif);
+        TDirectoryOptions options;
+        options.Directory = directory;
+        std::unique_ptr<TAccountDatabase> database;
+        ASSERT_EQ(OpenAccountDatabase(options, database), 0);
+        window = OpenMainWindow(std::move(database), 0, ui);
+    }
+    void Import(const std::string& csvLines) {
+        window->OpenFile(folder.Write("personnes.csv", "NOM;PRENOM;NE(E) LE\n" + csvLines));
+    }
+};
+
+// Two persons close to one account: it is offered to the closer one only.
+TEST_F(MainFormSmallDirectoryTest, NearNamesOfferAnAccountToOnePersonOnly) {
+    Open({{{"marie.d", "DUPONT", "Marie", "01/02/2004"}}});
+    Import("DUPOND;Marie;01/02/2004\nDUPONTE;Marie;01/02/2004\n");
+    ASSERT_EQ(window->RowCount(TList::NotFound), 2);
+    ui.Shown.clear();
+    ui.DefaultAnswer = Answer::No;
+    window->Click(THintedControl::ButtonNomsProches);
+    long questions = 0;
+    for (const std::string& shown : ui.Shown) {
+        questions += shown.rfind("question: ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(questions, 1) << ui.Shown.front();
+    EXPECT_FALSE(Account("marie.d").HasPerson);
+}
+
+// A newcomer with the names of an account but another birth date, alone with
+// them in the file, is paired there in orange; the status bar counts them.
+TEST_F(MainFormSmallDirectoryTest, AnImportSaysHowManyRowsHaveAnotherBirthDate) {
+    Open({{{"marie.d", "DUPONT", "Marie", "01/02/2004"}}});
+    Import("DUPONT;Marie;05/06/2007\n");
+    EXPECT_TRUE(Account("marie.d").HasPerson);
+    EXPECT_EQ(Status(), Win1252("Personnes rapprochées d'un compte dont la date de naissance est "
+                                "différente : 1"));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ bool RefCompatible(const std::string& a, const std::string& b) {
 // The first row of the three passes that can be the person's own (free or
 // holding this very person, with a compatible birth date); when none can,
 // the first row each pass finds, taken or not.
-int RefFind(const RefState& state, const RefPerson& p) {
+int RefFind(const RefState& state, const RefPerson& p, bool ownOnly = false) {
     const auto& rows = state.Accounts;
     const auto exact = [&](const RefAccount& row) {
         return row.Surname == p.Surname && row.GivenNames == p.GivenNames;
@@ -95,6 +95,9 @@ int RefFind(const RefState& state, const RefPerson& p) {
         return (!row.HasPerson || holdsThisPerson) && RefCompatible(row.BirthDate, p.BirthDate);
     };
     for (const bool mustBeOwn : {true, false}) {
+        if (!mustBeOwn && ownOnly) {
+            break;
+        }
         for (const auto& pass : {std::function<bool(const RefAccount&)>(exact),
                                  std::function<bool(const RefAccount&)>(folded),
                                  std::function<bool(const RefAccount&)>(simplified)}) {
@@ -116,20 +119,39 @@ void Attach(RefAccount& row, const RefPerson& p) {
     row.Mark = RefMark(row);
 }
 
-void RefPairImported(RefState& state, const RefPerson& p) {
-    const int found = RefFind(state, p);
+bool RefPairImported(RefState& state, const RefPerson& p, bool ownOnly = false) {
+    const int found = RefFind(state, p, ownOnly);
     if (found >= 0) {
         RefAccount& row = state.Accounts[static_cast<std::size_t>(found)];
         if (!row.HasPerson) {
             Attach(row, p);
-            return;
+            return true;
         }
         if (row.NewSurname == p.Surname && row.NewGivenNames == p.GivenNames &&
             row.NewBirthDate == p.BirthDate) {
-            return;
+            return true;
         }
     }
-    state.NotFound.push_back(p);
+    if (!ownOnly) {
+        state.NotFound.push_back(p);
+    }
+    return false;
+}
+
+// A whole file: every person on a row that can be its own first, in the
+// file's order; then the others as one person alone is paired. The not-found
+// list is replaced by those left, in the file's order.
+void RefImport(RefState& state, const std::vector<RefPerson>& file) {
+    state.NotFound.clear();
+    std::vector<bool> paired(file.size(), false);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        paired[i] = RefPairImported(state, file[i], true);
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (!paired[i]) {
+            RefPairImported(state, file[i]);
+        }
+    }
 }
 
 std::string FirstGiven(const std::string& text) {
@@ -196,7 +218,12 @@ void RefPairByName(RefState& state, bool datesMustAgree) {
         const std::string givenNames = NameToAscii(p.GivenNames, CompareOptions);
         bool paired = false;
         bool sameNames = false;
-        if (!givenNames.empty()) {
+        // With the rule and a date, a row of the person's own date first,
+        // then any whose date agrees.
+        for (const bool sameDate : {datesMustAgree && !Trim(p.BirthDate).empty(), false}) {
+            if (givenNames.empty() || paired) {
+                break;
+            }
             for (RefAccount& row : state.Accounts) {
                 if (!row.HasPerson &&
                     SameTextAscii(NameToAscii(row.Surname, CompareOptions), surname) &&
@@ -204,6 +231,9 @@ void RefPairByName(RefState& state, bool datesMustAgree) {
                                   FirstGiven(givenNames))) {
                     sameNames = true;
                     if (datesMustAgree && !RefDatesAgree(row.BirthDate, p.BirthDate)) {
+                        continue;
+                    }
+                    if (sameDate && Trim(row.BirthDate) != Trim(p.BirthDate)) {
                         continue;
                     }
                     Attach(row, p);
@@ -454,6 +484,138 @@ TEST(WorkStateEquivalenceTest, IndexedOperationsGiveTheWalksResults) {
             }
         }
         EXPECT_EQ(shown, ref.Shown);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+TPersonList PersonList(const std::vector<RefPerson>& file) {
+    TPersonList persons;
+    for (const RefPerson& p : file) {
+        persons.push_back({p.Surname, p.GivenNames, p.BirthDate});
+    }
+    return persons;
+}
+
+// A whole file against the two rounds walked row by row, after imports,
+// moves and sorts that leave rows taken.
+TEST(WorkStateEquivalenceTest, ImportTakesOwnAccountsFirst) {
+    for (unsigned trial = 0; trial < 1500; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Pool pool(trial);
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = pool.Below(14);
+        for (int i = 0; i < accounts; ++i) {
+            state.AddAccount("u" + std::to_string(i), pool.Surname(), pool.GivenNames(),
+                             pool.Date());
+        }
+        for (int files = pool.Below(3) + 1; files > 0; --files) {
+            if (accounts > 0 && pool.Below(3) == 0) {
+                state.FreeAccountRow(pool.Below(accounts));
+            }
+            if (pool.Below(3) == 0) {
+                state.SortAccountsByColumn(pool.Below(7));
+            }
+            RefState ref = Mirror(state);
+            std::vector<RefPerson> file;
+            for (int i = pool.Below(16); i > 0; --i) {
+                file.push_back(pool.Person());
+            }
+            state.ImportPersons(PersonList(file));
+            RefImport(ref, file);
+            ExpectSame(state, ref, "file " + std::to_string(files));
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Long chains of homonyms (more rows of the same names than are walked one
+// by one): the search through the skipping links and the date tables.
+TEST(WorkStateEquivalenceTest, LongHomonymChainsGiveTheWalksResults) {
+    const std::vector<std::string> surnames = {"DUPONT", "Dupont", Win1252("DUPÔNT")};
+    const std::vector<std::string> dates = {"", "1", "2", "3", " 1"};
+    for (unsigned trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::mt19937 random(trial);
+        const auto pick = [&random](const std::vector<std::string>& list) {
+            return list[random() % list.size()];
+        };
+        const auto person = [&] { return RefPerson{pick(surnames), "Jean", pick(dates)}; };
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = 20 + static_cast<int>(random() % 30);
+        for (int i = 0; i < accounts; ++i) {
+            state.AddAccount("u" + std::to_string(i), pick(surnames), "Jean", pick(dates));
+        }
+        RefState ref = Mirror(state);
+        for (int step = 0; step < 60; ++step) {
+            if (random() % 8 == 0) {
+                state.FreeAccountRow(static_cast<int>(random() % accounts));
+                ref = Mirror(state);
+            } else if (random() % 8 == 0) {
+                std::vector<RefPerson> file;
+                for (int i = static_cast<int>(random() % 12); i > 0; --i) {
+                    file.push_back(person());
+                }
+                state.ImportPersons(PersonList(file));
+                RefImport(ref, file);
+            } else {
+                const RefPerson p = person();
+                ASSERT_EQ(state.FindAccountRow(p.Surname, p.GivenNames, p.BirthDate),
+                          RefFind(ref, p));
+                state.PairImportedPerson(p.Surname, p.GivenNames, p.BirthDate);
+                RefPairImported(ref, p);
+            }
+            ExpectSame(state, ref, "step " + std::to_string(step));
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Without homonyms (no two persons of the file, and no two accounts, with
+// the same simplified names), a file pairs as its persons one by one do.
+TEST(WorkStateEquivalenceTest, WithoutHomonymsImportIsPersonByPerson) {
+    for (unsigned trial = 0; trial < 1500; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Pool pool(trial);
+        TScriptedUserInterface ui;
+        TWorkState whole(ui);
+        TWorkState oneByOne(ui);
+        std::vector<std::string> keys;
+        const auto unique = [&keys](const std::string& surname, const std::string& givenNames) {
+            const std::string key = SimplifiedKey(surname) + '\n' + SimplifiedKey(givenNames);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                return false;
+            }
+            keys.push_back(key);
+            return true;
+        };
+        for (int i = pool.Below(14); i > 0; --i) {
+            const RefPerson a = pool.Person();
+            if (unique(a.Surname, a.GivenNames)) {
+                whole.AddAccount("u" + std::to_string(i), a.Surname, a.GivenNames, a.BirthDate);
+                oneByOne.AddAccount("u" + std::to_string(i), a.Surname, a.GivenNames, a.BirthDate);
+            }
+        }
+        keys.clear();
+        std::vector<RefPerson> file;
+        for (int i = pool.Below(16); i > 0; --i) {
+            const RefPerson p = pool.Person();
+            if (unique(p.Surname, p.GivenNames)) {
+                file.push_back(p);
+            }
+        }
+        whole.ImportPersons(PersonList(file));
+        for (const RefPerson& p : file) {
+            oneByOne.PairImportedPerson(p.Surname, p.GivenNames, p.BirthDate);
+        }
+        ExpectSame(whole, Mirror(oneByOne), "file");
         if (::testing::Test::HasFailure()) {
             return;
         }

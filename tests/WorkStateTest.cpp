@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reconcile/NearNames.h"
 #include "support/ScriptedUserInterface.h"
 #include "text/Windows1252.h"
 
@@ -258,6 +259,121 @@ TEST_F(WorkStateTest, WithoutACompatibleDateTheFirstRowAsBefore) {
     EXPECT_FALSE(Row(1).HasPerson);
 }
 
+// --- Importing a whole file: own accounts first, whatever the file's order ---
+
+struct ImportCase {
+    const char* name;
+    std::vector<Account> accounts;
+    std::vector<Person> file;
+    // Each account's new birth date ("-": free), then the not-found list's.
+    std::vector<std::string> newDates;
+    std::vector<std::string> notFoundDates;
+    long long datesDiffer;
+};
+
+const ImportCase ImportCases[] = {
+    // A newcomer of the same names comes first: the owner keeps the account.
+    {"NewcomerBeforeOwner",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "1"}},
+     {"1"},
+     {"9"},
+     0},
+    // The owner comes after a leaver's account of the same names.
+    {"OwnerAfterLeaversAccount",
+     {{"leaver", "DUPONT", "Jean", "7"}, {"owner", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "1"}},
+     {"9", "1"},
+     {},
+     1},
+    // In the case pass too.
+    {"CasePass",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"Dupont", "JEAN", "9"}, {"dupont", "jean", "1"}},
+     {"1"},
+     {"9"},
+     0},
+    // Nobody else claims it: the account is paired despite its date.
+    {"NoOwnerInTheFile", {{"a", "DUPONT", "Jean", "1"}}, {{"DUPONT", "Jean", "9"}}, {"9"}, {}, 1},
+    // Read twice in one file after the fallback: paired once.
+    {"FallbackPersonTwice",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "9"}, {"DUPONT", "Jean", "9"}},
+     {"9"},
+     {},
+     1},
+    // Two newcomers of one account: the first in the file takes it.
+    {"TwoWithoutOwner",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", "8"}, {"DUPONT", "Jean", "9"}},
+     {"8"},
+     {"9"},
+     1},
+    // Dates with spaces are other dates, but not different ones once trimmed.
+    {"TrimmedDatesDoNotDiffer",
+     {{"a", "DUPONT", "Jean", "1"}},
+     {{"DUPONT", "Jean", " 1"}},
+     {" 1"},
+     {},
+     0},
+};
+
+class ImportPersonsTest : public WorkStateTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportPersonsTest, OwnAccountsFirst) {
+    const ImportCase& c = GetParam();
+    Load(c.accounts);
+    TPersonList file;
+    for (const Person& p : c.file) {
+        file.push_back({Win1252(p.surname), Win1252(p.givenNames), p.birthDate});
+    }
+    const TOutcome outcome = State.ImportPersons(std::move(file));
+    std::vector<std::string> newDates;
+    for (const TAccountRow& row : State.Accounts()) {
+        newDates.push_back(row.HasPerson ? row.NewBirthDate.Str() : "-");
+    }
+    std::vector<std::string> notFoundDates;
+    for (const TNotFoundRow row : State.NotFound()) {
+        notFoundDates.emplace_back(row.BirthDate);
+    }
+    EXPECT_EQ(newDates, c.newDates);
+    EXPECT_EQ(notFoundDates, c.notFoundDates);
+    EXPECT_EQ(outcome.DatesDiffer, c.datesDiffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportPersonsTest, ::testing::ValuesIn(ImportCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(WorkStateTest, SecondImportOfTheSameFileChangesNothing) {
+    // Homonyms: each person finds the row that holds it before a free row
+    // of its date further down, and none goes twice.
+    Load({{"a", "DUPONT", "Jean", "2"},
+          {"b", "DUPONT", "Jean", "2"},
+          {"c", "DUPONT", "Jean", "1"},
+          {"d", "DUPONT", "Jean", ""}});
+    const auto file = [] {
+        TPersonList persons;
+        for (const char* date : {"2", "3", "1", "2"}) {
+            persons.push_back({"DUPONT", "Jean", date});
+        }
+        return persons;
+    };
+    State.ImportPersons(file());
+    EXPECT_EQ(Row(0).NewBirthDate, "2");
+    EXPECT_FALSE(Row(1).HasPerson); // the second "2" is the same person
+    EXPECT_EQ(Row(2).NewBirthDate, "1");
+    EXPECT_EQ(Row(3).NewBirthDate, "3");
+    for (int i = 0; i < 2; ++i) {
+        const TOutcome again = State.ImportPersons(file());
+        EXPECT_TRUE(again.AccountRows.empty());
+        EXPECT_TRUE(State.NotFound().empty());
+        EXPECT_FALSE(Row(1).HasPerson);
+        // A person taken off its row and put back between two files.
+        State.FreeAccountRow(2);
+        State.DropOnAccounts(TList::NotFound, 0, 2);
+    }
+}
+
 TEST_F(WorkStateTest, RerunAfterPartialWriteKeepsAccentedHomonymsApart) {
     // Two pupils DUPONT Hélène, once written Helene in both accounts; only
     // row "b" was written since: read again, each pupil keeps its account.
@@ -412,6 +528,24 @@ TEST_F(WorkStateTest, BatchPairsByFirstGivenNameOnlyWhereDatesAgree) {
                           "concordant pas avec celle du compte : 1"));
 }
 
+TEST_F(WorkStateTest, BatchFirstGivenNameTriesTheSameDateFirst) {
+    // A row one digit away, one without a date, then the person's own: the
+    // own row is taken, and the next person still finds the near one.
+    Load({
+        {"near", "MARTIN", "Jean", "01/02/2005"},
+        {"none", "MARTIN", "Jean", " "},
+        {"own", "MARTIN", "Jean", "01/02/2004"},
+    });
+    Import({"MARTIN", "Jean Pierre", "01/02/2004"});
+    Import({"MARTIN", "Jean Paul", "01/02/2005 "});
+    Import({"MARTIN", "Jean Luc", "01/03/2004"}); // agrees with the rows left: the first
+    State.PairBySurnameAndFirstGivenName(TBirthDateRule::MustAgree);
+    EXPECT_EQ(Row(0).NewGivenNames, "Jean Paul");
+    EXPECT_EQ(Row(1).NewGivenNames, "Jean Luc");
+    EXPECT_EQ(Row(2).NewGivenNames, "Jean Pierre");
+    EXPECT_TRUE(State.NotFound().empty());
+}
+
 // --- Pairing by birth date ---
 
 std::string Question(const std::string& account, const std::string& person) {
@@ -523,19 +657,16 @@ protected:
 };
 
 TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
-    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN: Non, Non; BERNARD:
-    // nothing left, DUPONT and DURAND having been refused twice.
-    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes, Answer::No, Answer::No};
+    // FONTAINE-ROY: Non, Non, Oui; LEFEBVRE: Oui; MARTIN and BERNARD:
+    // nothing, DUPONT and DURAND having been offered once already.
+    Ui.Answers = {Answer::No, Answer::No, Answer::Yes, Answer::Yes};
     const TChangeReport report = Everything(State.PairByNearNames());
     const std::string fontaineRoy = "FONTAINE-ROY Marie 01/02/2004";
-    const std::string martin = "MARTIN Marie 01/02/2004";
     const std::vector<std::string> expected = {
         NearQuestion(70, "DUPONT Marie 01/02/2004", fontaineRoy),
         NearQuestion(70, "DURAND Marie 01/02/2004", fontaineRoy),
         NearQuestion(69, "FONTAINE Marie ", fontaineRoy),
         NearQuestion(94, "LEFEBRE Paul 03/04/2005", "LEFEBVRE Paul 03/04/2005"),
-        NearQuestion(70, "DUPONT Marie 01/02/2004", martin),
-        NearQuestion(70, "DURAND Marie 01/02/2004", martin),
         NearResult(2, 0),
     };
     EXPECT_EQ(Ui.Shown, expected);
@@ -554,7 +685,7 @@ TEST_F(NearNamesCommandTest, AsksBestFirstAndPairsOnOui) {
     EXPECT_EQ(State.LabelAFaire(), "2 modifications importantes");
     // Each "Oui" reaches the window before the next question, the counts
     // before the final message.
-    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4, 6}));
+    EXPECT_EQ(Ui.ChangesShownAt, (std::vector<std::size_t>{3, 4}));
 }
 
 TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
@@ -568,18 +699,40 @@ TEST_F(NearNamesCommandTest, AnnulerStopsButStillRefreshesAndReports) {
     EXPECT_EQ(State.AccountsTooltip(), "Nombre de personnes : 5");
 }
 
-TEST_F(NearNamesCommandTest, TakenAccountIsNoLongerOffered) {
-    // MARTIN takes DUPONT, refused once before; BERNARD is then asked about
-    // DURAND only.
-    Ui.Answers = {Answer::No,  Answer::No, Answer::No, // FONTAINE-ROY
-                  Answer::No,                          // LEFEBVRE
-                  Answer::Yes,                         // MARTIN takes DUPONT
-                  Answer::No};                         // BERNARD: DURAND
+TEST_F(NearNamesCommandTest, AllOuiGivesTheBatchSuggestions) {
+    const std::vector<TNearCandidate> suggested =
+        BestCandidateEach(State.Accounts(), State.NotFound());
+    std::vector<std::string> persons;
+    for (const TNotFoundRow row : State.NotFound()) {
+        persons.emplace_back(row.Surname);
+    }
+    Ui.DefaultAnswer = Answer::Yes;
     State.PairByNearNames();
-    ASSERT_EQ(Ui.Shown.size(), 7U);
-    EXPECT_EQ(Ui.Shown[5], NearQuestion(70, "DURAND Marie 01/02/2004", "BERNARD Marie 01/02/2004"));
-    EXPECT_EQ(Row(0).NewSurname, "MARTIN");
-    EXPECT_EQ(Ui.Shown[6], NearResult(1, 0));
+    for (std::size_t i = 0; i < suggested.size(); ++i) {
+        if (suggested[i].Row >= 0) {
+            EXPECT_EQ(Row(suggested[i].Row).NewSurname, persons[i]) << persons[i];
+        }
+    }
+    EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"BERNARD"});
+}
+
+// Two persons close to one account: it is offered to the closer one only,
+// although the other comes first; the other is offered its next account.
+TEST_F(WorkStateTest, NearNamesOffersAnAccountToOnePersonOnly) {
+    Import({"DUPOND", "Marie", "01/02/2004"});
+    Import({"DUPONT", "Marie", "01/02/2004"});
+    Load({{"a", "DUPONT", "Marie", "01/02/2004"}, {"b", "DUPONT", "Marie", "01/02/2005"}});
+    Ui.Answers = {Answer::No, Answer::Yes};
+    State.PairByNearNames();
+    const std::string closer = "DUPONT Marie 01/02/2004";
+    const std::vector<std::string> expected = {
+        NearQuestion(82, "DUPONT Marie 01/02/2005", "DUPOND Marie 01/02/2004"),
+        NearQuestion(100, closer, closer),
+        NearResult(1, 0),
+    };
+    EXPECT_EQ(Ui.Shown, expected);
+    EXPECT_EQ(Row(0).NewSurname, "DUPONT");
+    EXPECT_FALSE(Row(1).HasPerson); // refused, and offered to nobody else
 }
 
 // --- Manual moves ---

@@ -4,6 +4,8 @@
 #include "forms/FormTexts.h"
 
 #include "forms/MainForm.h"
+#include "reconcile/PairingTexts.h"
+#include "text/Windows1252.h"
 
 const char* FocusHint(THintedControl control) {
     if (const TMainFormCommand* command = CommandOf(control)) {
@@ -19,4 +21,11 @@ const char* FocusHint(THintedControl control) {
     default:
         return "";
     }
+}
+
+std::string ImportDatesDifferStatus(long long count) {
+    if (count <= 0) {
+        return {};
+    }
+    return Win1252(ImportDatesDiffer) + std::to_string(count);
 }

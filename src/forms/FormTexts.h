@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // The fixed texts of the forms, for every window toolkit: one copy, so that
 // the Qt window and the Windows window say the same. They are UTF-8 literals,
@@ -38,6 +39,11 @@ inline constexpr const char* DirectoryPrefix = "Annuaire : ";
 // Before the id of a run of writes, which an undo asks for.
 inline constexpr const char* JournalPrefix = "Journal : ";
 } // namespace FormConcordixTexts
+
+// After "Ouvrir", for panel 1 of the status bar: how many persons were
+// paired with an account of another birth date (their date cells stand
+// out), in Windows-1252 like every status text; empty when none was.
+std::string ImportDatesDifferStatus(long long count);
 
 // The controls of the reconciliation window that show a hint in the status
 // bar while they have the keyboard focus.

@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "forms/ListSelection.h"
 #include "import/ImportDriver.h"
+#include "import/PersonFile.h"
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WriteJournal.h"
 #include "system/PageMemory.h"
@@ -76,7 +77,17 @@ void TMainForm::OpenFile(const std::string& utf8Path) {
     if (SystemPath(fileName) != utf8Path) {
         RememberSystemPath(fileName, utf8Path);
     }
-    Perform([&] { return OpenPersonFile(*WorkState, Ui, fileName); });
+    TOutcome outcome;
+    Perform([&] {
+        outcome = OpenPersonFile(*WorkState, Ui, fileName);
+        return outcome;
+    });
+    // Rows paired despite another birth date stand out in orange: the status
+    // bar says how many, after what the import left out.
+    if (const std::string differ = ImportDatesDifferStatus(outcome.DatesDiffer); !differ.empty()) {
+        const std::string leftOut = LeftOutText(outcome.LeftOut);
+        View.SetText(TShownText::StatusPanel1, leftOut.empty() ? differ : leftOut + " ; " + differ);
+    }
 }
 
 void TMainForm::PairByFirstGivenName() {

@@ -81,7 +81,9 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
             }
             outcome.Count = static_cast<long long>(file.Persons.size());
             outcome.LeftOut = file.LeftOut;
-            outcome.Merge(state.ImportPersons(std::move(file.Persons)));
+            const TOutcome imported = state.ImportPersons(std::move(file.Persons));
+            outcome.Merge(imported);
+            outcome.DatesDiffer = imported.DatesDiffer;
             // Nobody of the file disappears unseen.
             if (const std::string leftOut = LeftOutText(file.LeftOut); !leftOut.empty()) {
                 ui.ShowStatus(leftOut);

@@ -3,6 +3,7 @@
 
 #include "reconcile/AccountIndex.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -29,9 +30,32 @@ std::uint64_t HashTriple(std::string_view a, std::string_view b, std::string_vie
     return Mix(HashPair(a, b, false), c, false);
 }
 
+// The first slot of a hash. FNV's low bits depend only on the low bits of
+// the bytes: keys that differ by a digit or two (birth dates) would crowd
+// into runs of slots, so the bits are mixed first (MurmurHash3's finalizer).
+std::uint64_t Spread(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 33);
+}
+
 // What a slot keeps of a hash: its high half.
 std::uint32_t Tag(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// How many rows of a chain are walked one by one before the tables answer.
+constexpr int ShortChain = 8;
+
+// At least twice as many slots as rows, a power of two: probes stay short and end.
+std::size_t SlotCount(std::size_t rows) {
+    std::size_t size = 16;
+    while (size < rows * 2) {
+        size *= 2;
+    }
+    return size;
 }
 
 // Inserts `row` unless a row with the same key is there already (the first
@@ -40,7 +64,7 @@ std::uint32_t Tag(std::uint64_t hash) {
 template <class Same>
 int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     const std::size_t mask = table.Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
         TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
             slot = {Tag(hash), row};
@@ -52,25 +76,25 @@ int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     }
 }
 
-// Puts `row` at the end of the rows that share the key whose first row is `first`.
-void Link(TAccountIndex::TChains& chains, int first, int row) {
-    const auto at = static_cast<std::size_t>(row);
-    chains.Next[at] = -1;
-    if (first != row) {
-        chains.Next[static_cast<std::size_t>(chains.Last[static_cast<std::size_t>(first)])] = row;
-    }
-    chains.Last[static_cast<std::size_t>(first)] = row;
-}
-
-// The first row from `first` on, along its key's rows, that `usable` accepts; -1 when none.
-template <class Usable>
-int FirstUsable(const TAccountIndex::TChains& chains, int first, Usable usable) {
-    for (int row = first; row >= 0; row = chains.Next[static_cast<std::size_t>(row)]) {
-        if (usable(row)) {
-            return row;
+// Fills `table` with the rows 0 to count - 1 that are `wanted`, in display
+// order, each behind the rows of its key before it. `last` (count ints) keeps the last row of
+// each key so far.
+template <class HashOf, class Same, class Wanted>
+void Build(TAccountIndex::TTable& table, std::size_t slots, std::size_t count,
+           std::vector<int>& last, HashOf hashOf, Same same, Wanted wanted) {
+    table.Slots.assign(slots, TAccountIndex::TSlot{});
+    table.Next.assign(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = static_cast<int>(i);
+        if (!wanted(row)) {
+            continue;
         }
+        const int first = Put(table, hashOf(row), row, [&](int other) { return same(row, other); });
+        if (first != row) {
+            table.Next[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = row;
+        }
+        last[static_cast<std::size_t>(first)] = row;
     }
-    return -1;
 }
 
 template <class Matches>
@@ -79,7 +103,7 @@ int Get(const TAccountIndex::TTable& table, std::uint64_t hash, Matches matches)
         return -1;
     }
     const std::size_t mask = table.Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
         const TAccountIndex::TSlot& slot = table.Slots[i];
         if (slot.Row < 0) {
             return -1;
@@ -88,6 +112,22 @@ int Get(const TAccountIndex::TTable& table, std::uint64_t hash, Matches matches)
             return slot.Row;
         }
     }
+}
+
+// The first free row from `start` on along its key's rows; -1 when none.
+// Every taken row walked over then leads straight to it: rows are only
+// taken while the index lives, so the rows skipped stay taken.
+int FirstFree(TAccountIndex::TTable& table, int start, const std::vector<TAccountRow>& rows) {
+    int row = start;
+    while (row >= 0 && rows[static_cast<std::size_t>(row)].HasPerson) {
+        row = table.Next[static_cast<std::size_t>(row)];
+    }
+    for (int at = start; at != row;) {
+        const int next = table.Next[static_cast<std::size_t>(at)];
+        table.Next[static_cast<std::size_t>(at)] = row;
+        at = next;
+    }
+    return row;
 }
 
 int Earlier(int a, int b) {
@@ -100,25 +140,22 @@ int Earlier(int a, int b) {
     return a < b ? a : b;
 }
 
+bool DatesCompatible(std::string_view a, std::string_view b) {
+    return a.empty() || b.empty() || a == b;
+}
+
 } // namespace
 
 void TAccountIndex::Rebuild(const std::vector<TAccountRow>& rows) {
-    // At least twice as many slots as rows: probes stay short and end.
-    std::size_t size = 16;
-    while (size < rows.size() * 2) {
-        size *= 2;
-    }
-    for (TTable* table : {&Exact, &Folded, &Simplified, &SimplifiedDate}) {
-        table->Slots.assign(size, TSlot{});
-    }
-    for (TChains* chains : {&ExactChains, &FoldedChains, &SimplifiedChains}) {
-        chains->Next.assign(rows.size(), -1);
-        chains->Last.assign(rows.size(), -1);
-    }
     MakeKeys(rows);
-    // Rows are inserted in display order: the first of each key wins.
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Insert(rows, static_cast<int>(i));
+    for (TPass* pass : {&Exact, &Folded, &Simplified}) {
+        pass->Names = TTable();
+        pass->Dated = TTable();
+    }
+    Persons = TTable();
+    HeldRows = 0;
+    for (const TAccountRow& row : rows) {
+        HeldRows += row.HasPerson ? 1 : 0;
     }
 }
 
@@ -151,91 +188,268 @@ std::string_view TAccountIndex::GivenNamesKey(int row) const {
     return std::string_view(KeyBytes).substr(KeyBounds[at], KeyBounds[at + 1] - KeyBounds[at]);
 }
 
-void TAccountIndex::Insert(const std::vector<TAccountRow>& rows, int row) {
+std::uint64_t TAccountIndex::NamesHash(const std::vector<TAccountRow>& rows, int row,
+                                       TNames kind) const {
     const TAccountRow& r = rows[static_cast<std::size_t>(row)];
-    const auto other = [&rows](int index) -> const TAccountRow& {
-        return rows[static_cast<std::size_t>(index)];
-    };
-    Link(ExactChains,
-         Put(Exact, HashPair(r.Surname, r.GivenNames, false), row,
-             [&](int o) {
-                 return other(o).Surname == r.Surname && other(o).GivenNames == r.GivenNames;
-             }),
-         row);
-    Link(FoldedChains,
-         Put(Folded, HashPair(r.Surname, r.GivenNames, true), row,
-             [&](int o) {
-                 return SameTextAscii(other(o).Surname, r.Surname) &&
-                        SameTextAscii(other(o).GivenNames, r.GivenNames);
-             }),
-         row);
-    const std::string_view surnameKey = SurnameKey(row);
-    const std::string_view givenNamesKey = GivenNamesKey(row);
-    const auto sameKeys = [&](int o) {
-        return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
-    };
-    Link(SimplifiedChains,
-         Put(Simplified, HashPair(surnameKey, givenNamesKey, false), row, sameKeys), row);
-    Put(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, r.BirthDate), row,
-        [&](int o) { return sameKeys(o) && other(o).BirthDate == r.BirthDate; });
+    switch (kind) {
+    case TNames::Exact:
+        return HashPair(r.Surname, r.GivenNames, false);
+    case TNames::Folded:
+        return HashPair(r.Surname, r.GivenNames, true);
+    case TNames::Simplified:
+        break;
+    }
+    return HashPair(SurnameKey(row), GivenNamesKey(row), false);
 }
 
-int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
-                        std::string_view givenNames, std::string_view birthDate) const {
+bool TAccountIndex::SameNames(const std::vector<TAccountRow>& rows, int a, int b,
+                              TNames kind) const {
+    const TAccountRow& x = rows[static_cast<std::size_t>(a)];
+    const TAccountRow& y = rows[static_cast<std::size_t>(b)];
+    switch (kind) {
+    case TNames::Exact:
+        return x.Surname == y.Surname && x.GivenNames == y.GivenNames;
+    case TNames::Folded:
+        return SameTextAscii(x.Surname, y.Surname) && SameTextAscii(x.GivenNames, y.GivenNames);
+    case TNames::Simplified:
+        break;
+    }
+    return SurnameKey(a) == SurnameKey(b) && GivenNamesKey(a) == GivenNamesKey(b);
+}
+
+TAccountIndex::TTable& TAccountIndex::Table(const std::vector<TAccountRow>& rows, TPass& pass,
+                                            bool dated) {
+    TTable& table = dated ? pass.Dated : pass.Names;
+    if (!table.Slots.empty()) {
+        return table;
+    }
     const auto at = [&rows](int index) -> const TAccountRow& {
         return rows[static_cast<std::size_t>(index)];
     };
-    // A row that can be this person's own: free or holding this very person,
-    // with a compatible birth date.
-    const auto usable = [&](int o) {
-        const TAccountRow& row = at(o);
-        return (!row.HasPerson || (row.NewSurname == surname && row.NewGivenNames == givenNames &&
-                                   row.NewBirthDate == birthDate)) &&
-               (row.BirthDate.empty() || birthDate.empty() || row.BirthDate == birthDate);
+    // With the date, the names' hash goes on over it.
+    const auto hashOf = [&](int row) {
+        const std::uint64_t hash = NamesHash(rows, row, pass.Kind);
+        return dated ? Mix(hash, at(row).BirthDate, false) : hash;
+    };
+    const auto same = [&](int a, int b) {
+        return SameNames(rows, a, b, pass.Kind) && (!dated || at(a).BirthDate == at(b).BirthDate);
+    };
+    std::vector<int> last(rows.size(), -1);
+    if (!dated) {
+        Build(table, SlotCount(rows.size()), rows.size(), last, hashOf, same,
+              [](int) { return true; });
+        // The rows of chains longer than one, before any row is skipped.
+        pass.Chain = table.Next;
+        pass.Homonym.assign(rows.size(), false);
+        for (const TSlot& slot : table.Slots) {
+            if (slot.Row >= 0 && table.Next[static_cast<std::size_t>(slot.Row)] >= 0) {
+                for (int row = slot.Row; row >= 0;
+                     row = table.Next[static_cast<std::size_t>(row)]) {
+                    pass.Homonym[static_cast<std::size_t>(row)] = true;
+                }
+            }
+        }
+        return table;
+    }
+    const auto homonym = [&pass](int row) { return pass.Homonym[static_cast<std::size_t>(row)]; };
+    const auto count =
+        static_cast<std::size_t>(std::count(pass.Homonym.begin(), pass.Homonym.end(), true));
+    Build(table, SlotCount(count), rows.size(), last, hashOf, same, homonym);
+    return table;
+}
+
+template <class Names>
+int TAccountIndex::FirstOwn(const std::vector<TAccountRow>& rows, TPass& pass, int first,
+                            std::uint64_t namesHash, Names sameNames, TPersonView person,
+                            std::optional<std::vector<int>>& held) {
+    if (first < 0) {
+        return -1;
+    }
+    const auto at = [&rows](int index) -> const TAccountRow& {
+        return rows[static_cast<std::size_t>(index)];
+    };
+    const auto own = [&](int index) {
+        const TAccountRow& row = at(index);
+        return (!row.HasPerson ||
+                (row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+                 row.NewBirthDate == person.BirthDate)) &&
+               DatesCompatible(row.BirthDate, person.BirthDate);
+    };
+    // Most names have a row or a few: walking them costs less than the tables.
+    int walked = first;
+    for (int steps = 0; walked >= 0 && steps < ShortChain; ++steps) {
+        if (own(walked)) {
+            return walked;
+        }
+        walked = pass.Chain[static_cast<std::size_t>(walked)];
+    }
+    if (walked < 0) {
+        return -1;
+    }
+    int found = -1;
+    if (person.BirthDate.empty()) {
+        found = FirstFree(pass.Names, first, rows);
+    } else {
+        TTable& dated = Table(rows, pass, true);
+        const auto firstDated = [&](std::string_view date) {
+            const int head = Get(dated, Mix(namesHash, date, false),
+                                 [&](int o) { return sameNames(o) && at(o).BirthDate == date; });
+            return FirstFree(dated, head, rows);
+        };
+        found = Earlier(firstDated(person.BirthDate), firstDated({}));
+    }
+    if (!held) {
+        held = HeldRows == 0 ? std::vector<int>() : HeldBy(rows, person);
+    }
+    for (const int row : *held) {
+        if (sameNames(row)) {
+            found = Earlier(found, row);
+        }
+    }
+    return found;
+}
+
+void TAccountIndex::InsertPerson(const std::vector<TAccountRow>& rows, int row) {
+    const TAccountRow& r = rows[static_cast<std::size_t>(row)];
+    const std::uint64_t hash = HashTriple(r.NewSurname, r.NewGivenNames, r.NewBirthDate);
+    const std::size_t mask = Persons.Slots.size() - 1;
+    for (std::size_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
+        TSlot& slot = Persons.Slots[i];
+        if (slot.Row < 0) {
+            slot = {Tag(hash), row};
+            break;
+        }
+        const TAccountRow& other = rows[static_cast<std::size_t>(slot.Row)];
+        if (slot.Hash == Tag(hash) && other.NewSurname == r.NewSurname &&
+            other.NewGivenNames == r.NewGivenNames && other.NewBirthDate == r.NewBirthDate) {
+            // In front of the rows of the same person: their order is not kept.
+            Persons.Next[static_cast<std::size_t>(row)] = slot.Row;
+            slot.Row = row;
+            break;
+        }
+    }
+}
+
+void TAccountIndex::Attached(const std::vector<TAccountRow>& rows, int row) {
+    ++HeldRows;
+    if (!Persons.Slots.empty() && Simplified.Homonym[static_cast<std::size_t>(row)]) {
+        InsertPerson(rows, row);
+    }
+}
+
+std::vector<int> TAccountIndex::HeldBy(const std::vector<TAccountRow>& rows, TPersonView person) {
+    // Only homonyms' rows are looked for here, and the rows of names shared
+    // in an earlier pass share their simplified names too.
+    if (Persons.Slots.empty()) {
+        const std::vector<bool>& homonym = Simplified.Homonym;
+        Persons.Slots.assign(
+            SlotCount(static_cast<std::size_t>(std::count(homonym.begin(), homonym.end(), true))),
+            TSlot{});
+        Persons.Next.assign(rows.size(), -1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].HasPerson && homonym[i]) {
+                InsertPerson(rows, static_cast<int>(i));
+            }
+        }
+    }
+    std::vector<int> held;
+    const auto holds = [&](int o) {
+        const TAccountRow& row = rows[static_cast<std::size_t>(o)];
+        return row.NewSurname == person.Surname && row.NewGivenNames == person.GivenNames &&
+               row.NewBirthDate == person.BirthDate;
+    };
+    for (int row =
+             Get(Persons, HashTriple(person.Surname, person.GivenNames, person.BirthDate), holds);
+         row >= 0; row = Persons.Next[static_cast<std::size_t>(row)]) {
+        if (DatesCompatible(rows[static_cast<std::size_t>(row)].BirthDate, person.BirthDate)) {
+            held.push_back(row);
+        }
+    }
+    return held;
+}
+
+int TAccountIndex::FindOwn(const std::vector<TAccountRow>& rows, std::string_view surname,
+                           std::string_view givenNames, std::string_view birthDate,
+                           bool* namesFound) {
+    return Search(rows, surname, givenNames, birthDate, true, namesFound);
+}
+
+int TAccountIndex::Find(const std::vector<TAccountRow>& rows, std::string_view surname,
+                        std::string_view givenNames, std::string_view birthDate) {
+    return Search(rows, surname, givenNames, birthDate, false);
+}
+
+int TAccountIndex::Search(const std::vector<TAccountRow>& rows, std::string_view surname,
+                          std::string_view givenNames, std::string_view birthDate, bool ownOnly,
+                          bool* namesFound) {
+    const auto at = [&rows](int index) -> const TAccountRow& {
+        return rows[static_cast<std::size_t>(index)];
     };
     // Names that are equal, or equal but for the case of A-Z, have equal
     // simplified keys: a person whom no row matches by the keys matches no row
     // at all, as most persons of a large file do, and costs one search.
     const std::string surnameKey = SimplifiedKey(surname);
     const std::string givenNamesKey = SimplifiedKey(givenNames);
-    const auto sameNames = [&](int o) {
+    const auto sameKeys = [&](int o) {
         return SurnameKey(o) == surnameKey && GivenNamesKey(o) == givenNamesKey;
     };
-    const int simplified = Get(Simplified, HashPair(surnameKey, givenNamesKey, false), sameNames);
+    const std::uint64_t simplifiedHash = HashPair(surnameKey, givenNamesKey, false);
+    const int simplified = Get(Table(rows, Simplified, false), simplifiedHash, sameKeys);
+    if (namesFound != nullptr) {
+        *namesFound = simplified >= 0;
+    }
     if (simplified < 0) {
         return -1;
     }
-    const int exact = Get(Exact, HashPair(surname, givenNames, false), [&](int o) {
+    const auto exact = [&](int o) {
         return at(o).Surname == surname && at(o).GivenNames == givenNames;
-    });
-    if (const int row = exact < 0 ? -1 : FirstUsable(ExactChains, exact, usable); row >= 0) {
+    };
+    const std::uint64_t exactHash = HashPair(surname, givenNames, false);
+    const int exactFirst = Get(Table(rows, Exact, false), exactHash, exact);
+    // Most names have one account: its row, free, answers at once.
+    if (exactFirst >= 0 && !at(exactFirst).HasPerson &&
+        DatesCompatible(at(exactFirst).BirthDate, birthDate)) {
+        return exactFirst;
+    }
+    const TPersonView person{surname, givenNames, birthDate};
+    std::optional<std::vector<int>> held;
+    if (const int row = FirstOwn(rows, Exact, exactFirst, exactHash, exact, person, held);
+        row >= 0) {
         return row;
     }
-    const int folded = Get(Folded, HashPair(surname, givenNames, true), [&](int o) {
+    const auto folded = [&](int o) {
         return SameTextAscii(at(o).Surname, surname) && SameTextAscii(at(o).GivenNames, givenNames);
-    });
-    if (const int row = folded < 0 ? -1 : FirstUsable(FoldedChains, folded, usable); row >= 0) {
+    };
+    const std::uint64_t foldedHash = HashPair(surname, givenNames, true);
+    const int foldedFirst = Get(Table(rows, Folded, false), foldedHash, folded);
+    if (const int row = FirstOwn(rows, Folded, foldedFirst, foldedHash, folded, person, held);
+        row >= 0) {
         return row;
     }
-    if (const int row = FirstUsable(SimplifiedChains, simplified, usable); row >= 0) {
+    if (const int row =
+            FirstOwn(rows, Simplified, simplified, simplifiedHash, sameKeys, person, held);
+        row >= 0 || ownOnly) {
         return row;
     }
     // No row can be this person's own: the first row that matches, as
     // the passes find it, taken or not.
-    if (exact >= 0) {
-        return exact;
+    if (exactFirst >= 0) {
+        return exactFirst;
     }
-    if (folded >= 0) {
-        return folded;
+    if (foldedFirst >= 0) {
+        return foldedFirst;
     }
     if (birthDate.empty()) {
         // Every birth date is compatible with an empty one.
         return simplified;
     }
+    if (!Simplified.Homonym[static_cast<std::size_t>(simplified)]) {
+        return DatesCompatible(at(simplified).BirthDate, birthDate) ? simplified : -1;
+    }
     // Compatible: the same date, or a row without one.
-    const int sameDate = Get(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, birthDate),
-                             [&](int o) { return sameNames(o) && at(o).BirthDate == birthDate; });
-    const int noDate = Get(SimplifiedDate, HashTriple(surnameKey, givenNamesKey, {}),
-                           [&](int o) { return sameNames(o) && at(o).BirthDate.empty(); });
-    return Earlier(sameDate, noDate);
+    const auto firstDated = [&](std::string_view date) {
+        return Get(Table(rows, Simplified, true), Mix(simplifiedHash, date, false),
+                   [&](int o) { return sameKeys(o) && at(o).BirthDate == date; });
+    };
+    return Earlier(firstDated(birthDate), firstDated({}));
 }

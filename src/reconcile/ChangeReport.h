@@ -50,6 +50,9 @@ struct TOutcome : TChangeReport {
     long long Count = 0;
     // An import: the persons of the file it did not take.
     TLeftOutPersons LeftOut;
+    // Persons paired with an account whose birth date is another (both
+    // given): their date cells stand out, and the window says how many.
+    long long DatesDiffer = 0;
 
     bool Failed() const { return Status != 0; }
 };

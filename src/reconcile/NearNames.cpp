@@ -569,32 +569,41 @@ std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFound
     return candidates;
 }
 
-std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
-                                              const TPersonList& persons) {
-    struct TProposal {
-        int Score;
-        std::size_t Person;
-        int Row;
-    };
+std::vector<TNearProposal> NearNameProposals(const std::vector<TAccountRow>& accounts,
+                                             const TPersonList& persons) {
     const TNearNameRanking ranking(accounts);
-    std::vector<TProposal> proposals;
+    std::vector<TNearProposal> proposals;
     for (std::size_t person = 0; person < persons.size(); ++person) {
         for (const TNearCandidate& candidate : ranking.Candidates(persons[person])) {
             proposals.push_back({candidate.Score, person, candidate.Row});
         }
     }
     // Stable: equal scores stay person by person, each person's in display order.
-    std::stable_sort(proposals.begin(), proposals.end(),
-                     [](const TProposal& a, const TProposal& b) { return a.Score > b.Score; });
-    std::vector<TNearCandidate> best(persons.size(), TNearCandidate{-1, 0});
-    std::vector<bool> taken(accounts.size(), false);
-    for (const TProposal& proposal : proposals) {
+    std::stable_sort(
+        proposals.begin(), proposals.end(),
+        [](const TNearProposal& a, const TNearProposal& b) { return a.Score > b.Score; });
+    return proposals;
+}
+
+std::vector<TNearCandidate> AssignNearNames(const std::vector<TNearProposal>& proposals,
+                                            const std::vector<bool>& personsOut,
+                                            const std::vector<bool>& rowsOut) {
+    std::vector<TNearCandidate> best(personsOut.size(), TNearCandidate{-1, 0});
+    std::vector<bool> taken = rowsOut;
+    for (const TNearProposal& proposal : proposals) {
         TNearCandidate& chosen = best[proposal.Person];
         const auto row = static_cast<std::size_t>(proposal.Row);
-        if (chosen.Row < 0 && !taken[row]) {
+        if (chosen.Row < 0 && !personsOut[proposal.Person] && !taken[row]) {
             chosen = {proposal.Row, proposal.Score};
             taken[row] = true;
         }
     }
     return best;
+}
+
+std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
+                                              const TPersonList& persons) {
+    return AssignNearNames(NearNameProposals(accounts, persons),
+                           std::vector<bool>(persons.size(), false),
+                           std::vector<bool>(accounts.size(), false));
 }

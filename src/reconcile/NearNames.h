@@ -150,9 +150,28 @@ private:
                       const TNameTokens& personName) const;
 };
 
-// For each person, the account suggested to it ({-1, 0} when none): every
-// person's candidates among the free rows taken best score first (then person
-// by person, then in display order), so that a person gets its best account
-// that no better-scored person took, and an account goes to one person at most.
+// One person's candidate account, as the assignment below weighs them.
+struct TNearProposal {
+    int Score;
+    std::size_t Person; // in the person list
+    int Row;            // in the account list
+};
+
+// Every person's candidates among the free rows, best score first, then
+// person by person, then in display order.
+std::vector<TNearProposal> NearNameProposals(const std::vector<TAccountRow>& accounts,
+                                             const TPersonList& persons);
+
+// The proposals taken in their order, each person getting its first
+// proposal whose account no earlier proposal took: a person gets its best
+// account that no better-scored person took, and an account goes to one
+// person at most. Persons and rows flagged `out` take no part. For each
+// person, its account ({-1, 0} when none).
+std::vector<TNearCandidate> AssignNearNames(const std::vector<TNearProposal>& proposals,
+                                            const std::vector<bool>& personsOut,
+                                            const std::vector<bool>& rowsOut);
+
+// For each person, the account suggested to it ({-1, 0} when none): the
+// assignment above over all the persons and the free rows.
 std::vector<TNearCandidate> BestCandidateEach(const std::vector<TAccountRow>& accounts,
                                               const TPersonList& persons);

@@ -15,6 +15,10 @@ inline constexpr const char* CheckRedRows =
 // pairing by first given name that counts those it left for their dates.
 inline constexpr const char* DatesDifferCount =
     "Dont avec une date de naissance différente de celle du compte : ";
+// After an import: the persons paired, names alike, with an account of
+// another birth date (no account could be theirs).
+inline constexpr const char* ImportDatesDiffer =
+    "Personnes rapprochées d'un compte dont la date de naissance est différente : ";
 inline constexpr const char* LeftForBirthDates =
     "Laissés dans la liste des non trouvés, leur date de naissance ne concordant pas avec celle "
     "du compte : ";

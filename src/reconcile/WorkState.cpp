@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "reconcile/BirthDates.h"
 #include "system/PageMemory.h"
 #include "text/Windows1252.h"
 
@@ -91,13 +92,28 @@ TChangeReport TWorkState::PairImportedPerson(const std::string& surname,
 }
 
 bool TWorkState::PairWithAccount(TPersonView person, TChangeReport& report) {
-    const int found = FindAccountRow(person.Surname, person.GivenNames, person.BirthDate);
+    return TakeAccountRow(FindAccountRow(person.Surname, person.GivenNames, person.BirthDate),
+                          person, report);
+}
+
+bool TWorkState::PairWithOwnAccount(TPersonView person, TChangeReport& report, bool& namesFound) {
+    if (IndexStale) {
+        Index.Rebuild(AccountRows);
+        IndexStale = false;
+    }
+    return TakeAccountRow(Index.FindOwn(AccountRows, person.Surname, person.GivenNames,
+                                        person.BirthDate, &namesFound),
+                          person, report);
+}
+
+bool TWorkState::TakeAccountRow(int found, TPersonView person, TChangeReport& report) {
     if (found < 0) {
         return false;
     }
     TAccountRow& row = AccountRows[static_cast<std::size_t>(found)];
     if (!row.HasPerson) {
         AttachPerson(row, person);
+        Index.Attached(AccountRows, found);
         SetMark(found, report);
         return true;
     }
@@ -106,14 +122,34 @@ bool TWorkState::PairWithAccount(TPersonView person, TChangeReport& report) {
            row.NewBirthDate == person.BirthDate;
 }
 
-TChangeReport TWorkState::ImportPersons(TPersonList persons) {
-    TChangeReport report = ClearNotFound();
-    report.NotFoundReordered = true; // the list is replaced whole
+TOutcome TWorkState::ImportPersons(TPersonList persons) {
+    TOutcome outcome;
+    outcome.Merge(ClearNotFound());
+    outcome.NotFoundReordered = true; // the list is replaced whole
     // The persons left over become the not-found list in the list they came
     // in, in their order: a file of millions of persons is not held twice.
+    // First every person whose own account is there (free or already theirs,
+    // with a compatible birth date), so that no homonym earlier in the file
+    // takes it; then each person left on the first row of its names, taken
+    // or not, whatever the dates.
+    // A person whose names no row has is not searched for again.
     std::vector<bool> paired(persons.size(), false);
+    std::vector<bool> again(persons.size(), false);
     for (std::size_t i = 0; i < persons.size(); ++i) {
-        paired[i] = PairWithAccount(persons[i], report);
+        bool namesFound = false;
+        paired[i] = PairWithOwnAccount(persons[i], outcome, namesFound);
+        again[i] = !paired[i] && namesFound;
+    }
+    const std::size_t changedBefore = outcome.AccountRows.size();
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        if (again[i]) {
+            paired[i] = PairWithAccount(persons[i], outcome);
+        }
+    }
+    // Only the second round can pair a person with an account of another date.
+    for (std::size_t i = changedBefore; i < outcome.AccountRows.size(); ++i) {
+        const TAccountRow& row = AccountRows[static_cast<std::size_t>(outcome.AccountRows[i])];
+        outcome.DatesDiffer += BirthDatesDiffer(row) ? 1 : 0;
     }
     persons.RemoveFlagged(paired);
     NotFoundRows = std::move(persons);
@@ -121,7 +157,7 @@ TChangeReport TWorkState::ImportPersons(TPersonList persons) {
     // a hundred bytes an account through the writes that follow.
     Index = TAccountIndex();
     IndexStale = true;
-    return report;
+    return outcome;
 }
 
 TChangeReport TWorkState::EndImport(bool sortBySurname) {

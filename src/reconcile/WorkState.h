@@ -63,8 +63,11 @@ public:
 
     // --- Importing a person file ---
     // The persons a file gave, in its order: the not-found list is replaced
-    // by those that pair with no free account row.
-    TChangeReport ImportPersons(TPersonList persons);
+    // by those that pair with no free account row. Every person whose own
+    // account is there is paired with it first, whatever the order of the
+    // file; then the others as PairImportedPerson does. The outcome counts
+    // the persons paired with an account of another birth date (DatesDiffer).
+    TOutcome ImportPersons(TPersonList persons);
     // How every reading of a file ends, whether it gave persons or failed:
     // the not-found list sorted by surname when `sortBySurname` (delimited
     // text files), and the counts refreshed.
@@ -78,8 +81,9 @@ public:
     TChangeReport PairBySurnameAndFirstGivenName(TBirthDateRule rule = TBirthDateRule::Ignored,
                                                  long long* leftForBirthDates = nullptr);
     TChangeReport PairByBirthDate();
-    // Asks about each not-found person's near-name candidates, best first
-    // (NearNames.h), as PairByBirthDate asks about same-date accounts.
+    // Asks each not-found person about its near-name account (NearNames.h):
+    // the one that the batch mode's suggestions give it, each account offered
+    // to one person only; after a "Non", the person's next account.
     TChangeReport PairByNearNames();
 
     // --- Manual moves ---
@@ -127,6 +131,16 @@ private:
     void SetMark(int row, TChangeReport& report);
     // Pairs the person with its row (true) or leaves it.
     bool PairWithAccount(TPersonView person, TChangeReport& report);
+    // The same with a row that can be the person's own only; `namesFound`
+    // tells whether any row has the person's names.
+    bool PairWithOwnAccount(TPersonView person, TChangeReport& report, bool& namesFound);
+    // Attaches the person to the row `found` when it is free; true when the
+    // person is on it (attached now or before), false for -1 or another's row.
+    bool TakeAccountRow(int found, TPersonView person, TChangeReport& report);
+    // A row was freed or took a person outside an import's search: the
+    // index, which skips taken rows and finds rows by their person, is
+    // rebuilt at the next search.
+    void PersonsMoved() { IndexStale = true; }
     // Sorts by the orders of RowCompare.h, given as one sort key per row.
     void SortAccounts(void (*key)(const TAccountRow&, std::string&));
     void SortNotFound(void (*key)(TNotFoundRow, std::string&));

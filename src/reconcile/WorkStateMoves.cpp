@@ -63,6 +63,7 @@ TChangeReport TWorkState::DropOnAccounts(TList source, int selectedRow, int targ
     } else {
         return report;
     }
+    PersonsMoved();
     RefreshCounts(report);
     report.Normalize();
     return report;
@@ -89,6 +90,7 @@ TChangeReport TWorkState::DropOnNotFound(TList source, int selectedRow, int targ
     // A person without a surname cannot be carried: the row is only freed.
     DetachPerson(from);
     SetMark(selectedRow, report);
+    PersonsMoved();
     RefreshCounts(report);
     return report;
 }
@@ -110,6 +112,7 @@ TChangeReport TWorkState::FreeAccountRow(int selectedRow) {
     DetachPerson(from);
     from.Mark = MarkUnchanged;
     report.AccountRows.push_back(selectedRow);
+    PersonsMoved();
     RefreshCounts(report);
     return report;
 }

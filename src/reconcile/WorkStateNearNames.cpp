@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-// "Rapprocher les noms proches": the near-name candidates of each not-found
-// person, asked about one at a time as the birth-date command does.
+// "Rapprocher les noms proches": each not-found person in turn is asked
+// about the near-name account that the batch mode's suggestions give it,
+// one question at a time as the birth-date command asks.
 #include "reconcile/WorkState.h"
 
 #include <string>
@@ -15,9 +16,22 @@
 
 namespace {
 
-// An account refused for one person may come back once for a later person;
-// refused twice, it is not asked about again in the run.
-constexpr int RefusalsBeforeDropped = 2;
+std::string NearQuestion(int score, const TAccountRow& account, const TNotFoundRow& person) {
+    std::string text = Win1252("Les deux personnes suivantes ont des noms proches "
+                               "(ressemblance : ") +
+                       std::to_string(score) +
+                       Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n");
+    text += account.Surname + " " + account.GivenNames + " ";
+    text += Trim(account.BirthDate);
+    text += Win1252(PersonInFiles);
+    text += person.Surname;
+    text += ' ';
+    text += person.GivenNames;
+    text += ' ';
+    text += Trim(person.BirthDate);
+    text += Win1252(SamePersonQuestion);
+    return text;
+}
 
 } // namespace
 
@@ -27,43 +41,41 @@ TChangeReport TWorkState::PairByNearNames() {
         Ui.ShowMessage(Win1252(EmptyListMessage));
         return report;
     }
-    // The account rows keep their places during the command: the ranking
-    // made now stays valid, and rows taken meanwhile are skipped below.
-    const TNearNameRanking ranking(AccountRows);
-    const std::string intro = Win1252("Les deux personnes suivantes ont des noms proches "
-                                      "(ressemblance : ");
-    const std::string account = Win1252(" sur 100)\n\nUtilisateur KOVA existant déjà :\n");
-    const std::string inFiles = Win1252(PersonInFiles);
-    const std::string question = Win1252(SamePersonQuestion);
-
-    std::vector<int> refusals(AccountRows.size(), 0);
+    // The assignment of the batch mode's suggestions: each account is
+    // offered to the person it suits best, and to nobody else in the run;
+    // the others are offered their next account. The account rows keep their
+    // places during the command, and the persons are numbered as the list
+    // stands now: those paired leave it, so a person's position is its
+    // number less the persons paired before it.
+    const std::vector<TNearProposal> proposals = NearNameProposals(AccountRows, NotFoundRows);
+    const std::size_t persons = NotFoundRows.size();
+    std::vector<bool> personsOut(persons, false);
+    std::vector<bool> rowsOut(AccountRows.size(), false); // taken or refused in this run
+    std::vector<TNearCandidate> assigned = AssignNearNames(proposals, personsOut, rowsOut);
+    long long paired = 0;
     long long datesDiffer = 0;
-    const long long paired = AskPersonByPerson([&](std::size_t position) {
-        const TNotFoundRow& person = NotFoundRows[position];
-        for (const TNearCandidate& candidate : ranking.Candidates(person)) {
-            const auto row = static_cast<std::size_t>(candidate.Row);
-            TAccountRow& target = AccountRows[row];
-            if (target.HasPerson || refusals[row] >= RefusalsBeforeDropped) {
-                continue; // taken by an earlier person, or refused often enough
-            }
-            std::string text = intro + std::to_string(candidate.Score) + account;
-            text += target.Surname + " " + target.GivenNames + " ";
-            text += Trim(target.BirthDate);
-            text += inFiles;
-            text += person.Surname;
-            text += ' ';
-            text += person.GivenNames;
-            text += ' ';
-            text += Trim(person.BirthDate);
-            text += question;
-            const Answer answer = AskToPair(text, candidate.Row, position, report, datesDiffer);
+    for (std::size_t person = 0; person < persons; ++person) {
+        const std::size_t position = person - static_cast<std::size_t>(paired);
+        Answer answer = Answer::No;
+        while (assigned[person].Row >= 0) {
+            const TNearCandidate candidate = assigned[person];
+            answer = AskToPair(NearQuestion(candidate.Score,
+                                            AccountRows[static_cast<std::size_t>(candidate.Row)],
+                                            NotFoundRows[position]),
+                               candidate.Row, position, report, datesDiffer);
+            rowsOut[static_cast<std::size_t>(candidate.Row)] = true;
             if (answer != Answer::No) {
-                return answer;
+                break;
             }
-            ++refusals[row];
+            // Refused: the person's next account, which another may lose.
+            assigned = AssignNearNames(proposals, personsOut, rowsOut);
         }
-        return Answer::No;
-    });
+        if (answer == Answer::Cancel) {
+            break;
+        }
+        paired += answer == Answer::Yes ? 1 : 0;
+        personsOut[person] = true;
+    }
     return EndPairingCommand(
         report, "Nombre d'utilisateurs trouvés par les noms proches : ", paired, datesDiffer);
 }

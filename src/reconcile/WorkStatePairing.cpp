@@ -30,6 +30,75 @@ struct TCandidates {
     std::size_t Taken = 0;
 };
 
+// The first row of `candidates` still free; -1 when none. Rows are only
+// taken during a command, so the front that is taken stays behind.
+int FirstFree(TCandidates& candidates, const std::vector<TAccountRow>& rows) {
+    while (candidates.Taken < candidates.Rows.size() &&
+           rows[static_cast<std::size_t>(candidates.Rows[candidates.Taken])].HasPerson) {
+        ++candidates.Taken;
+    }
+    return candidates.Taken < candidates.Rows.size() ? candidates.Rows[candidates.Taken] : -1;
+}
+
+int Earlier(int a, int b) {
+    return a < 0 || (b >= 0 && b < a) ? b : a;
+}
+
+// The free rows of each name key by their birth date (trimmed), for the
+// rule that dates must agree: a person takes a row of its own date first,
+// then the first row, in display order, whose date agrees (BirthDates.h):
+// none, one digit away, or day and month swapped. Those dates are looked
+// up rather than every row of the names compared.
+class TRowsByDate {
+public:
+    void Add(const std::string& nameKey, std::string_view date, int row) {
+        ByDate[Key(nameKey, date)].Rows.push_back(row);
+    }
+
+    // For a person with a date (trimmed, not empty).
+    int Find(const std::string& nameKey, std::string_view date,
+             const std::vector<TAccountRow>& rows) {
+        if (const int same = FirstOf(nameKey, date, rows); same >= 0) {
+            return same;
+        }
+        int found = FirstOf(nameKey, {}, rows);
+        std::string near(date);
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            const char digit = near[i];
+            if (digit < '0' || digit > '9') {
+                continue;
+            }
+            for (char other = '0'; other <= '9'; ++other) {
+                if (other != digit) {
+                    near[i] = other;
+                    found = Earlier(found, FirstOf(nameKey, near, rows));
+                }
+            }
+            near[i] = digit;
+        }
+        const std::string swapped = SwapDayMonth(date);
+        if (swapped != date) {
+            found = Earlier(found, FirstOf(nameKey, swapped, rows));
+        }
+        return found;
+    }
+
+private:
+    std::unordered_map<std::string, TCandidates> ByDate;
+
+    static std::string Key(const std::string& nameKey, std::string_view date) {
+        std::string key = nameKey;
+        key += '\n'; // the name key has only printable ASCII
+        key += date;
+        return key;
+    }
+    int FirstOf(const std::string& nameKey, std::string_view date,
+                const std::vector<TAccountRow>& rows) {
+        const auto found = ByDate.find(Key(nameKey, date));
+        return found == ByDate.end() ? -1 : FirstFree(found->second, rows);
+    }
+};
+
 } // namespace
 
 TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
@@ -43,12 +112,16 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     // the same place in either case, so cutting the key is the same as
     // cutting the simplified text and folding afterwards.
     std::unordered_map<std::string, TCandidates> freeRows;
+    TRowsByDate freeRowsByDate;
     for (std::size_t i = 0; i < AccountRows.size(); ++i) {
         const TAccountRow& row = AccountRows[i];
         if (!row.HasPerson) {
-            freeRows[NameKey(SimplifiedKey(row.Surname),
-                             FirstGivenName(SimplifiedKey(row.GivenNames)))]
-                .Rows.push_back(static_cast<int>(i));
+            std::string key =
+                NameKey(SimplifiedKey(row.Surname), FirstGivenName(SimplifiedKey(row.GivenNames)));
+            if (rule == TBirthDateRule::MustAgree) {
+                freeRowsByDate.Add(key, Trim(row.BirthDate), static_cast<int>(i));
+            }
+            freeRows[std::move(key)].Rows.push_back(static_cast<int>(i));
         }
     }
     long long moved = 0;
@@ -61,27 +134,21 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
         if (givenNamesKey.empty()) {
             continue; // never paired by this command
         }
-        const auto found =
-            freeRows.find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
+        const std::string key =
+            NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey));
+        const auto found = freeRows.find(key);
         if (found == freeRows.end()) {
             continue;
         }
-        TCandidates& candidates = found->second;
-        while (candidates.Taken < candidates.Rows.size() &&
-               AccountRows[static_cast<std::size_t>(candidates.Rows[candidates.Taken])].HasPerson) {
-            ++candidates.Taken;
-        }
-        // The first free row, or with the rule the first whose date agrees.
-        int target = -1;
-        for (std::size_t k = candidates.Taken; k < candidates.Rows.size() && target < 0; ++k) {
-            const TAccountRow& row = AccountRows[static_cast<std::size_t>(candidates.Rows[k])];
-            if (!row.HasPerson && (rule == TBirthDateRule::Ignored ||
-                                   BirthDatesAgree(row.BirthDate, person.BirthDate))) {
-                target = candidates.Rows[k];
-            }
-        }
+        // The first free row, or with the rule and a date, the row of the
+        // same date first, then the first whose date agrees.
+        const int first = FirstFree(found->second, AccountRows);
+        const std::string_view date = Trim(person.BirthDate);
+        const int target = rule == TBirthDateRule::Ignored || first < 0 || date.empty()
+                               ? first
+                               : freeRowsByDate.Find(key, date, AccountRows);
         if (target < 0) {
-            leftForDates += candidates.Taken < candidates.Rows.size() ? 1 : 0;
+            leftForDates += first >= 0 ? 1 : 0;
             continue;
         }
         TAccountRow& account = AccountRows[static_cast<std::size_t>(target)];
@@ -92,6 +159,7 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
         ++moved;
     }
     RemoveNotFound(removed, report);
+    PersonsMoved();
     if (leftForBirthDates != nullptr) {
         *leftForBirthDates = leftForDates;
     }
@@ -201,6 +269,7 @@ Answer TWorkState::AskToPair(const std::string& question, int accountRow, std::s
         AttachPerson(account, person);
         datesDiffer += BirthDatesDiffer(account) ? 1 : 0;
         SetMark(accountRow, report);
+        PersonsMoved();
         RemoveNotFoundRow(notFoundRow, report);
     }
     return answer;
