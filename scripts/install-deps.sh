@@ -41,6 +41,13 @@ fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Paquets manquants : ${missing[*]}" >&2
+    echo "Leur installation demande root, et sudo n'est pas sur ce poste : en root, lancez" >&2
+    echo "  apt-get install ${missing[*]}" >&2
+    echo "puis relancez cette commande." >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 echo "Installation de : ${missing[*]}"
