@@ -21,21 +21,9 @@ packages=(
   # manager and the clicks and keys for the window
   wixl wine wine64 xvfb openbox xdotool
 )
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
-  echo "Installation de : ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/common.sh
+. "$top/scripts/common.sh"
+install_missing "${packages[@]}"
 
 targets=(--target concordix msi)
 if [ "${1:-}" = "--tests" ]; then

@@ -28,28 +28,6 @@ packages=(
   fonts-liberation
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    echo "Paquets manquants : ${missing[*]}" >&2
-    echo "Leur installation demande root, et sudo n'est pas sur ce poste : en root, lancez" >&2
-    echo "  apt-get install ${missing[*]}" >&2
-    echo "puis relancez cette commande." >&2
-    exit 1
-  fi
-  sudo="sudo"
-fi
-echo "Installation de : ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=scripts/common.sh
+. "$(dirname "$0")/common.sh"
+install_missing "${packages[@]}"

@@ -12,6 +12,8 @@ set -euo pipefail
 
 linux_program=$1
 build=$2
+# shellcheck source=scripts/common.sh
+. "$(dirname "$0")/common.sh"
 if [ -z "${CONCORDIX_TEST_DC:-}" ]; then
   echo "test-windows-directory.sh : à lancer par scripts/with-samba-dc.sh" >&2
   exit 2
@@ -26,17 +28,8 @@ command -v ntlm_auth >/dev/null || {
 # A Wine of its own, in this network namespace.
 WINEPREFIX=$(mktemp -d /tmp/concordix-wine-dc.XXXXXX)
 work=$(mktemp -d /tmp/concordix-windows-dc.XXXXXX)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-wineserver -p
-wineboot -i >/dev/null 2>&1
-
-failures=0
-fail() {
-  echo "*** ÉCHEC : $*" >&2
-  [ -z "${CONCORDIX_FAILURES-}" ] || echo "$*" >>"$CONCORDIX_FAILURES"
-  failures=$((failures + 1))
-}
+start_wine
 
 if wine "$build/tests/LdapAccountDatabaseWindowsTest.exe" >"$work/gtest.log" 2>&1; then
   grep -E '^\[  PASSED  \]' "$work/gtest.log"

@@ -14,13 +14,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 linux_program=$(realpath "${1:-$top/build-tests/src/concordix}")
 build="${CONCORDIX_WINDOWS_BUILD:-$top/build-windows}"
 
-stage_start=$(date +%s)
-stage() {
-  local now
-  now=$(date +%s)
-  echo "=== $1 ($((now - stage_start)) s) ==="
-  stage_start=$now
-}
+# shellcheck source=scripts/common.sh
+. "$top/scripts/common.sh"
 
 "$top/scripts/build-windows.sh" --tests
 stage "Construction Windows"
@@ -29,9 +24,6 @@ stage "Construction Windows"
 # a fraction of a second), stopped and removed at the end.
 WINEPREFIX=$(mktemp -d /tmp/concordix-wine.XXXXXX)
 work=$(mktemp -d /tmp/concordix-windows.XXXXXX)
-# No Mono or Gecko to install, and no menu entries or icons written into this
-# machine's own desktop by Wine's menu builder.
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 xvfb_pid=""
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null;
   rm -rf "$WINEPREFIX" "$work"' EXIT
@@ -45,8 +37,7 @@ for _ in $(seq 100); do
 done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
-wineserver -p
-wineboot -i >/dev/null 2>&1
+start_wine
 stage "Préfixe Wine"
 
 # CONCORDIX_WINDOWS_JUNIT names a JUnit report of these tests, for test-all.sh's counts.
@@ -54,12 +45,6 @@ ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 \
   ${CONCORDIX_WINDOWS_JUNIT:+--output-junit "$CONCORDIX_WINDOWS_JUNIT"}
 stage "Tests unitaires sous Wine"
 
-failures=0
-fail() {
-  echo "*** ÉCHEC : $*" >&2
-  [ -z "${CONCORDIX_FAILURES-}" ] || echo "$*" >>"$CONCORDIX_FAILURES"
-  failures=$((failures + 1))
-}
 
 # Two copies of the same files, one for each program.
 for side in linux windows; do
