@@ -36,30 +36,20 @@ void KeepLinesWhole(QMessageBox& box) {
 
 TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
                                    TImportUserInterface* answers)
-    : Window(window), StatusPanel(statusPanel), Answers(answers),
+    : TWindowUserInterface(answers), Window(window), StatusPanel(statusPanel),
       Progress(std::make_unique<TFormProgression>(window)) {}
 
 TQtUserInterface::~TQtUserInterface() = default;
 
-// Shown in the window even when the tests script the answers, so that a
-// cancel can be scripted and the dialog still seen.
-bool TQtUserInterface::ShowProgress(const TProgress& progress) {
-    const bool keepGoing = Progress->Show(progress);
-    return Answers != nullptr ? Answers->ShowProgress(progress) && keepGoing : keepGoing;
+bool TQtUserInterface::ProgressDialog(const TProgress& progress) {
+    return Progress->Show(progress);
 }
 
-void TQtUserInterface::EndProgress() {
+void TQtUserInterface::EndProgressDialog() {
     Progress->End();
-    if (Answers != nullptr) {
-        Answers->EndProgress();
-    }
 }
 
-void TQtUserInterface::ShowMessage(const std::string& text) {
-    if (Answers != nullptr) {
-        Answers->ShowMessage(text);
-        return;
-    }
+void TQtUserInterface::MessageDialog(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),
                     QMessageBox::Ok, Window);
     box.setTextFormat(Qt::PlainText);
@@ -67,10 +57,7 @@ void TQtUserInterface::ShowMessage(const std::string& text) {
     box.exec();
 }
 
-Answer TQtUserInterface::AskConfirmation(const std::string& text) {
-    if (Answers != nullptr) {
-        return Answers->AskConfirmation(text);
-    }
+Answer TQtUserInterface::ConfirmationBox(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, Fr(QuestionTexts::Confirmation), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Window);
     box.setTextFormat(Qt::PlainText);
@@ -86,10 +73,7 @@ Answer TQtUserInterface::AskConfirmation(const std::string& text) {
     }
 }
 
-Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
-    if (Answers != nullptr) {
-        return Answers->AskOuiNonAnnuler(text);
-    }
+Answer TQtUserInterface::OuiNonAnnulerBox(const std::string& text) {
     QMessageBox box(QMessageBox::Question, Fr(QuestionTexts::Confirmation), ToQString(text),
                     QMessageBox::NoButton, Window);
     box.setTextFormat(Qt::PlainText);
@@ -106,10 +90,7 @@ Answer TQtUserInterface::AskOuiNonAnnuler(const std::string& text) {
     return box.clickedButton() == non ? Answer::No : Answer::Cancel;
 }
 
-bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
-    if (Answers != nullptr) {
-        return Answers->ChooseEncoding(encoding);
-    }
+bool TQtUserInterface::EncodingDialog(TextEncoding& encoding) {
     TFormChoixEncodage formChoixEncodage(Window);
     formChoixEncodage.exec();
     if (formChoixEncodage.Accepted) {
@@ -118,37 +99,22 @@ bool TQtUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TQtUserInterface::ChooseFieldName(const std::string& fileName, const std::string& title,
+std::string TQtUserInterface::FieldNameDialog(const std::string& fileName, const std::string& title,
                                               const std::string& helpText,
                                               const std::string& defaultName,
                                               TextEncoding encoding) {
-    if (Answers != nullptr) {
-        return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
-    }
     TFormChercheChampSansAAF formChercheChamp(Window);
     return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
 }
 
-void TQtUserInterface::ShowStatus(const std::string& text) {
+void TQtUserInterface::StatusText(const std::string& text) {
     StatusPanel->setText(ToQString(text));
-    if (Answers != nullptr) {
-        Answers->ShowStatus(text);
-    }
 }
 
-void TQtUserInterface::SetBusy(bool busy) {
+void TQtUserInterface::BusyCursor(bool busy) {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
         QApplication::restoreOverrideCursor();
-    }
-}
-
-void TQtUserInterface::ShowChanges(const TChangeReport& changes) {
-    if (ChangesShown) {
-        ChangesShown(changes);
-    }
-    if (Answers != nullptr) {
-        Answers->ShowChanges(changes);
     }
 }

@@ -43,41 +43,28 @@ const wchar_t* ApplicationTitle() {
 }
 
 TWin32UserInterface::TWin32UserInterface(HWND window, HWND statusBar, TImportUserInterface* answers)
-    : Window(window), StatusBar(statusBar), Answers(answers),
+    : TWindowUserInterface(answers), Window(window), StatusBar(statusBar),
       ProgressForm(std::make_unique<TFormProgression>(window)) {}
 
 TWin32UserInterface::~TWin32UserInterface() = default;
 
-void TWin32UserInterface::ShowMessage(const std::string& text) {
-    if (Answers != nullptr) {
-        Answers->ShowMessage(text);
-        return;
-    }
+void TWin32UserInterface::MessageDialog(const std::string& text) {
     MessageBoxW(Window, BoxText(text).c_str(), ApplicationTitle(), MB_OK);
 }
 
-Answer TWin32UserInterface::AskConfirmation(const std::string& text) {
-    if (Answers != nullptr) {
-        return Answers->AskConfirmation(text);
-    }
+Answer TWin32UserInterface::ConfirmationBox(const std::string& text) {
     return AnswerOf(MessageBoxW(Window, BoxText(text).c_str(),
                                 Fr(QuestionTexts::Confirmation).c_str(), MB_YESNOCANCEL));
 }
 
-Answer TWin32UserInterface::AskOuiNonAnnuler(const std::string& text) {
-    if (Answers != nullptr) {
-        return Answers->AskOuiNonAnnuler(text);
-    }
+Answer TWin32UserInterface::OuiNonAnnulerBox(const std::string& text) {
     // The buttons are Windows' own: "Oui", "Non", "Annuler" on a French system.
     return AnswerOf(MessageBoxW(Window, BoxText(text).c_str(),
                                 Fr(QuestionTexts::Confirmation).c_str(),
                                 MB_YESNOCANCEL | MB_ICONQUESTION));
 }
 
-bool TWin32UserInterface::ChooseEncoding(TextEncoding& encoding) {
-    if (Answers != nullptr) {
-        return Answers->ChooseEncoding(encoding);
-    }
+bool TWin32UserInterface::EncodingDialog(TextEncoding& encoding) {
     TFormChoixEncodage formChoixEncodage;
     formChoixEncodage.ShowModal(Window);
     if (formChoixEncodage.Accepted) {
@@ -86,52 +73,28 @@ bool TWin32UserInterface::ChooseEncoding(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TWin32UserInterface::ChooseFieldName(const std::string& fileName,
+std::string TWin32UserInterface::FieldNameDialog(const std::string& fileName,
                                                  const std::string& title,
                                                  const std::string& helpText,
                                                  const std::string& defaultName,
                                                  TextEncoding encoding) {
-    if (Answers != nullptr) {
-        return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
-    }
     TFormChercheChampSansAAF formChercheChamp(Window);
     return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
 }
 
-void TWin32UserInterface::ShowStatus(const std::string& text) {
+void TWin32UserInterface::StatusText(const std::string& text) {
     SendMessageW(StatusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(WideOf1252(text).c_str()));
-    if (Answers != nullptr) {
-        Answers->ShowStatus(text);
-    }
 }
 
-void TWin32UserInterface::SetBusy(bool busy) {
+void TWin32UserInterface::BusyCursor(bool busy) {
     BusyDepth += busy ? 1 : -1;
     SetCursor(LoadCursorW(nullptr, BusyDepth > 0 ? IDC_WAIT : IDC_ARROW));
-    if (Answers != nullptr) {
-        Answers->SetBusy(busy);
-    }
 }
 
-void TWin32UserInterface::ShowChanges(const TChangeReport& changes) {
-    if (ChangesShown) {
-        ChangesShown(changes);
-    }
-    if (Answers != nullptr) {
-        Answers->ShowChanges(changes);
-    }
+bool TWin32UserInterface::ProgressDialog(const TProgress& progress) {
+    return ProgressForm->Show(progress);
 }
 
-// Shown even when the tests script the answers, so that a cancel can be
-// scripted and the window still seen.
-bool TWin32UserInterface::ShowProgress(const TProgress& progress) {
-    const bool keepGoing = ProgressForm->Show(progress);
-    return Answers != nullptr ? Answers->ShowProgress(progress) && keepGoing : keepGoing;
-}
-
-void TWin32UserInterface::EndProgress() {
+void TWin32UserInterface::EndProgressDialog() {
     ProgressForm->End();
-    if (Answers != nullptr) {
-        Answers->EndProgress();
-    }
 }

@@ -8,43 +8,37 @@
 #include <functional>
 #include <memory>
 
-#include "import/ImportQuestions.h"
+#include "forms/WindowUserInterface.h"
 
 class TFormProgression;
 
-// The user interface of the Windows window: message boxes, the two import
-// dialogs, the status bar's second panel, the hourglass and the progress.
-// With `answers`, questions and messages go there instead of to dialogs (the
-// tests script them); status texts, the cursor and the progress are shown
-// either way.
-class TWin32UserInterface : public TImportUserInterface {
+// The Windows window's dialogs: message boxes, the two import dialogs, the
+// status bar's second panel, the hourglass and the progress.
+class TWin32UserInterface : public TWindowUserInterface {
 public:
     TWin32UserInterface(HWND window, HWND statusBar, TImportUserInterface* answers = nullptr);
     ~TWin32UserInterface() override;
 
-    void ShowMessage(const std::string& text) override;
-    Answer AskConfirmation(const std::string& text) override;
-    Answer AskOuiNonAnnuler(const std::string& text) override;
-    bool ChooseEncoding(TextEncoding& encoding) override;
-    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
-                                const std::string& helpText, const std::string& defaultName,
-                                TextEncoding encoding) override;
-    void ShowStatus(const std::string& text) override;
-    void SetBusy(bool busy) override;
-    void ShowChanges(const TChangeReport& changes) override;
-    bool ShowProgress(const TProgress& progress) override;
-    void EndProgress() override;
-
-    // Brings the window up to date with what an operation changed so far.
-    std::function<void(const TChangeReport&)> ChangesShown;
     // The hourglass is on.
     bool Busy() const { return BusyDepth > 0; }
     TFormProgression& Progress() { return *ProgressForm; }
 
+protected:
+    void MessageDialog(const std::string& text) override;
+    Answer ConfirmationBox(const std::string& text) override;
+    Answer OuiNonAnnulerBox(const std::string& text) override;
+    bool EncodingDialog(TextEncoding& encoding) override;
+    std::string FieldNameDialog(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) override;
+    void StatusText(const std::string& text) override;
+    void BusyCursor(bool busy) override;
+    bool ProgressDialog(const TProgress& progress) override;
+    void EndProgressDialog() override;
+
 private:
     HWND Window;
     HWND StatusBar;
-    TImportUserInterface* Answers;
     std::unique_ptr<TFormProgression> ProgressForm;
     int BusyDepth = 0;
 };

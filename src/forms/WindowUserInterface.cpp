@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#include "forms/WindowUserInterface.h"
+
+void TWindowUserInterface::ShowMessage(const std::string& text) {
+    if (Answers != nullptr) {
+        Answers->ShowMessage(text);
+        return;
+    }
+    MessageDialog(text);
+}
+
+Answer TWindowUserInterface::AskConfirmation(const std::string& text) {
+    return Answers != nullptr ? Answers->AskConfirmation(text) : ConfirmationBox(text);
+}
+
+Answer TWindowUserInterface::AskOuiNonAnnuler(const std::string& text) {
+    return Answers != nullptr ? Answers->AskOuiNonAnnuler(text) : OuiNonAnnulerBox(text);
+}
+
+bool TWindowUserInterface::ChooseEncoding(TextEncoding& encoding) {
+    return Answers != nullptr ? Answers->ChooseEncoding(encoding) : EncodingDialog(encoding);
+}
+
+std::string TWindowUserInterface::ChooseFieldName(const std::string& fileName,
+                                                  const std::string& title,
+                                                  const std::string& helpText,
+                                                  const std::string& defaultName,
+                                                  TextEncoding encoding) {
+    if (Answers != nullptr) {
+        return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+    }
+    return FieldNameDialog(fileName, title, helpText, defaultName, encoding);
+}
+
+void TWindowUserInterface::ShowStatus(const std::string& text) {
+    StatusText(text);
+    if (Answers != nullptr) {
+        Answers->ShowStatus(text);
+    }
+}
+
+void TWindowUserInterface::SetBusy(bool busy) {
+    BusyCursor(busy);
+    if (Answers != nullptr) {
+        Answers->SetBusy(busy);
+    }
+}
+
+void TWindowUserInterface::ShowChanges(const TChangeReport& changes) {
+    if (ChangesShown) {
+        ChangesShown(changes);
+    }
+    if (Answers != nullptr) {
+        Answers->ShowChanges(changes);
+    }
+}
+
+bool TWindowUserInterface::ShowProgress(const TProgress& progress) {
+    const bool keepGoing = ProgressDialog(progress);
+    return Answers != nullptr ? Answers->ShowProgress(progress) && keepGoing : keepGoing;
+}
+
+void TWindowUserInterface::EndProgress() {
+    EndProgressDialog();
+    if (Answers != nullptr) {
+        Answers->EndProgress();
+    }
+}

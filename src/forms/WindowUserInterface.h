@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "import/ImportQuestions.h"
+#include "reconcile/ChangeReport.h"
+
+// The user interface of a window: what a core operation asks or shows goes
+// to the toolkit's dialogs, or, when the tests script the answers, to the
+// script instead. Status texts, the cursor and the progress are shown by the
+// window either way (a cancel can be scripted and the dialog still seen). A
+// toolkit implements the dialogs and the rest of the window.
+class TWindowUserInterface : public TImportUserInterface {
+public:
+    explicit TWindowUserInterface(TImportUserInterface* answers) : Answers(answers) {}
+
+    void ShowMessage(const std::string& text) final;
+    Answer AskConfirmation(const std::string& text) final;
+    Answer AskOuiNonAnnuler(const std::string& text) final;
+    bool ChooseEncoding(TextEncoding& encoding) final;
+    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) final;
+    void ShowStatus(const std::string& text) final;
+    void SetBusy(bool busy) final;
+    void ShowChanges(const TChangeReport& changes) final;
+    bool ShowProgress(const TProgress& progress) final;
+    void EndProgress() final;
+
+    // Brings the window up to date with what an operation changed so far.
+    std::function<void(const TChangeReport&)> ChangesShown;
+
+protected:
+    // The toolkit's own dialogs and controls.
+    virtual void MessageDialog(const std::string& text) = 0;
+    virtual Answer ConfirmationBox(const std::string& text) = 0;
+    virtual Answer OuiNonAnnulerBox(const std::string& text) = 0;
+    virtual bool EncodingDialog(TextEncoding& encoding) = 0;
+    virtual std::string FieldNameDialog(const std::string& fileName, const std::string& title,
+                                        const std::string& helpText, const std::string& defaultName,
+                                        TextEncoding encoding) = 0;
+    virtual void StatusText(const std::string& text) = 0;
+    virtual void BusyCursor(bool busy) = 0;
+    // False when the user asked to stop.
+    virtual bool ProgressDialog(const TProgress& progress) = 0;
+    virtual void EndProgressDialog() = 0;
+
+private:
+    TImportUserInterface* Answers;
+};
