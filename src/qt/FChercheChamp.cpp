@@ -75,8 +75,7 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(QWidget* parent)
     };
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBoxNomChamps, &QListWidget::itemSelectionChanged, this,
-            [this] { ShowExamples(Encoding); });
+    connect(ListBoxNomChamps, &QListWidget::itemSelectionChanged, this, [this] { ShowExamples(); });
     FormCreate();
 }
 
@@ -91,45 +90,32 @@ std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileNam
                                                       const std::string& helpText,
                                                       const std::string& defaultName,
                                                       TextEncoding encoding) {
-    std::string result = defaultName;
     if (fileName.empty()) {
-        return result;
+        return defaultName;
     }
-    Encoding = encoding;
-    Help = LoadFieldNameHelp(fileName, encoding);
-    if (!Help.ErrorText.empty()) {
-        ShowError(Help.ErrorText);
-    } else {
-        Loaded = true;
-        LabelMess->setText(ToQString(helpText));
-        LabelTitre->setText(ToQString(title));
-        ListBoxExemples->clear();
-        ListBoxNomChamps->clear();
-        for (const std::string& name : Help.Names) {
-            ListBoxNomChamps->addItem(ToQString(name));
-        }
-        if (!defaultName.empty()) {
-            const int position = FindFieldName(Help.Names, defaultName);
-            if (position >= 0) {
-                ListBoxNomChamps->setCurrentRow(position);
-            }
-        }
-        if (exec() == QDialog::Accepted && SelectedPosition() >= 0) {
-            result = Help.Names[static_cast<std::size_t>(SelectedPosition())];
-        }
+    if (!Choice.Load(fileName, encoding)) {
+        ShowError(Choice.ErrorText());
+        return defaultName;
     }
-    Help = {};
-    Loaded = false;
-    return result;
+    LabelMess->setText(ToQString(helpText));
+    LabelTitre->setText(ToQString(title));
+    ListBoxExemples->clear();
+    ListBoxNomChamps->clear();
+    for (const std::string& name : Choice.Names()) {
+        ListBoxNomChamps->addItem(ToQString(name));
+    }
+    if (const int row = Choice.RowOf(defaultName); row >= 0) {
+        ListBoxNomChamps->setCurrentRow(row);
+    }
+    const bool accepted = exec() == QDialog::Accepted;
+    const std::string chosen = Choice.Chosen(accepted ? SelectedPosition() : -1, defaultName);
+    Choice = {};
+    return chosen;
 }
 
-void TFormChercheChampSansAAF::ShowExamples(TextEncoding encoding) {
+void TFormChercheChampSansAAF::ShowExamples() {
     ListBoxExemples->clear();
-    const int position = SelectedPosition();
-    if (position < 0 || !Loaded) {
-        return;
-    }
-    for (const std::string& example : FieldExamples(Help.Lines, position, encoding)) {
+    for (const std::string& example : Choice.Examples(SelectedPosition())) {
         ListBoxExemples->addItem(ToQString(example));
     }
 }

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <string>
 
-#include "import/HeaderFieldNames.h"
+#include <functional>
+
+#include "forms/FieldNameChoice.h"
 
 class QLabel;
 class QListWidget;
@@ -40,10 +42,8 @@ public:
 
 private:
     void FormCreate();
-    void ShowExamples(TextEncoding encoding);
+    void ShowExamples();
     int SelectedPosition() const;
 
-    TFieldNameHelp Help;
-    TextEncoding Encoding = EncodingWindows1252;
-    bool Loaded = false;
+    TFieldNameChoice Choice;
 };

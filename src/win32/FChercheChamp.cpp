@@ -24,33 +24,26 @@ std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileNam
                                                       const std::string& helpText,
                                                       const std::string& defaultName,
                                                       TextEncoding encoding) {
-    std::string result = defaultName;
     if (fileName.empty()) {
-        return result;
+        return defaultName;
     }
-    Encoding = encoding;
-    Help = LoadFieldNameHelp(fileName, encoding);
-    if (!Help.ErrorText.empty()) {
-        ShowError(Help.ErrorText);
-    } else {
-        Loaded = true;
-        Title = title;
-        HelpText = helpText;
-        DefaultName = defaultName;
-        const INT_PTR chosen =
-            RunModalDialog(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, DialogProc,
-                           reinterpret_cast<LPARAM>(this));
-        if (chosen >= 0 && static_cast<std::size_t>(chosen) < Help.Names.size()) {
-            result = Help.Names[static_cast<std::size_t>(chosen)];
-        }
-        DeleteObject(Font);
-        DeleteObject(TitleFont);
-        Font = TitleFont = nullptr;
+    if (!Choice.Load(fileName, encoding)) {
+        ShowError(Choice.ErrorText());
+        return defaultName;
     }
-    Help = {};
-    Loaded = false;
+    Title = title;
+    HelpText = helpText;
+    DefaultName = defaultName;
+    // The row chosen, or -1 for none: the default name stays.
+    const INT_PTR chosen = RunModalDialog(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                          DialogProc, reinterpret_cast<LPARAM>(this));
+    DeleteObject(Font);
+    DeleteObject(TitleFont);
+    Font = TitleFont = nullptr;
     ListBoxNomChamps = ListBoxExemples = nullptr;
-    return result;
+    const std::string name = Choice.Chosen(static_cast<int>(chosen), defaultName);
+    Choice = {};
+    return name;
 }
 
 INT_PTR CALLBACK TFormChercheChampSansAAF::DialogProc(HWND dialog, UINT message, WPARAM wParam,
@@ -70,7 +63,7 @@ INT_PTR CALLBACK TFormChercheChampSansAAF::DialogProc(HWND dialog, UINT message,
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IdListBoxNomChamps && HIWORD(wParam) == LBN_SELCHANGE) {
-            form->ShowExamples(form->Encoding);
+            form->ShowExamples();
         } else if (LOWORD(wParam) == IDOK) {
             // The position chosen, or -1 for none: the default name stays.
             EndDialog(dialog, form->SelectedPosition());
@@ -129,29 +122,22 @@ void TFormChercheChampSansAAF::FormCreate(HWND dialog) {
         PlaceControl(control.Control, control.Left, control.Top, control.Width, control.Height,
                      dpi);
     }
-    for (const std::string& name : Help.Names) {
+    for (const std::string& name : Choice.Names()) {
         SendMessageW(ListBoxNomChamps, LB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideOf1252(name).c_str()));
     }
-    if (!DefaultName.empty()) {
-        const int position = FindFieldName(Help.Names, DefaultName);
-        if (position >= 0) {
-            SendMessageW(ListBoxNomChamps, LB_SETCURSEL, static_cast<WPARAM>(position), 0);
-            ShowExamples(Encoding);
-        }
+    if (const int row = Choice.RowOf(DefaultName); row >= 0) {
+        SendMessageW(ListBoxNomChamps, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        ShowExamples();
     }
     SetWindowPos(dialog, nullptr, 475, 71, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     FitFormToScreen(dialog, 336, 309, false);
     SetFocus(ListBoxNomChamps);
 }
 
-void TFormChercheChampSansAAF::ShowExamples(TextEncoding encoding) {
+void TFormChercheChampSansAAF::ShowExamples() {
     SendMessageW(ListBoxExemples, LB_RESETCONTENT, 0, 0);
-    const int position = SelectedPosition();
-    if (position < 0 || !Loaded) {
-        return;
-    }
-    for (const std::string& example : FieldExamples(Help.Lines, position, encoding)) {
+    for (const std::string& example : Choice.Examples(SelectedPosition())) {
         SendMessageW(ListBoxExemples, LB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideOf1252(example).c_str()));
     }

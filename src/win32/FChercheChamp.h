@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "import/HeaderFieldNames.h"
+#include "forms/FieldNameChoice.h"
 
 // The field-name help: lists the header's field names of a delimited text
 // file with examples of the selected one, for a column not found under its
@@ -34,16 +34,14 @@ public:
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate(HWND dialog);
-    void ShowExamples(TextEncoding encoding);
+    void ShowExamples();
     int SelectedPosition() const;
 
     HWND Owner;
     HFONT Font = nullptr;
     HFONT TitleFont = nullptr;
-    TFieldNameHelp Help;
+    TFieldNameChoice Choice;
     std::string Title;
     std::string HelpText;
     std::string DefaultName;
-    TextEncoding Encoding = EncodingWindows1252;
-    bool Loaded = false;
 };
