@@ -429,8 +429,7 @@ TEST_F(BatchModeTest, CsvPairApplyThenSecondRunHasNothingPending) {
     EXPECT_EQ(first.Exit, BatchSuccess);
     EXPECT_EQ(first.Out, "");
     EXPECT_EQ(first.Err, "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : "
-                         "1\nDont avec une date de naissance différente de celle du compte : 0\n"
-                         "Prenez le temps de vérifier dans la liste des utilisateurs KOVA les "
+                         "1\nPrenez le temps de vérifier dans la liste des utilisateurs KOVA les "
                          "lignes avec un point rouge.\nLaissés dans la liste des non trouvés, "
                          "leur date de naissance ne concordant pas avec celle du compte : 0\n\n" +
                              Summary4);

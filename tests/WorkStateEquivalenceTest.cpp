@@ -200,8 +200,13 @@ bool RefDatesDiffer(const RefAccount& row) {
     return row.HasPerson && !current.empty() && !next.empty() && current != next;
 }
 
-const std::string DatesDifferLine =
-    Win1252("Dont avec une date de naissance différente de celle du compte : ");
+// The line that counts the paired persons of another date, when there are some.
+std::string DatesDifferLine(int count) {
+    return count == 0
+               ? std::string()
+               : Win1252("Dont avec une date de naissance différente de celle du compte : ") +
+                     std::to_string(count) + "\n";
+}
 
 void RefPairByName(RefState& state, bool datesMustAgree) {
     if (state.NotFound.empty()) {
@@ -254,8 +259,7 @@ void RefPairByName(RefState& state, bool datesMustAgree) {
     std::string message =
         "message: " +
         Win1252("Nombre d'utilisateurs avec même nom et même premier prénom déplacés : ") +
-        std::to_string(moved) + "\n" + DatesDifferLine + std::to_string(datesDiffer) + "\n" +
-        CheckRed;
+        std::to_string(moved) + "\n" + DatesDifferLine(datesDiffer) + CheckRed;
     if (datesMustAgree) {
         message += "\n" +
                    Win1252("Laissés dans la liste des non trouvés, leur date de naissance ne "
@@ -314,8 +318,7 @@ void RefPairByDate(RefState& state, std::vector<Answer> answers) {
     }
     state.Shown.push_back(
         "message: " + Win1252("Nombre d'utilisateurs trouvés par la date de naissance : ") +
-        std::to_string(paired) + "\n" + DatesDifferLine + std::to_string(datesDiffer) + "\n" +
-        CheckRed);
+        std::to_string(paired) + "\n" + DatesDifferLine(datesDiffer) + CheckRed);
 }
 
 // --- Random lists ---

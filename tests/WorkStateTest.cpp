@@ -424,8 +424,12 @@ TEST_F(WorkStateTest, SearchFollowsSortsAndWrites) {
 const std::string CheckRed =
     "Prenez le temps de v\xE9rifier dans la liste des utilisateurs KOVA les lignes avec un point "
     "rouge.";
-// The line of a final message that counts the paired persons of another date.
+// The line of a final message that counts the paired persons of another
+// date: none when there are none.
 std::string DatesDiffer(int count) {
+    if (count == 0) {
+        return {};
+    }
     return Win1252("Dont avec une date de naissance différente de celle du compte : ") +
            std::to_string(count) + "\n";
 }

@@ -249,9 +249,13 @@ TChangeReport TWorkState::EndPairingCommand(TChangeReport& report, std::string_v
                                             const std::string& more) {
     RefreshCounts(report);
     ShowChangesSoFar(report);
-    std::string message = Win1252(found) + std::to_string(count) + "\n" +
-                          Win1252(DatesDifferCount) + std::to_string(datesDiffer) + "\n" +
-                          Win1252(CheckRedRows);
+    // The line of the dates only where some differ: pairing by birth date
+    // never pairs other dates, and a count of 0 says nothing.
+    std::string message = Win1252(found) + std::to_string(count) + "\n";
+    if (datesDiffer > 0) {
+        message += Win1252(DatesDifferCount) + std::to_string(datesDiffer) + "\n";
+    }
+    message += Win1252(CheckRedRows);
     if (!more.empty()) {
         message += "\n" + more;
     }
