@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "accounts/AccountDirectory.h"
 #include "app/CommandLine.h"
 #include "forms/FormTexts.h"
+#include "forms/HelpPage.h"
 #include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
@@ -226,6 +228,32 @@ TEST(FChercheChampWindowsTest, ListsTheFieldsWithExamplesAndReturnsTheChoice) {
 TEST(FAidehtmlWindowsTest, ThePageOfTheProgramIsShownAsRtf) {
     // The test program holds no page: the window shows an empty one.
     EXPECT_EQ(TFormAideHtm::PageRtf(), "");
+}
+
+// At every opening the page shows its first line, nothing selected, though
+// the dialog gives it the focus.
+TEST(FAidehtmlWindowsTest, ThePageOpensAtItsStartWithNothingSelected) {
+    std::string html = "<body>";
+    for (int i = 0; i < 300; ++i) {
+        html += "<p>Paragraphe " + std::to_string(i) + "</p>";
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        TFormAideHtm formAideHtm;
+        formAideHtm.Page = HelpPageRtf(html + "</body>");
+        bool looked = false;
+        formAideHtm.WhileShown = [&](HWND dialog, HWND page) {
+            looked = true;
+            EXPECT_EQ(SendMessageW(page, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << opening;
+            CHARRANGE selection{-1, -1};
+            SendMessageW(page, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            EXPECT_EQ(selection.cpMin, 0) << opening;
+            EXPECT_EQ(selection.cpMax, 0) << opening;
+            EXPECT_EQ(GetFocus(), page);
+            EndDialog(dialog, IDCANCEL);
+        };
+        formAideHtm.ShowModal(nullptr);
+        EXPECT_TRUE(looked);
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 TEST(HelpPageTest, TheBodyBecomesRtf) {
@@ -23,6 +26,9 @@ TEST(HelpPageTest, TheBodyBecomesRtf) {
         // Headings in the page's colours.
         {"<body><h1>Pr\xE9sentation</h1></body>", "\\cf1\\highlight3 Pr\\'e9sentation"},
         {"<body><ul><li>un</li></ul></body>", "\\bullet\\tab un\\par"},
+        // Characters beyond ISO-8859-1: Windows-1252's byte, or a Unicode escape.
+        {"<body>65&ndash;79&hellip; &ge; 80</body>", "65\\'9679\\'85 \\u8805? 80"},
+        {"<body>&#339;</body>", "\\'9c"},
     };
     for (const auto& c : cases) {
         const std::string rtf = HelpPageRtf(c.html);
@@ -30,6 +36,25 @@ TEST(HelpPageTest, TheBodyBecomesRtf) {
         EXPECT_NE(rtf.find(c.rtfPart), std::string::npos) << c.html << "\n" << rtf;
         EXPECT_EQ(rtf.find("Titre"), std::string::npos);
     }
+}
+
+// Every entity of the program's own page is read: no "&" is left in its text.
+TEST(HelpPageTest, TheProgramsPageLeavesNoEntity) {
+    std::ifstream file(CONCORDIX_FIXTURES "/../../src/resources/aideconcordix.html",
+                       std::ios::binary);
+    ASSERT_TRUE(file);
+    std::stringstream page;
+    page << file.rdbuf();
+    const std::string rtf = HelpPageRtf(page.str());
+    EXPECT_EQ(rtf.find('&'), std::string::npos) << rtf.substr(rtf.find('&'), 40);
+}
+
+TEST(HelpPageTest, TheWindowsPageNamesItsOwnPlaces) {
+    const std::string page =
+        HelpPageForWindows("<i>~/.local/state/concordix/journal.jsonl</i> <code>concordix "
+                           "ANNUAIRE --undo IDENTIFIANT</code>");
+    EXPECT_EQ(page, "<i>%LOCALAPPDATA%\\Concordix\\journal.jsonl</i> <code>concordix.exe "
+                    "ANNUAIRE --undo IDENTIFIANT</code>");
 }
 
 } // namespace

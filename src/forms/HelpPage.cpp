@@ -4,9 +4,13 @@
 #include "forms/HelpPage.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -70,18 +74,20 @@ std::string CloseTag(const std::string& tag) {
     return {};
 }
 
-// The ISO-8859-1 byte of an entity, or -1 when unknown.
-int EntityByte(const std::string& name) {
-    static const std::map<std::string, int> entities{
-        {"nbsp", 0xA0},   {"laquo", 0xAB}, {"raquo", 0xBB},  {"amp", '&'},     {"lt", '<'},
-        {"gt", '>'},      {"quot", '"'},   {"eacute", 0xE9}, {"egrave", 0xE8}, {"agrave", 0xE0},
-        {"ccedil", 0xE7}, {"ecirc", 0xEA}, {"Eacute", 0xC9}};
+// The character an entity names, or 0 when unknown.
+char32_t EntityCodePoint(const std::string& name) {
+    static const std::map<std::string, char32_t> entities{
+        {"nbsp", 0xA0},    {"laquo", 0xAB},    {"raquo", 0xBB},   {"amp", '&'},
+        {"lt", '<'},       {"gt", '>'},        {"quot", '"'},     {"eacute", 0xE9},
+        {"egrave", 0xE8},  {"agrave", 0xE0},   {"ccedil", 0xE7},  {"ecirc", 0xEA},
+        {"Eacute", 0xC9},  {"ge", 0x2265},     {"le", 0x2264},    {"ndash", 0x2013},
+        {"mdash", 0x2014}, {"hellip", 0x2026}, {"rsquo", 0x2019}, {"euro", 0x20AC}};
     if (!name.empty() && name[0] == '#') {
-        const int code = std::atoi(name.c_str() + 1);
-        return code > 0 && code < 256 ? code : -1;
+        const long code = std::strtol(name.c_str() + 1, nullptr, 10);
+        return code > 0 && code < 0x110000 ? static_cast<char32_t>(code) : 0;
     }
     const auto found = entities.find(name);
-    return found != entities.end() ? found->second : -1;
+    return found != entities.end() ? found->second : 0;
 }
 
 void AppendText(std::string& rtf, unsigned char byte) {
@@ -96,6 +102,21 @@ void AppendText(std::string& rtf, unsigned char byte) {
         rtf += escaped;
     } else {
         rtf += static_cast<char>(byte);
+    }
+}
+
+// A character named by an entity: its byte in the RTF's code page, or a
+// Unicode escape (with "?" for a reader without Unicode) where it has none.
+void AppendCharacter(std::string& rtf, char32_t character) {
+    const int byte = character < 0x80 || (character >= 0xA0 && character < 0x100)
+                         ? static_cast<int>(character)
+                         : Windows1252ByteOf(character);
+    if (byte >= 0) {
+        AppendText(rtf, static_cast<unsigned char>(byte));
+    } else if (character <= 0xFFFF) {
+        rtf += "\\u" + std::to_string(static_cast<std::int16_t>(character)) + "?";
+    } else {
+        rtf += '?';
     }
 }
 
@@ -140,9 +161,10 @@ std::string HelpPageRtf(std::string_view html) {
         if (c == '&') {
             const std::size_t end = html.find(';', i);
             if (end != std::string_view::npos && end - i < 10) {
-                const int byte = EntityByte(std::string(html.substr(i + 1, end - i - 1)));
-                if (byte >= 0) {
-                    AppendText(rtf, static_cast<unsigned char>(byte));
+                const char32_t character =
+                    EntityCodePoint(std::string(html.substr(i + 1, end - i - 1)));
+                if (character != 0) {
+                    AppendCharacter(rtf, character);
                     lastWasSpace = false;
                     i = end + 1;
                     continue;
@@ -164,4 +186,20 @@ std::string HelpPageRtf(std::string_view html) {
     }
     rtf += "}";
     return rtf;
+}
+
+std::string HelpPageForWindows(std::string_view html) {
+    // The page names the Linux program's places; Windows has its own.
+    const std::pair<std::string_view, std::string_view> places[] = {
+        {"~/.local/state/concordix/journal.jsonl", "%LOCALAPPDATA%\\Concordix\\journal.jsonl"},
+        {"concordix ANNUAIRE --undo", "concordix.exe ANNUAIRE --undo"},
+    };
+    std::string page(html);
+    for (const auto& [linuxPlace, windowsPlace] : places) {
+        for (std::size_t at = page.find(linuxPlace); at != std::string::npos;
+             at = page.find(linuxPlace, at + windowsPlace.size())) {
+            page.replace(at, linuxPlace.size(), windowsPlace);
+        }
+    }
+    return page;
 }

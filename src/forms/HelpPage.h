@@ -11,3 +11,7 @@
 // sizes and indents, paragraphs, bullet lists, bold, italic and code. Tags it
 // does not know are left out, their text kept.
 std::string HelpPageRtf(std::string_view html);
+
+// The page as the Windows program gives it: the journal's place and the
+// program's name on Windows.
+std::string HelpPageForWindows(std::string_view html);

@@ -17,6 +17,23 @@
 namespace {
 
 constexpr int IdButtonImprimer = 100;
+// Posted once the window shows: the page to its start; then the tests' look.
+constexpr UINT ShowPageStart = WM_APP;
+constexpr UINT RunWhileShown = WM_APP + 1;
+
+// The page keeps its caret where it is when the dialog gives it the focus:
+// a dialog selects the whole text of a control that asks for it, and
+// scrolls to its end.
+LRESULT CALLBACK KeepSelectionProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        return DefSubclassProc(control, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, KeepSelectionProc, 0);
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
 constexpr int PanelBasHeight = 41;
 
 // Hands the RTF text to the control, piece by piece.
@@ -48,7 +65,8 @@ std::string TFormAideHtm::PageRtf() {
     if (bytes == nullptr) {
         return {};
     }
-    return HelpPageRtf(std::string_view(bytes, SizeofResource(module, resource)));
+    return HelpPageRtf(
+        HelpPageForWindows(std::string_view(bytes, SizeofResource(module, resource))));
 }
 
 void TFormAideHtm::ShowModal(HWND owner) {
@@ -68,6 +86,17 @@ INT_PTR CALLBACK TFormAideHtm::DialogProc(HWND dialog, UINT message, WPARAM wPar
         return FALSE;
     case WM_SIZE:
         form->FormResize(dialog);
+        return TRUE;
+    case ShowPageStart:
+        // Shown from its start, nothing selected, once the window is up.
+        SendMessageW(form->WebBrowser1, EM_SETSEL, 0, 0);
+        SendMessageW(form->WebBrowser1, WM_VSCROLL, SB_TOP, 0);
+        if (form->WhileShown) {
+            PostMessageW(dialog, RunWhileShown, 0, 0);
+        }
+        return TRUE;
+    case RunWhileShown:
+        form->WhileShown(dialog, form->WebBrowser1);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
@@ -98,7 +127,8 @@ void TFormAideHtm::FormCreate(HWND dialog) {
                                       IMAGE_ICON, Scaled(16, dpi), Scaled(16, dpi), 0));
     SendMessageW(BitBtnImprimer, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(PrinterIcon));
     StatusBar1 = CreateControl(dialog, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, -1, Font);
-    const std::string rtf = PageRtf();
+    SetWindowSubclass(WebBrowser1, KeepSelectionProc, 0, 0);
+    const std::string rtf = Page.empty() ? PageRtf() : Page;
     TStreamSource source{&rtf, 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, ReadRtf};
     SendMessageW(WebBrowser1, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
@@ -112,6 +142,7 @@ void TFormAideHtm::FormCreate(HWND dialog) {
                  SWP_NOMOVE | SWP_NOZORDER);
     FormResize(dialog);
     SetFocus(WebBrowser1);
+    PostMessageW(dialog, ShowPageStart, 0, 0);
 }
 
 void TFormAideHtm::FormResize(HWND dialog) {

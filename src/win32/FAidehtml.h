@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // The help window: the program's help page, rendered by a RichEdit control
@@ -17,6 +18,12 @@ public:
     // The page as the window shows it: RTF made from the resource's HTML
     // (empty when the program holds no page).
     static std::string PageRtf();
+
+    // The page shown in place of the program's (tests).
+    std::string Page;
+    // Runs once the window is on screen and its page at its start, in place
+    // of the user (tests): it may look, then close the window with EndDialog.
+    std::function<void(HWND dialog, HWND page)> WhileShown;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
