@@ -82,18 +82,20 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-// The records of a CSV report; every line must end with CR LF.
+// The records of a CSV report; every line must end with a line feed alone,
+// as awk, grep and read expect.
 std::vector<std::string> CsvLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
+        const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            ADD_FAILURE() << "report line without CR LF: " << text.substr(start);
+            ADD_FAILURE() << "report line without a line feed: " << text.substr(start);
             break;
         }
+        EXPECT_FALSE(end > start && text[end - 1] == '\r') << "a CR before the line feed";
         lines.push_back(text.substr(start, end - start));
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }
@@ -621,7 +623,7 @@ TEST_F(BatchModeTest, UndoWorksFromAJournalCutBeforeTheAnswers) {
 // The spreadsheet form of the report: semicolons, a byte order mark, the
 // fields that hold a semicolon or were quoted quoted again.
 TEST_F(BatchModeTest, ReportForASpreadsheet) {
-    EXPECT_EQ(SpreadsheetCsv("a,\"b,c\",\"d\"\"e\",f;g\r\n,\r\n"),
+    EXPECT_EQ(SpreadsheetCsv("a,\"b,c\",\"d\"\"e\",f;g\n,\n"),
               "\xEF\xBB\xBF"
               "a;\"b,c\";\"d\"\"e\";\"f;g\"\r\n;\r\n");
     const TRun run = Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--report", "-",

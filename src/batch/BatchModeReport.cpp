@@ -74,7 +74,7 @@ void WriteRecord(std::ostream& out, std::string& line,
         line += ',';
         line += *more;
     }
-    line += "\r\n";
+    line += '\n';
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
@@ -119,10 +119,9 @@ std::string SpreadsheetCsv(const std::string& csv) {
         } else if (c == ',') {
             endField();
             sheet += ';';
-        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+        } else if (c == '\n') {
             endField();
             sheet += "\r\n";
-            ++i;
         } else {
             field += c;
         }
@@ -170,7 +169,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
     if (suggestions != nullptr) {
         out << ",suggested_login,suggestion_score";
     }
-    out << "\r\n";
+    out << '\n';
     const std::string_view account = "account";
     const std::string_view notFoundList = "not-found";
     const std::string noSuggestion = ",";

@@ -23,7 +23,8 @@ std::vector<TSuggestion> SuggestNearNames(const std::vector<TAccountRow>& accoun
                                           const TPersonList& notFound);
 
 // The report of the batch mode: the two lists as they stand, as CSV (RFC
-// 4180: comma, CR LF, fields quoted when they hold a comma, a quote or a line
+// 4180's comma, but lines ended by a line feed alone, as the tools that read
+// it line by line expect; fields quoted when they hold a comma, a quote or a line
 // break, quotes doubled), in UTF-8, after one header line. A field that a
 // spreadsheet would run as a formula (first character = + - @, tab or
 // carriage return) gets a leading apostrophe. First every

@@ -275,7 +275,7 @@ void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps,
 
 std::string UndoReportCsv(const std::vector<TUndoStep>& steps) {
     std::string csv = "login,dn,restore_full_name,restore_comment,current_full_name,"
-                      "current_comment,action\r\n";
+                      "current_comment,action\n";
     for (const TUndoStep& step : steps) {
         for (const std::string& field :
              {step.Entry.Login, step.Entry.Dn, Text(step.Entry.OldFullName),
@@ -284,7 +284,7 @@ std::string UndoReportCsv(const std::vector<TUndoStep>& steps) {
             csv += ',';
         }
         csv += ActionName(step.Action);
-        csv += "\r\n";
+        csv += '\n';
     }
     return csv;
 }
