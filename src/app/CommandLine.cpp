@@ -286,8 +286,8 @@ const TOption Options[] = {
          return FileNameOf(parse, value, parse.Line.ReportFile);
      }},
     {"report-format", 0, "F", TSection::Batch,
-     "csv (par défaut : virgules, UTF-8, lignes finies par LF, pour les\n"
-     "programmes : awk, grep, read) ou tableur\n"
+     "csv (par défaut : virgules, UTF-8, lignes finies par LF, pour\n"
+     "les programmes : awk, grep, read) ou tableur\n"
      "(points-virgules, UTF-8 avec BOM, CR LF : s'ouvre tel quel dans un\n"
      "tableur réglé en français)",
      [](TParse& parse, const std::string& value) {
