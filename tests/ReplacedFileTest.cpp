@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +134,82 @@ TEST(ReplacedFileTest, LeavesAFileMovedIntoItsPlace) {
     EXPECT_EQ(Content(path), "edited elsewhere\n");
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
     EXPECT_NE(SystemErrorText(ErrorFileReplaced).find("remplac"), std::string::npos);
+}
+
+// Another program acting between the new content being complete and the
+// swap: what it did stays, and the run says which way it lost; a change
+// that leaves the bytes as they were read (a touch) loses nothing.
+TEST(ReplacedFileTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& path, const TTempFolder& folder)> act;
+        int status;
+        std::string after; // the file's content after the run
+    };
+    const auto rewrite = [](const std::string& bytes) {
+        return [bytes](const std::string& path, const TTempFolder&) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; // as cp does
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"moved into its place",
+         [](const std::string& path, const TTempFolder& folder) {
+             fs::rename(folder.Write("edited.ldif", "moved in\n"), path);
+         },
+         ErrorFileReplaced, "moved in\n"},
+        {"rewritten in place, same size", rewrite("OLD\n"), ErrorRevisionMismatch, "OLD\n"},
+        {"rewritten in place, longer", rewrite("old and more\n"), ErrorRevisionMismatch,
+         "old and more\n"},
+        {"removed", [](const std::string& path, const TTempFolder&) { fs::remove(path); },
+         ErrorFileReplaced, ""},
+        {"touched",
+         [](const std::string& path, const TTempFolder&) {
+             fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::hours(1));
+         },
+         ErrorSuccess, "ours\n"},
+        {"rewritten with the same bytes", rewrite("old\n"), ErrorSuccess, "ours\n"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        const std::string path = folder.Write("annuaire.ldif", "old\n");
+        TLockedFile lock;
+        ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+        std::string bytes;
+        ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+        SetBeforeSwapForTesting([&](const std::string&) { c.act(path, folder); });
+        const int status = lock.Replace("ours\n");
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(Content(path), c.after) << c.name;
+        const std::vector<std::string> expected = c.after.empty()
+                                                      ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"annuaire.ldif"};
+        EXPECT_EQ(FolderNames(folder.path), expected) << c.name;
+    }
+    EXPECT_NE(SystemErrorText(ErrorRevisionMismatch).find("odifié"), std::string::npos);
+}
+
+// The swap compares with the last whole reading: a change made before it is
+// part of what the run read, and a replacement made by the run is what the
+// next one compares with.
+TEST(ReplacedFileTest, TheSwapComparesWithTheLastWholeReading) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    std::string bytes;
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed before\n";
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    EXPECT_EQ(bytes, "changed before\n");
+    ASSERT_EQ(lock.Replace("first\n"), ErrorSuccess);
+    ASSERT_EQ(lock.Replace("second\n"), ErrorSuccess);
+    SetBeforeSwapForTesting([&](const std::string& named) {
+        std::ofstream(named, std::ios::binary | std::ios::trunc) << "second!\n";
+    });
+    EXPECT_EQ(lock.Replace("third\n"), ErrorRevisionMismatch);
+    SetBeforeSwapForTesting(nullptr);
+    EXPECT_EQ(Content(path), "second!\n");
 }
 
 // Only a regular file is locked and replaced: a pipe in its place is

@@ -10,7 +10,7 @@
 
 #include "accounts/LdifFile.h"
 #include "system/ReplacedFile.h"
-#include "text/ContentHash.h"
+#include "system/ContentHash.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"

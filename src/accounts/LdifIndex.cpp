@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "system/PageMemory.h"
-#include "text/ContentHash.h"
+#include "system/ContentHash.h"
 #include "text/SystemError.h"
 
 TLdifAccountLines AccountLines(const TLdifEntryView& view) {

@@ -59,20 +59,41 @@ public:
     // status.
     int ReadPieces(const TByteSink& onPiece);
     // Replaces the whole content, keeping the lock: 0 or a Windows status
-    // (nothing changed then). A file put in the locked one's place meanwhile
-    // (a move, a copy over it) is left as it is: ErrorFileReplaced.
+    // (nothing changed then). The new content is swapped in, and what came
+    // out is checked: a file put in the locked one's place meanwhile (a move,
+    // a copy over it) goes back and is left as it is (ErrorFileReplaced);
+    // the locked file rewritten in place by a program that ignores the lock
+    // since the last whole reading through it goes back too
+    // (ErrorRevisionMismatch).
     int Replace(const std::string& bytes);
     // The same, with the content that `write` streams out: the file is
     // left as it was when `write` returns a status.
     int Replace(const TContentWriter& write);
     void Release();
 
+    // What a whole reading saw of the file, to tell at the swap whether it
+    // changed since: its size and dates, and the fingerprint of its bytes.
+    struct TSeen {
+        bool Known = false;
+        // False when the dates cannot vouch for the bytes (they moved during
+        // the reading, or are too recent for the clock's grain): the bytes
+        // are then read again at the swap.
+        bool Settled = false;
+        std::uint64_t Size = 0;
+        std::int64_t Modified = 0; // nanoseconds, or Windows' 100-ns ticks
+        std::int64_t Changed = 0;
+        std::uint64_t Hash = 0;
+    };
+
 private:
     friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                                  const TLockRetry& retry);
+    int CheckUnchanged(std::intptr_t file) const;
+
     std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
     std::string path_;
     TFileIdentity read_; // on Windows, the file locked, or the one Read() read
+    TSeen seen_;
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
@@ -93,3 +114,10 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock,
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode);
 // The same with the content that `write` streams out, never held whole.
 int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned newMode);
+
+// For tests only: runs in TLockedFile::Replace between the new content being
+// complete and its swap with the file, so that a test can play another
+// program acting in that instant. Empty by default.
+void SetBeforeSwapForTesting(std::function<void(const std::string& path)> hook);
+// Called by each system's Replace at that instant.
+void RunBeforeSwapForTesting(const std::string& path);

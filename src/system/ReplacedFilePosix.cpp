@@ -3,12 +3,15 @@
 
 #include "system/ReplacedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "system/ContentHash.h"
 #include "system/DescriptorPosix.h"
 #include "system/ErrnoPosix.h"
 #include "system/ErrorCodes.h"
@@ -153,15 +157,21 @@ bool LinkUnnamed(int fd, const std::string& name) {
     return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Puts the new content named `temporary` in the place of the file: 0, or a
+// status and `named` left true while `temporary` still names the new
+// content (it is then removed).
+using TPutInPlace = std::function<int(const std::string& temporary, int fd, bool& named)>;
+
 // Writes what `write` streams into a new file in the folder of `path` and
 // puts it in the place of `path`. The content is an unnamed file until it is complete and
-// on disk, then named and renamed over `path` at once: a crash leaves no
-// temporary file behind. `beforeRename` runs on the new file's descriptor
-// just before it takes the name. Returns 0 and the new file's descriptor.
+// on disk, then named and put in place at once (renamed over `path` unless
+// `putInPlace` says otherwise): a crash leaves no temporary file behind.
+// `beforeRename` runs on the new file's descriptor just before it takes the
+// name. Returns 0 and the new file's descriptor.
 template <typename TBeforeRename>
 int WriteAndRename(const std::string& path, const TContentWriter& write,
                    const struct stat* original, mode_t newMode, TBeforeRename beforeRename,
-                   int& newFd) {
+                   const TPutInPlace& putInPlace, int& newFd) {
     newFd = -1;
     const std::string folder = FolderOf(path);
     std::string temporary = TemporaryName(path);
@@ -204,8 +214,12 @@ int WriteAndRename(const std::string& path, const TContentWriter& write,
             status = WindowsErrorOf(errno, path);
         }
     }
-    if (status == ErrorSuccess && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        status = WindowsErrorOf(errno, path);
+    if (status == ErrorSuccess) {
+        if (putInPlace) {
+            status = putInPlace(temporary, file.Get(), named);
+        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            status = WindowsErrorOf(errno, path);
+        }
     }
     if (status != ErrorSuccess) {
         if (named) {
@@ -240,21 +254,79 @@ int ReadPiecesFrom(int fd, const TByteSink& onPiece, const std::string& path) {
     }
 }
 
-int ReadFrom(int fd, std::string& bytes, const std::string& path) {
-    bytes.clear();
+using TSeen = TLockedFile::TSeen;
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The size and dates of an open file, without the fingerprint of its bytes.
+bool StampOf(int fd, TSeen& seen) {
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0) {
+        return false;
     }
-    const int status = ReadPiecesFrom(
-        fd,
-        [&bytes](std::string_view piece) {
-            bytes += piece;
-            return true;
-        },
-        path);
-    if (status != ErrorSuccess) {
-        bytes.clear();
+    seen.Size = static_cast<std::uint64_t>(info.st_size);
+    seen.Modified = Nanoseconds(info.st_mtim);
+    seen.Changed = Nanoseconds(info.st_ctim);
+    return true;
+}
+
+bool SameStamp(const TSeen& a, const TSeen& b) {
+    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
+}
+
+// Whether the dates are too recent to vouch for the bytes: the file
+// system's clock moves by ticks, and a write in the tick of the reading
+// would leave them as they were.
+bool TooRecent(const TSeen& seen) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    constexpr std::int64_t Margin = 2000000000;
+    return Nanoseconds(now) - std::max(seen.Modified, seen.Changed) < Margin;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` is the file open as `fd` (a link is not followed).
+bool Names(const std::string& name, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameFile(named, open);
+}
+
+// Exchanges the new content named `temporary` with whatever has the name
+// `path`, then checks what came out: it must be the locked file `locked`,
+// and `unchanged` must say it still holds what was read. Anything else goes
+// back to its name and the new content is dropped: the other program's work
+// stays. A file system without the exchange gets the same checks just
+// before a plain rename.
+int SwapIn(const std::string& path, const std::string& temporary, int newFd, int locked,
+           const std::function<int()>& unchanged, bool& named) {
+    RunBeforeSwapForTesting(path);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            return ErrorFileReplaced; // moved away or removed
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return WindowsErrorOf(errno, path);
+        }
+        int status = Names(path, locked) ? unchanged() : ErrorFileReplaced;
+        if (status == ErrorSuccess && ::rename(temporary.c_str(), path.c_str()) != 0) {
+            status = WindowsErrorOf(errno, path);
+        }
+        return status;
+    }
+    const int status = Names(temporary, locked) ? unchanged() : ErrorFileReplaced;
+    named = false;
+    if (status == ErrorSuccess) {
+        ::unlink(temporary.c_str()); // the old content, which the lock still holds
+        return ErrorSuccess;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        named = Names(temporary, newFd); // dropped only if it is still ours
     }
     return status;
 }
@@ -286,53 +358,122 @@ void TLockedFile::Release() {
         lock_ = -1;
     }
     path_.clear();
+    seen_ = {};
 }
 
 int TLockedFile::Read(std::string& bytes) {
-    if (lock_ < 0) {
-        return ErrorInvalidParameter;
+    bytes.clear();
+    TSeen size;
+    if (lock_ >= 0 && StampOf(static_cast<int>(lock_), size)) {
+        bytes.reserve(static_cast<std::size_t>(size.Size));
     }
-    return ReadFrom(static_cast<int>(lock_), bytes, path_);
+    const int status = ReadPieces([&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        bytes.clear();
+    }
+    return status;
 }
 
 int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    return ReadPiecesFrom(static_cast<int>(lock_), onPiece, path_);
+    const int fd = static_cast<int>(lock_);
+    TSeen before;
+    const bool stamped = StampOf(fd, before);
+    TContentHash hash;
+    bool whole = true;
+    const int status = ReadPiecesFrom(
+        fd,
+        [&](std::string_view piece) {
+            hash.Add(piece);
+            whole = onPiece(piece);
+            return whole;
+        },
+        path_);
+    // A whole reading is what the swap compares with.
+    TSeen after;
+    if (status == ErrorSuccess && whole && stamped && StampOf(fd, after)) {
+        before.Known = true;
+        before.Hash = hash.Value();
+        before.Settled = SameStamp(before, after) && !TooRecent(after);
+        seen_ = before;
+    }
+    return status;
+}
+
+int TLockedFile::CheckUnchanged(std::intptr_t file) const {
+    if (!seen_.Known) {
+        return ErrorSuccess;
+    }
+    const int fd = static_cast<int>(file);
+    TSeen now;
+    if (!StampOf(fd, now)) {
+        return WindowsErrorOf(errno, path_);
+    }
+    if (now.Size != seen_.Size) {
+        return ErrorRevisionMismatch;
+    }
+    if (seen_.Settled && SameStamp(now, seen_)) {
+        return ErrorSuccess;
+    }
+    TContentHash hash;
+    const int status = ReadPiecesFrom(
+        fd,
+        [&hash](std::string_view piece) {
+            hash.Add(piece);
+            return true;
+        },
+        path_);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
+    const int locked = static_cast<int>(lock_);
     struct stat original {};
-    if (::fstat(static_cast<int>(lock_), &original) != 0) {
+    if (::fstat(locked, &original) != 0) {
         return WindowsErrorOf(errno, path_);
     }
     // The new content is locked before it takes the name, so a writer that
-    // opens the file after the rename waits for this one.
-    // The name must still lead to the locked content: a file moved into its
-    // place is someone else's work, not to be overwritten.
-    const auto lockNew = [this, &original](int fd) -> int {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            return WindowsErrorOf(errno, path_);
-        }
-        struct stat named {};
-        if (::stat(path_.c_str(), &named) != 0) {
-            return WindowsErrorOf(errno, path_);
-        }
-        return named.st_dev == original.st_dev && named.st_ino == original.st_ino
-                   ? ErrorSuccess
-                   : ErrorFileReplaced;
+    // opens the file after the swap waits for this one.
+    const auto lockNew = [this](int fd) -> int {
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
+    };
+    TContentHash written;
+    const TContentWriter hashed = [&](const TByteSink& sink) {
+        return write([&](std::string_view bytes) {
+            written.Add(bytes);
+            return sink(bytes);
+        });
+    };
+    const TPutInPlace swap = [&](const std::string& temporary, int fd, bool& named) {
+        return SwapIn(
+            path_, temporary, fd, locked, [&] { return CheckUnchanged(locked); }, named);
     };
     int newFd = -1;
-    const int status = WriteAndRename(path_, write, &original, 0, lockNew, newFd);
+    const int status = WriteAndRename(path_, hashed, &original, 0, lockNew, swap, newFd);
     if (status != ErrorSuccess) {
         return status;
     }
-    ::close(static_cast<int>(lock_));
+    ::close(locked);
     lock_ = newFd;
+    // What was written is what the next swap compares with.
+    TSeen now;
+    seen_ = {};
+    if (StampOf(newFd, now)) {
+        now.Known = true;
+        now.Hash = written.Value();
+        seen_ = now;
+    }
     return ErrorSuccess;
 }
 
@@ -416,7 +557,7 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
     int newFd = -1;
     const int status = WriteAndRename(
         target, write, exists ? &original : nullptr, static_cast<mode_t>(newMode),
-        [](int) { return 0; }, newFd);
+        [](int) { return 0; }, nullptr, newFd);
     if (newFd >= 0) {
         ::close(newFd);
     }
