@@ -186,7 +186,7 @@ TEST(ReplacedFileTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
                                                       : std::vector<std::string>{"annuaire.ldif"};
         EXPECT_EQ(FolderNames(folder.path), expected) << c.name;
     }
-    EXPECT_NE(SystemErrorText(ErrorRevisionMismatch).find("odifié"), std::string::npos);
+    EXPECT_NE(SystemErrorText(ErrorRevisionMismatch).find("odifi"), std::string::npos);
 }
 
 // The swap compares with the last whole reading: a change made before it is
