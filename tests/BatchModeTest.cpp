@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -346,6 +347,50 @@ TEST_F(BatchModeTest, ReportNeverReplacesAnInput) {
     EXPECT_EQ(ReadFile(ldif), original);
     EXPECT_EQ(ReadFile(persons), ReadFile(csv));
     EXPECT_EQ(ReadFile(password), "secret\n");
+}
+
+// Standard input is an input too: the report and the journal are refused
+// when they are the file open on it, whatever name reaches it.
+TEST_F(BatchModeTest, ReportAndJournalNeverReplaceStandardInput) {
+    const std::string persons = folder.Write("personnes.csv", ReadFile(csv));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        const char* Refused;
+    } cases[] = {
+        {"report on /dev/stdin",
+         {ldif, "--import", "-", "--report", "/dev/stdin"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on /proc/self/fd/0",
+         {ldif, "--import", "-", "--report", "/proc/self/fd/0"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on the file's own name",
+         {ldif, "--import", "-", "--report", persons},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on standard input that nothing reads",
+         {ldif, "--import", csv, "--report", "/dev/stdin"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"journal on /dev/stdin",
+         {ldif, "--import", "-", "--journal", "/dev/stdin", "--apply"},
+         "Le journal des modifications ne peut pas être tenu dans "},
+    };
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const int input = open(persons.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
+        close(input);
+        const TRun run = Batch(test.Arguments);
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with(test.Refused)) << run.Err;
+        EXPECT_NE(run.Err.find("entrée standard"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(persons), ReadFile(csv));
+        EXPECT_EQ(ReadFile(ldif), original);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
 }
 
 TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
