@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -68,21 +69,22 @@ TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 
-// Windows renames over no open file, even one opened with delete sharing:
-// the replacement waits a moment for a reader to finish, then gives up and
-// changes nothing.
-TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
+// The file is moved aside before the new content takes its name: a reader
+// that lets others delete it does not hold the replacement up, and reads on
+// the old content; one that does not (an editor) is waited for a moment,
+// then the replacement gives up and changes nothing.
+TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThatShutsItOutThenGivesUp) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "old\n");
-    const auto openReader = [&path] {
-        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const auto openReader = [&path](DWORD sharing) {
+        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ, sharing, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
+    constexpr DWORD NoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
     TLockedFile lock;
     ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
 
-    const HANDLE brief = openReader();
+    const HANDLE brief = openReader(NoDelete);
     ASSERT_NE(brief, INVALID_HANDLE_VALUE);
     std::thread reader([brief] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -92,12 +94,25 @@ TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
     reader.join();
     EXPECT_EQ(Content(path), "new\n");
 
-    const HANDLE kept = openReader();
+    const HANDLE sharing = openReader(NoDelete | FILE_SHARE_DELETE);
+    ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lock.Replace("newer\n"), ErrorSuccess);
+    char bytes[16] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(sharing, bytes, sizeof bytes, &got, nullptr));
+    EXPECT_EQ(std::string(bytes, got), "new\n");
+    CloseHandle(sharing);
+    EXPECT_EQ(Content(path), "newer\n");
+
+    const HANDLE kept = openReader(NoDelete);
     ASSERT_NE(kept, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(lock.Replace("newer\n"), ErrorAccessDenied);
+    EXPECT_NE(lock.Replace("newest\n"), ErrorSuccess);
     CloseHandle(kept);
-    EXPECT_EQ(Content(path), "new\n");
+    EXPECT_EQ(Content(path), "newer\n");
     lock.Release();
+    TLockedFile next; // which clears what the reader kept from being removed
+    ASSERT_EQ(LockDirectoryFile(path, next, RetryFor(100ms)), ErrorSuccess);
+    next.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 
@@ -151,6 +166,48 @@ TEST(ReplacedFileWindowsTest, RefusesAReadOnlyFileAndLeavesAFileMovedIntoItsPlac
         MoveFileExW(fs::path(edited).wstring().c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
     EXPECT_EQ(Content(path), "edited elsewhere\n");
+}
+
+// Another program acting between the new content being complete and the
+// swap: what it did stays, and the run says which way it lost.
+TEST(ReplacedFileWindowsTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& path, const TTempFolder& folder)> act;
+        int status;
+        std::string after;
+    };
+    const auto rewrite = [](const std::string& bytes) {
+        return [bytes](const std::string& path, const TTempFolder&) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"moved into its place",
+         [](const std::string& path, const TTempFolder& folder) {
+             fs::rename(folder.Write("edited.ldif", "moved in\n"), path);
+         },
+         ErrorFileReplaced, "moved in\n"},
+        {"rewritten in place, same size", rewrite("OLD\n"), ErrorRevisionMismatch, "OLD\n"},
+        {"rewritten in place, longer", rewrite("old and more\n"), ErrorRevisionMismatch,
+         "old and more\n"},
+        {"rewritten with the same bytes", rewrite("old\n"), ErrorSuccess, "ours\n"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        const std::string path = folder.Write("annuaire.ldif", "old\n");
+        TLockedFile lock;
+        ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+        std::string bytes;
+        ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+        SetBeforeSwapForTesting([&](const std::string&) { c.act(path, folder); });
+        const int status = lock.Replace("ours\n");
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(Content(path), c.after) << c.name;
+        lock.Release();
+        EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"}) << c.name;
+    }
 }
 
 // The replaced file keeps the access list it was given.

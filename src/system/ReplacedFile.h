@@ -13,7 +13,9 @@
 #include "system/WholeFile.h"
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
-// a reader sees the old content or the new one, never a mix; the file keeps
+// a reader sees the old content or the new one, never a mix (on Windows,
+// where the locked file is moved aside to be checked before the new content
+// takes its name, a reader opening it in that instant finds no file); the file keeps
 // its owner, group and mode (on Windows its owner and access list); a
 // symbolic link is written through to its target. On Linux the new content
 // has no name until it is complete; a crash leaves a temporary file behind

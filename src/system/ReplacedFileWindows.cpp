@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
+#include "system/ContentHash.h"
 #include "system/ErrorCodes.h"
 #include "system/HandleWindows.h"
 #include "system/WholeFile.h"
@@ -222,15 +224,82 @@ int StreamInto(HANDLE file, const TContentWriter& write) {
     return failure != ErrorSuccess ? failure : status;
 }
 
-// Writes what `write` streams into a new file beside `path`, on disk, then
-// renames it over `path` at once. With `keepSecurity` the new content gets the
-// permissions of the file it replaces; otherwise those of its folder.
-int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool keepSecurity) {
-    std::wstring temporary;
+using TSeen = TLockedFile::TSeen;
+
+// The size and dates of an open file, without the fingerprint of its bytes.
+bool StampOf(HANDLE file, TSeen& seen) {
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER size{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(file, &size)) {
+        return false;
+    }
+    seen.Size = static_cast<std::uint64_t>(size.QuadPart);
+    seen.Modified = basic.LastWriteTime.QuadPart;
+    seen.Changed = basic.ChangeTime.QuadPart;
+    return true;
+}
+
+bool SameStamp(const TSeen& a, const TSeen& b) {
+    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
+}
+
+// Whether the dates are too recent to vouch for the bytes: a write in the
+// same tick of the file system's clock would leave them as they were.
+bool TooRecent(const TSeen& seen) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    constexpr std::int64_t Margin = 20000000; // two seconds
+    return ticks - std::max(seen.Modified, seen.Changed) < Margin;
+}
+
+bool IdentityOf(HANDLE file, TFileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return false;
+    }
+    identity.Volume = information.dwVolumeSerialNumber;
+    identity.File = (std::uint64_t{information.nFileIndexHigh} << 32) |
+                    std::uint64_t{information.nFileIndexLow};
+    return true;
+}
+
+// Reads `file` from its start to its end, or until `onPiece` says stop.
+int ReadThrough(HANDLE file, const TByteSink& onPiece) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        return LastWindowsError();
+    }
+    std::string buffer(std::size_t{1} << 18, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            return LastWindowsError();
+        }
+        if (got == 0 || !onPiece(std::string_view(buffer.data(), got))) {
+            return ErrorSuccess;
+        }
+    }
+}
+
+// A complete new content beside the file, not yet in its place.
+struct TNewContent {
+    std::wstring Name;
+    TFileIdentity Identity;
+    TSeen Seen;
+};
+
+// Writes what `write` streams into a new file beside `path`, on disk. With
+// `keepSecurity` the new content gets the permissions of the file it
+// replaces; otherwise those of its folder. Nothing is left on failure.
+int WriteNew(const std::wstring& path, const TContentWriter& write, bool keepSecurity,
+             TNewContent& content) {
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 10 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = TemporaryName(path);
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
+        content.Name = TemporaryName(path);
+        created = CreateFileW(content.Name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
             return LastWindowsError();
@@ -243,7 +312,7 @@ int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool k
     {
         const THandle file(created);
         if (keepSecurity) {
-            status = CopySecurity(path, file.Get(), temporary);
+            status = CopySecurity(path, file.Get(), content.Name);
         }
         if (status == ErrorSuccess) {
             status = StreamInto(file.Get(), write);
@@ -251,22 +320,89 @@ int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool k
         if (status == ErrorSuccess && !FlushFileBuffers(file.Get())) {
             status = LastWindowsError();
         }
+        if (status == ErrorSuccess &&
+            (!IdentityOf(file.Get(), content.Identity) || !StampOf(file.Get(), content.Seen))) {
+            content.Identity = {};
+            content.Seen = {};
+        }
     }
+    if (status != ErrorSuccess) {
+        DeleteFileW(content.Name.c_str());
+    }
+    return status;
+}
+
+// Renames `from` to `to`, waiting a moment for a program that opened one of
+// them without delete sharing (an editor, an indexer, an antivirus).
+bool MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags) {
     const auto deadline = Clock::now() + RenameWait;
-    while (status == ErrorSuccess &&
-           !MoveFileExW(temporary.c_str(), path.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    while (!MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
             Clock::now() >= deadline) {
-            status = static_cast<int>(error);
-            break;
+            SetLastError(error);
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (status != ErrorSuccess) {
-        DeleteFileW(temporary.c_str());
+    return true;
+}
+
+// Renames the new content over `path` at once; it is removed on failure.
+int RenameOver(const std::wstring& path, const std::wstring& temporary) {
+    if (MoveWaiting(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+        return ErrorSuccess;
     }
+    const int status = LastWindowsError();
+    DeleteFileW(temporary.c_str());
+    return status;
+}
+
+// Opens the file moved aside to check it, shutting out whoever would write
+// it in place from now on.
+HANDLE OpenAside(const std::wstring& aside) {
+    return CreateFileW(aside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Windows has no exchange of two names: the file that has the name `path`
+// is moved aside, checked there (it must be `expected`, and `unchanged` must
+// say it still holds what was read), and the new content named `temporary`
+// takes its name. Anything else goes back to its name, and the new content
+// is removed: the other program's work stays.
+int SwapIn(const std::wstring& path, const std::wstring& temporary, const TFileIdentity& expected,
+           const std::function<int(HANDLE)>& unchanged) {
+    RunBeforeSwapForTesting(Utf8Text(path));
+    const std::wstring aside = TemporaryName(path);
+    if (!MoveWaiting(path, aside, 0)) {
+        const int error = LastWindowsError();
+        DeleteFileW(temporary.c_str());
+        return error == ErrorFileNotFound ? ErrorFileReplaced : error;
+    }
+    int status = ErrorSuccess;
+    {
+        const THandle out(OpenAside(aside));
+        TFileIdentity identity;
+        if (!out.Valid()) {
+            status = LastWindowsError();
+        } else if (!IdentityOf(out.Get(), identity) || identity != expected) {
+            status = ErrorFileReplaced;
+        } else {
+            status = unchanged(out.Get());
+        }
+        if (status == ErrorSuccess && !MoveWaiting(temporary, path, 0)) {
+            status = LastWindowsError();
+            if (status == ERROR_ALREADY_EXISTS || status == ERROR_FILE_EXISTS) {
+                status = ErrorFileReplaced; // a file took the name in the instant
+            }
+        }
+    }
+    if (status == ErrorSuccess) {
+        DeleteFileW(aside.c_str());
+        return ErrorSuccess;
+    }
+    DeleteFileW(temporary.c_str());
+    MoveWaiting(aside, path, 0); // a file that took the name meanwhile stays
     return status;
 }
 
@@ -278,28 +414,80 @@ void TLockedFile::Release() {
         lock_ = -1;
     }
     path_.clear();
+    read_ = {};
+    seen_ = {};
 }
 
 int TLockedFile::Read(std::string& bytes) {
-    if (lock_ == -1) {
-        return ErrorInvalidParameter;
+    bytes.clear();
+    const int status = ReadPieces([&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        bytes.clear();
     }
-    // The identity first: a file swapped in during the read is then taken
-    // for a replaced one, and not overwritten.
-    if (!FileIdentityOf(path_, read_)) {
-        read_ = {};
-    }
-    return ReadWholeFile(path_, bytes);
+    return status;
 }
 
 int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (lock_ == -1) {
         return ErrorInvalidParameter;
     }
-    if (!FileIdentityOf(path_, read_)) {
+    // The identity and the bytes through one handle: a file swapped in
+    // during the read is then taken for a replaced one, and not overwritten.
+    const THandle file(OpenForReading(WideText(path_)));
+    if (!file.Valid()) {
+        read_ = {};
+        return LastWindowsError();
+    }
+    if (!IdentityOf(file.Get(), read_)) {
         read_ = {};
     }
-    return ReadFilePieces(path_, onPiece);
+    TSeen before;
+    const bool stamped = StampOf(file.Get(), before);
+    TContentHash hash;
+    bool whole = true;
+    const int status = ReadThrough(file.Get(), [&](std::string_view piece) {
+        hash.Add(piece);
+        whole = onPiece(piece);
+        return whole;
+    });
+    // A whole reading is what the swap compares with.
+    TSeen after;
+    if (status == ErrorSuccess && whole && stamped && StampOf(file.Get(), after)) {
+        before.Known = true;
+        before.Hash = hash.Value();
+        before.Settled = SameStamp(before, after) && !TooRecent(after);
+        seen_ = before;
+    }
+    return status;
+}
+
+int TLockedFile::CheckUnchanged(std::intptr_t file) const {
+    if (!seen_.Known) {
+        return ErrorSuccess;
+    }
+    const HANDLE handle = HandleOf(file);
+    TSeen now;
+    if (!StampOf(handle, now)) {
+        return LastWindowsError();
+    }
+    if (now.Size != seen_.Size) {
+        return ErrorRevisionMismatch;
+    }
+    if (seen_.Settled && SameStamp(now, seen_)) {
+        return ErrorSuccess;
+    }
+    TContentHash hash;
+    const int status = ReadThrough(handle, [&hash](std::string_view piece) {
+        hash.Add(piece);
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
@@ -310,11 +498,31 @@ int TLockedFile::Replace(const TContentWriter& write) {
     if (!FileIdentityOf(path_, named) || named != read_) {
         return ErrorFileReplaced;
     }
-    const int status = WriteAndRename(WideText(path_), write, true);
-    if (status == ErrorSuccess && !FileIdentityOf(path_, read_)) {
-        read_ = {};
+    TContentHash written;
+    const TContentWriter hashed = [&](const TByteSink& sink) {
+        return write([&](std::string_view bytes) {
+            written.Add(bytes);
+            return sink(bytes);
+        });
+    };
+    const std::wstring path = WideText(path_);
+    TNewContent content;
+    int status = WriteNew(path, hashed, true, content);
+    if (status == ErrorSuccess) {
+        status = SwapIn(path, content.Name, read_, [this](HANDLE out) {
+            return CheckUnchanged(reinterpret_cast<std::intptr_t>(out));
+        });
     }
-    return status;
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    // What was written is what the next swap compares with.
+    read_ = content.Identity;
+    seen_ = content.Seen;
+    seen_.Known = content.Identity != TFileIdentity{};
+    seen_.Settled = false;
+    seen_.Hash = written.Value();
+    return ErrorSuccess;
 }
 
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
@@ -388,7 +596,10 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
             if (error != ERROR_FILE_NOT_FOUND) {
                 return static_cast<int>(error); // a folder is access denied
             }
-            return WriteAndRename(FullPath(given), write, false);
+            TNewContent content;
+            const std::wstring fresh = FullPath(given);
+            const int status = WriteNew(fresh, write, false, content);
+            return status != ErrorSuccess ? status : RenameOver(fresh, content.Name);
         }
         bool isDisk = false;
         if (const int status = CheckReplaceable(file.Get(), isDisk); status != ErrorSuccess) {
@@ -399,5 +610,7 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
         }
         target = FinalPath(file.Get(), FullPath(given));
     } // closed: Windows renames over no open file
-    return WriteAndRename(target, write, true);
+    TNewContent content;
+    const int status = WriteNew(target, write, true, content);
+    return status != ErrorSuccess ? status : RenameOver(target, content.Name);
 }
