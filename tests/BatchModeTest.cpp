@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "app/CommandLine.h"
 #include "reconcile/WriteJournal.h"
 #include "support/TempFolder.h"
+#include "system/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
@@ -391,6 +393,39 @@ TEST_F(BatchModeTest, ReportAndJournalNeverReplaceStandardInput) {
     }
     dup2(saved, STDIN_FILENO);
     close(saved);
+}
+
+// Another program saving the directory file in place, or moving a file
+// into its place, just before the run's rewrite takes the name: its work
+// stays, the run fails and says so, and nothing of the run is written.
+TEST_F(BatchModeTest, ApplyKeepsWhatAnotherProgramSavedJustBefore) {
+    const std::string theirs = original + "\n# saved by another program\n";
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Act;
+        int Status;
+    } cases[] = {
+        {"saved in place",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << theirs;
+         },
+         ErrorRevisionMismatch},
+        {"moved into its place",
+         [&](const std::string& path) { fs::rename(folder.Write("autre.ldif", theirs), path); },
+         ErrorFileReplaced},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
+        SetBeforeSwapForTesting(test.Act);
+        const TRun run = Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--apply"});
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(run.Exit, BatchWriteFailed);
+        EXPECT_NE(run.Err.find("Erreur " + std::to_string(test.Status) + " en modifiant le compte"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(ReadFile(ldif), theirs);
+    }
 }
 
 TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
