@@ -151,7 +151,8 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
         if (step.Action == TUndoAction::RestoreFailed) {
             ui.ShowMessage(Win1252("Erreur ") + std::to_string(step.Status) +
                            Win1252(" en modifiant le compte ") +
-                           Utf8ToWindows1252Exact(step.Entry.Login));
+                           Utf8ToWindows1252Exact(step.Entry.Login) +
+                           WriteFailureAdvice(step.Status));
             return BatchWriteFailed;
         }
         if (step.Action == TUndoAction::ChangedSince || step.Action == TUndoAction::NotFound) {
