@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +47,11 @@ const TLockRetry NeverAsked = [] {
     ADD_FAILURE() << "waited for a writer";
     return false;
 };
+
+// The lock file beside "annuaire.ldif", there while the lock is held.
+const std::string LockFile = ".annuaire.ldif.concordix-lock";
+// What a folder holding "annuaire.ldif" alone shows while it is locked.
+const std::vector<std::string> Locked = {LockFile, "annuaire.ldif"};
 
 int Replace(const std::string& path, const std::string& bytes) {
     TLockedFile lock;
@@ -132,6 +138,8 @@ TEST(ReplacedFileTest, LeavesAFileMovedIntoItsPlace) {
 
     EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
     EXPECT_EQ(Content(path), "edited elsewhere\n");
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    lock.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
     EXPECT_NE(SystemErrorText(ErrorFileReplaced).find("remplac"), std::string::npos);
 }
@@ -181,10 +189,9 @@ TEST(ReplacedFileTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
         SetBeforeSwapForTesting(nullptr);
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(Content(path), c.after) << c.name;
-        const std::vector<std::string> expected = c.after.empty()
-                                                      ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"annuaire.ldif"};
-        EXPECT_EQ(FolderNames(folder.path), expected) << c.name;
+        EXPECT_EQ(FolderNames(folder.path),
+                  c.after.empty() ? std::vector<std::string>{LockFile} : Locked)
+            << c.name;
     }
     EXPECT_NE(SystemErrorText(ErrorRevisionMismatch).find("odifi"), std::string::npos);
 }
@@ -260,7 +267,7 @@ TEST(ReplacedFileTest, StreamedContentIsWholeOrNothing) {
     }),
               ErrorRevisionMismatch);
     EXPECT_EQ(Content(path), expected);
-    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    EXPECT_EQ(FolderNames(folder.path), Locked);
     TLockedFile other;
     EXPECT_EQ(LockDirectoryFile(path, other, NoWait), ErrorSharingViolation);
 }
@@ -352,14 +359,69 @@ TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
         waitpid(child, &status, 0);
         const std::string now = Content(path);
         EXPECT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
-        const std::vector<std::string> names = FolderNames(folder.path);
+        // The killed writer's lock file, and at most one temporary name.
+        std::vector<std::string> names = FolderNames(folder.path);
+        std::erase(names, LockFile);
         EXPECT_TRUE(names.size() == 1 ||
                     (names.size() == 2 && names[0].starts_with(".annuaire.ldif.concordix-")))
             << "kill " << kill << ": " << testing::PrintToString(names);
     }
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess); // taken over
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    lock.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+// The lock file is the lock that the Windows program takes too (under Wine,
+// a record lock on it): while another process holds it, the file is not
+// locked and that writer's temporary name stays; once its holder is gone, a
+// lock file left behind is taken over.
+TEST(ReplacedFileTest, TheLockFileHeldByAnotherProgramIsHonoured) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::string lockFile = folder.Write(LockFile, "");
+    const std::string temporary = folder.Write(".annuaire.ldif.concordix-abcd1234", "theirs");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(lockFile.c_str(), O_RDWR);
+        struct flock region {};
+        region.l_type = F_WRLCK;
+        region.l_whence = SEEK_SET;
+        region.l_len = 1; // as Wine's LockFileEx of the first byte
+        const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &region) == 0;
+        [[maybe_unused]] const ssize_t said = write(ready[1], locked ? "y" : "n", 1);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t heard = read(done[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSharingViolation);
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(
+        FolderNames(folder.path),
+        (std::vector<std::string>{".annuaire.ldif.concordix-abcd1234", LockFile, "annuaire.ldif"}));
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) {
+        close(fd);
+    }
+
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    ASSERT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    lock.Release();
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    EXPECT_EQ(Content(path), "new\n");
 }
 
 // A temporary name left by a writer killed before its rename goes with the

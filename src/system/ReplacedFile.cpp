@@ -8,18 +8,22 @@
 #include <utility>
 
 TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : lock_(other.lock_), path_(std::move(other.path_)), read_(other.read_), seen_(other.seen_) {
+    : lock_(other.lock_), lockFile_(other.lockFile_), path_(std::move(other.path_)),
+      read_(other.read_), seen_(other.seen_) {
     other.lock_ = -1;
+    other.lockFile_ = -1;
 }
 
 TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
     if (this != &other) {
         Release();
         lock_ = other.lock_;
+        lockFile_ = other.lockFile_;
         path_ = std::move(other.path_);
         read_ = other.read_;
         seen_ = other.seen_;
         other.lock_ = -1;
+        other.lockFile_ = -1;
     }
     return *this;
 }

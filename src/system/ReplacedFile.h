@@ -39,11 +39,15 @@ constexpr std::chrono::milliseconds DefaultLockWait{60000};
 using TContentWriter = std::function<int(const TByteSink& sink)>;
 
 // An exclusive lock on a file that never lapses while it is held, across
-// every replacement made through it. On Linux it is held on the file's
-// current content, and each replacement moves it onto the new content before
-// that takes the file's name; on Windows, which renames over no open file, it
-// is a lock file of its own beside the file. Released by Release() or when
-// destroyed.
+// every replacement made through it, and that the Linux and the Windows
+// programs both honour (on a share, or under Wine): the lock file
+// ".NAME.concordix-lock" beside it, which only appears already locked
+// (created unnamed or under another name, locked, then given its name if
+// nothing has it) and is taken over when whoever locked it is gone. Linux
+// also holds a lock on the file's current content, which each replacement
+// moves onto the new content before that takes the file's name. Only the
+// holder removes the temporary files that writers killed mid-way left beside
+// the file. Released by Release() or when destroyed.
 class TLockedFile {
 public:
     TLockedFile() = default;
@@ -92,7 +96,8 @@ private:
                                  const TLockRetry& retry);
     int CheckUnchanged(std::intptr_t file) const;
 
-    std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
+    std::intptr_t lock_ = -1;     // a descriptor, or a Windows handle
+    std::intptr_t lockFile_ = -1; // on Linux, the lock file's descriptor
     std::string path_;
     TFileIdentity read_; // on Windows, the file locked, or the one Read() read
     TSeen seen_;

@@ -98,9 +98,37 @@ std::string TemporaryPrefix(const std::string& path) {
     return "." + path.substr(path.rfind('/') + 1) + ".concordix-";
 }
 
-// Removes the temporary names that a writer killed between naming its new
-// content and renaming it left beside `path`. Only a holder of the lock
-// names one, so under the lock every one found is stale.
+// Locks a whole open file for writing without waiting. An open file
+// description's lock: another description's lock conflicts with it, in this
+// process or another, and so does the record lock that Wine takes for the
+// Windows program's LockFileEx.
+bool LockOpenFile(int fd) {
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &region) == 0;
+}
+
+// Whether a name left beside the file is stale: a temporary of a writer
+// killed mid-way (only a holder of the lock makes one), or a lock file
+// candidate of a writer that is gone (which no one keeps locked).
+bool IsStale(int folder, std::string_view name, const std::string& prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(prefix.size());
+    if (suffix.size() == 8) {
+        return true;
+    }
+    if (suffix.size() != 13 || !suffix.starts_with("lock-")) {
+        return false;
+    }
+    const TDescriptor candidate(
+        ::openat(folder, std::string(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return candidate.Get() >= 0 && LockOpenFile(candidate.Get());
+}
+
+// Removes what writers killed mid-way left beside `path`. Under the lock.
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
     const std::string prefix = TemporaryPrefix(path);
@@ -109,24 +137,28 @@ void RemoveStaleTemporaries(const std::string& path) {
         return;
     }
     while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
+        if (IsStale(::dirfd(entries), entry->d_name, prefix)) {
             ::unlinkat(::dirfd(entries), entry->d_name, 0);
         }
     }
     ::closedir(entries);
 }
 
-// A name beside `path` that nothing holds yet, for the instant between
-// linking the new content in and renaming it over the file.
-std::string TemporaryName(const std::string& path) {
+// Eight letters or digits drawn at random, for names nothing holds yet.
+std::string RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(8, 'a');
     for (char& c : suffix) {
         c = letters[generator() % (sizeof letters - 1)];
     }
-    return FolderOf(path) + "/" + TemporaryPrefix(path) + suffix;
+    return suffix;
+}
+
+// A name beside `path` that nothing holds yet, for the instant between
+// linking the new content in and renaming it over the file.
+std::string TemporaryName(const std::string& path) {
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + RandomSuffix();
 }
 
 // Gives the new content the owner, group and mode it must keep, or `newMode`
@@ -331,6 +363,95 @@ int SwapIn(const std::string& path, const std::string& temporary, int newFd, int
     return status;
 }
 
+std::string LockName(const std::string& path) {
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + "lock";
+}
+
+// A new lock file beside `path`, already locked, not yet under the lock
+// file's name: unnamed, or under a candidate name of its own (`candidate`).
+int NewLockedFile(const std::string& path, mode_t mode, std::string& candidate) {
+    candidate.clear();
+    int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        candidate = LockName(path) + "-" + RandomSuffix();
+        fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (fd < 0) {
+        return -1;
+    }
+    // Whoever may write the file may take its lock.
+    if (::fchmod(fd, mode) != 0 || !LockOpenFile(fd)) {
+        const int error = errno;
+        ::close(fd);
+        if (!candidate.empty()) {
+            ::unlink(candidate.c_str());
+        }
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives a new lock file the lock file's name unless something has it.
+bool NameLockFile(int fd, const std::string& candidate, const std::string& name) {
+    if (candidate.empty()) {
+        return LinkUnnamed(fd, name);
+    }
+    const bool named = ::link(candidate.c_str(), name.c_str()) == 0;
+    const int error = errno;
+    ::unlink(candidate.c_str());
+    errno = error;
+    return named;
+}
+
+// Takes the lock file of `path`: 0 and its descriptor in `held`,
+// ErrorSharingViolation while another holds it, or the status of a failure.
+// A lock file whose holder is gone (killed) is taken over as it is.
+int TakeLockFile(const std::string& path, mode_t mode, int& held) {
+    held = -1;
+    const std::string name = LockName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate;
+        TDescriptor created(NewLockedFile(path, mode, candidate));
+        if (created.Get() < 0) {
+            return WindowsErrorOf(errno, name);
+        }
+        if (NameLockFile(created.Get(), candidate, name)) {
+            held = created.Take();
+            return ErrorSuccess;
+        }
+        if (errno != EEXIST) {
+            return WindowsErrorOf(errno, name);
+        }
+        TDescriptor existing(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (existing.Get() < 0) {
+            if (errno == ENOENT) {
+                continue; // let go meanwhile
+            }
+            return WindowsErrorOf(errno, name);
+        }
+        if (!LockOpenFile(existing.Get())) {
+            return errno == EAGAIN || errno == EACCES ? ErrorSharingViolation
+                                                      : WindowsErrorOf(errno, name);
+        }
+        if (Names(name, existing.Get())) {
+            held = existing.Take();
+            return ErrorSuccess;
+        }
+    }
+    return ErrorSharingViolation;
+}
+
+// Lets the lock file go: its name first, so that a writer waiting on it
+// finds, once it has the lock, that it no longer has the name.
+void DropLockFile(const std::string& path, int held) {
+    const std::string name = LockName(path);
+    if (Names(name, held)) {
+        ::unlink(name.c_str());
+    }
+    ::close(held);
+}
+
 int WriteInPlace(const std::string& path, const TContentWriter& write) {
     TDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (file.Get() < 0) {
@@ -356,6 +477,10 @@ void TLockedFile::Release() {
     if (lock_ >= 0) {
         ::close(static_cast<int>(lock_)); // closing the last descriptor releases the lock
         lock_ = -1;
+    }
+    if (lockFile_ >= 0) {
+        DropLockFile(path_, static_cast<int>(lockFile_));
+        lockFile_ = -1;
     }
     path_.clear();
     seen_ = {};
@@ -477,6 +602,20 @@ int TLockedFile::Replace(const TContentWriter& write) {
     return ErrorSuccess;
 }
 
+// Why an open file cannot be locked and replaced, or 0.
+int CheckLockable(const struct stat& file, const std::string& target) {
+    if (!S_ISREG(file.st_mode)) {
+        return ErrorAccessDenied;
+    }
+    if (file.st_nlink > 1) {
+        return ErrorTooManyLinks;
+    }
+    if ((file.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        return ErrorAccessDenied;
+    }
+    return ErrorSuccess;
+}
+
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
     lock.Release();
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -488,36 +627,40 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
     for (;;) {
         // Not blocking: a pipe in the file's place must not hang the writer.
         TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (file.Get() < 0) {
+        struct stat locked {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &locked) != 0) {
             return WindowsErrorOf(errno, path);
         }
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
-            struct stat locked {};
+        if (const int status = CheckLockable(locked, target); status != ErrorSuccess) {
+            return status;
+        }
+        // The lock file first, which the Windows program takes too, then the
+        // content's own lock.
+        int lockFile = -1;
+        const int status = TakeLockFile(target, locked.st_mode & 0666, lockFile);
+        if (status != ErrorSuccess && status != ErrorSharingViolation) {
+            return status;
+        }
+        if (status == ErrorSuccess && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
             struct stat current {};
-            if (::fstat(file.Get(), &locked) != 0) {
-                return WindowsErrorOf(errno, path);
-            }
-            if (!S_ISREG(locked.st_mode)) {
-                return ErrorAccessDenied;
-            }
-            if (locked.st_nlink > 1) {
-                return ErrorTooManyLinks;
-            }
-            if ((locked.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
-                return ErrorAccessDenied;
-            }
-            if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
-                current.st_dev == locked.st_dev) {
+            if (::stat(target.c_str(), &current) == 0 && SameFile(current, locked)) {
                 lock.lock_ = file.Take();
+                lock.lockFile_ = lockFile;
                 lock.path_ = target;
                 RemoveStaleTemporaries(target);
                 return ErrorSuccess;
             }
             // Replaced while it was being locked: the new content is tried
             // at once, as this was no wait for another writer.
+            DropLockFile(target, lockFile);
             continue;
-        } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            return WindowsErrorOf(errno, path);
+        }
+        const int error = errno;
+        if (lockFile >= 0) {
+            DropLockFile(target, lockFile);
+        }
+        if (status == ErrorSuccess && error != EWOULDBLOCK && error != EINTR) {
+            return WindowsErrorOf(error, path);
         }
         if (!retry()) {
             return ErrorSharingViolation;
