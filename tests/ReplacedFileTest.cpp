@@ -424,6 +424,60 @@ TEST(ReplacedFileTest, TheLockFileHeldByAnotherProgramIsHonoured) {
     EXPECT_EQ(Content(path), "new\n");
 }
 
+// The Windows program under Wine, on the same file: the lock that one
+// holds, the other honours, and neither removes the other's temporary name.
+// Run when CONCORDIX_WINDOWS_TESTS names the Windows build's tests folder.
+TEST(ReplacedFileTest, OneLockBesideTheWindowsProgramUnderWine) {
+    const char* tests = std::getenv("CONCORDIX_WINDOWS_TESTS");
+    if (tests == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "CONCORDIX_WINDOWS_TESTS unset or no Wine";
+    }
+    const std::string program = std::string(tests) + "/ReplacedFileWindowsTest.exe";
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    std::string windowsPath = "Z:" + path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    const auto startWine = [&](const char* variable) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv(variable, windowsPath.c_str(), 1);
+            setenv("WINEDEBUG", "-all", 1);
+            execlp("wine", "wine", program.c_str(), "--gtest_filter=*BesideTheLinuxProgram",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    };
+    const auto exitOf = [](pid_t child) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_EQ(exitOf(startWine("CONCORDIX_LOCKED_BY_LINUX")), 0) << "Windows took the lock";
+    lock.Release();
+
+    const pid_t holder = startWine("CONCORDIX_LOCK_FOR_LINUX");
+    for (int wait = 0; wait < 12000 && !fs::exists(path + ".held"); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(path + ".held"));
+    // As the holder's new content would be, before its rename.
+    const std::string temporary = folder.Write(".annuaire.ldif.concordix-abcd1234", "theirs");
+    EXPECT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSharingViolation);
+    EXPECT_TRUE(fs::exists(temporary));
+    folder.Write("annuaire.ldif.release", "");
+    EXPECT_EQ(exitOf(holder), 0);
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_FALSE(fs::exists(temporary)); // stale once no one holds the lock
+    lock.Release();
+    EXPECT_EQ(
+        FolderNames(folder.path),
+        (std::vector<std::string>{"annuaire.ldif", "annuaire.ldif.held", "annuaire.ldif.release"}));
+}
+
 // A temporary name left by a writer killed before its rename goes with the
 // next lock, and nothing else beside the file does.
 TEST(ReplacedFileTest, TheNextWriterRemovesAStaleTemporaryName) {

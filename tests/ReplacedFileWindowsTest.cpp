@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -207,6 +208,28 @@ TEST(ReplacedFileWindowsTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
         EXPECT_EQ(Content(path), c.after) << c.name;
         lock.Release();
         EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"}) << c.name;
+    }
+}
+
+// Run by ReplacedFileTest on Linux, beside the Linux program on one file:
+// the lock that one holds, the other honours.
+TEST(ReplacedFileWindowsTest, BesideTheLinuxProgram) {
+    const char* lockedByLinux = std::getenv("CONCORDIX_LOCKED_BY_LINUX");
+    const char* lockForLinux = std::getenv("CONCORDIX_LOCK_FOR_LINUX");
+    if (lockedByLinux != nullptr) {
+        TLockedFile lock;
+        EXPECT_EQ(LockDirectoryFile(lockedByLinux, lock, RetryFor(200ms)), ErrorSharingViolation);
+        return;
+    }
+    if (lockForLinux == nullptr) {
+        GTEST_SKIP() << "run by ReplacedFileTest on Linux";
+    }
+    const std::string path = lockForLinux;
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(5000ms)), ErrorSuccess);
+    std::ofstream(path + ".held") << "";
+    for (int wait = 0; wait < 12000 && !fs::exists(path + ".release"); ++wait) {
+        std::this_thread::sleep_for(10ms);
     }
 }
 

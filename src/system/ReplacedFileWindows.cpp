@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-// Windows cannot rename over a file that is open, even one opened with delete
-// sharing, so the lock is not held on the file's content as on Linux: it is a
-// file of its own beside it, ".NAME.concordix-lock", opened by one writer at
-// a time and removed by the system when its holder closes it or dies.
-// Readers open the file with delete sharing, so a replacement never waits
-// for them.
+// Windows cannot rename over a file that is open, so the lock is not held on
+// the file's content as on Linux: it is the lock file ".NAME.concordix-lock"
+// beside it, whose first byte its holder keeps locked, and which the Linux
+// program takes too. A holder that dies leaves it unlocked, to be taken
+// over. Readers open the file with delete sharing, so a replacement never
+// waits for them.
 #include "system/ReplacedFile.h"
 
 // Windows' own headers, windows.h first.
@@ -61,20 +61,56 @@ std::wstring LockName(const std::wstring& path) {
     return FolderOf(path) + TemporaryPrefix(path) + L"lock";
 }
 
-// A name beside `path` for the new content until it takes the file's name.
-std::wstring TemporaryName(const std::wstring& path) {
+// Eight letters or digits drawn at random, for names nothing holds yet.
+std::wstring RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::wstring suffix(8, L'a');
     for (wchar_t& c : suffix) {
         c = letters[generator() % (sizeof letters / sizeof letters[0] - 1)];
     }
-    return FolderOf(path) + TemporaryPrefix(path) + suffix;
+    return suffix;
 }
 
-// Removes the new contents that a writer killed before its rename left
-// beside `path`. Only a holder of the lock makes one, so under the lock every
-// one found is stale.
+// A name beside `path` for the new content until it takes the file's name.
+std::wstring TemporaryName(const std::wstring& path) {
+    return FolderOf(path) + TemporaryPrefix(path) + RandomSuffix();
+}
+
+// Locks the first byte of an open lock file without waiting. Under Wine it
+// is a record lock that the Linux program's lock conflicts with.
+bool LockFirstByte(HANDLE file) {
+    OVERLAPPED at{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+// Opens a lock file, or a candidate for it, letting others open it too:
+// its byte lock, not its sharing, says who holds it.
+HANDLE OpenLockFile(const std::wstring& name, DWORD disposition) {
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Whether a name left beside the file is stale: a new content of a writer
+// killed before its rename (only a holder of the lock makes one), or a lock
+// file candidate of a writer that is gone (which no one keeps locked).
+bool IsStale(const std::wstring& folder, const std::wstring& name, const std::wstring& prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    const std::wstring suffix = name.substr(prefix.size());
+    if (suffix.size() == 8) {
+        return true;
+    }
+    if (suffix.size() != 13 || !suffix.starts_with(L"lock-")) {
+        return false;
+    }
+    const THandle candidate(OpenLockFile(folder + name, OPEN_EXISTING));
+    return candidate.Valid() && LockFirstByte(candidate.Get());
+}
+
+// Removes what writers killed mid-way left beside `path`. Under the lock.
 void RemoveStaleTemporaries(const std::wstring& path) {
     const std::wstring prefix = TemporaryPrefix(path);
     WIN32_FIND_DATAW found{};
@@ -83,9 +119,8 @@ void RemoveStaleTemporaries(const std::wstring& path) {
         return;
     }
     do {
-        const std::wstring name(found.cFileName);
-        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
-            DeleteFileW((FolderOf(path) + name).c_str());
+        if (IsStale(FolderOf(path), found.cFileName, prefix)) {
+            DeleteFileW((FolderOf(path) + found.cFileName).c_str());
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -406,11 +441,81 @@ int SwapIn(const std::wstring& path, const std::wstring& temporary, const TFileI
     return status;
 }
 
+// Whether `name`, beside the file, leads to the lock file open as `file`.
+// The file numbers only: Wine gives a handle opened to write a volume
+// number of 0.
+bool Names(const std::wstring& name, HANDLE file) {
+    TFileIdentity open;
+    TFileIdentity named;
+    return IdentityOf(file, open) && FileIdentityOf(Utf8Text(name), named) &&
+           open.File == named.File;
+}
+
+// Takes the lock file of `path`: 0 and its handle in `held`,
+// ErrorSharingViolation while another holds it, or the status of a failure.
+// It is made under a name of its own, locked, then renamed to the lock
+// file's name if nothing has it: the name never leads to a file not yet
+// locked. A lock file whose holder is gone is taken over as it is.
+int TakeLockFile(const std::wstring& path, HANDLE& held) {
+    held = INVALID_HANDLE_VALUE;
+    const std::wstring name = LockName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring candidate = name + L"-" + RandomSuffix();
+        THandle created(OpenLockFile(candidate, CREATE_NEW));
+        if (!created.Valid()) {
+            return LastWindowsError();
+        }
+        if (LockFirstByte(created.Get()) && MoveFileExW(candidate.c_str(), name.c_str(), 0)) {
+            held = created.Take();
+            return ErrorSuccess;
+        }
+        const DWORD error = GetLastError();
+        DeleteFileW(candidate.c_str());
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            return static_cast<int>(error);
+        }
+        THandle existing(OpenLockFile(name, OPEN_EXISTING));
+        if (!existing.Valid()) {
+            const DWORD openError = GetLastError();
+            if (openError == ERROR_SHARING_VIOLATION) {
+                return ErrorSharingViolation; // held without sharing, as before
+            }
+            if (openError == ERROR_FILE_NOT_FOUND || openError == ERROR_ACCESS_DENIED) {
+                continue; // let go meanwhile, or being removed
+            }
+            return static_cast<int>(openError);
+        }
+        if (!LockFirstByte(existing.Get())) {
+            const DWORD lockError = GetLastError();
+            return lockError == ERROR_LOCK_VIOLATION || lockError == ERROR_IO_PENDING
+                       ? ErrorSharingViolation
+                       : static_cast<int>(lockError);
+        }
+        if (Names(name, existing.Get())) {
+            held = existing.Take();
+            return ErrorSuccess;
+        }
+    }
+    return ErrorSharingViolation;
+}
+
+// Lets the lock file go: its name first, so that a writer waiting on it
+// finds, once it has the lock, that it no longer has the name.
+void DropLockFile(const std::wstring& path, HANDLE held) {
+    const std::wstring name = LockName(path);
+    const std::wstring gone = name + L"-" + RandomSuffix();
+    const bool moved = Names(name, held) && MoveFileExW(name.c_str(), gone.c_str(), 0);
+    CloseHandle(held);
+    if (moved) {
+        DeleteFileW(gone.c_str());
+    }
+}
+
 } // namespace
 
 void TLockedFile::Release() {
     if (lock_ != -1) {
-        CloseHandle(HandleOf(lock_)); // and the system removes the lock file
+        DropLockFile(WideText(path_), HandleOf(lock_));
         lock_ = -1;
     }
     path_.clear();
@@ -552,13 +657,10 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return ErrorAccessDenied;
     }
-    const std::wstring lockName = LockName(target);
     for (;;) {
-        // Not shared: whoever has it open holds the lock.
-        const HANDLE held =
-            CreateFileW(lockName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (held != INVALID_HANDLE_VALUE) {
+        HANDLE held = INVALID_HANDLE_VALUE;
+        const int status = TakeLockFile(target, held);
+        if (status == ErrorSuccess) {
             lock.lock_ = reinterpret_cast<std::intptr_t>(held);
             lock.path_ = Utf8Text(target);
             if (!FileIdentityOf(lock.path_, lock.read_)) {
@@ -567,13 +669,8 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
             RemoveStaleTemporaries(target);
             return ErrorSuccess;
         }
-        const DWORD error = GetLastError();
-        // Held by another writer, or being removed by the one who just let go.
-        const bool taken = error == ERROR_SHARING_VIOLATION ||
-                           (error == ERROR_ACCESS_DENIED &&
-                            GetFileAttributesW(lockName.c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!taken) {
-            return static_cast<int>(error);
+        if (status != ErrorSharingViolation) {
+            return status;
         }
         if (!retry()) {
             return ErrorSharingViolation;
