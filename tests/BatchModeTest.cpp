@@ -1140,6 +1140,26 @@ TEST_F(BatchModeTest, ImportFromStandardInput) {
         << ReadFile(out);
 }
 
+// A NUL byte ends the persons read from standard input, as it ends a file:
+// what follows is never read, an endless input included.
+TEST_F(BatchModeTest, ImportFromStandardInputStopsAtANulByte) {
+    const std::string out = folder / "stdout";
+    const std::string persons = "printf 'NOM;PRENOM;NE(E) LE\\nNOUVEAU;Arthur;01/01/2012\\n";
+    for (const std::string& after :
+         {std::string("\\000AUTRE;Zoe;02/02/2012\\n'"), std::string("'; cat /dev/zero")}) {
+        SCOPED_TRACE(after);
+        const std::string command = "{ " + persons + after + "; } | '" +
+                                    std::string(CONCORDIX_EXECUTABLE) + "' '" + ldif +
+                                    "' --import - --report - >'" + out + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, BatchSuccess);
+        const std::string report = ReadFile(out);
+        EXPECT_NE(report.find("not-found,,,,,NOUVEAU,Arthur,01/01/2012,,"), std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("AUTRE"), std::string::npos) << report;
+    }
+}
+
 TEST_F(BatchModeTest, ProgramExitStatuses) {
     const TProcess report =
         RunProgram(folder, "'" + ldif + "' --import '" + csv + "' --encoding UTF-8 --report -");
