@@ -725,6 +725,7 @@ TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
         {"a missing key", "old_full_name", nullptr},
         {"an unknown event", "event", "sent"},
         {"a login that is no text", "login", nlohmann::json::array()},
+        {"an over-long record", "old_comment", std::string(std::size_t{20} << 20, 'x')},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.Name);
@@ -753,13 +754,13 @@ TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
         std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
 
         const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
-        EXPECT_EQ(undo.Exit, BatchUndoIncomplete);
+        EXPECT_EQ(undo.Exit, BatchImportFailed);
         EXPECT_NE(undo.Err.find("endommagé : ligne " + std::to_string(damagedLine) + "."),
                   std::string::npos)
             << undo.Err;
         EXPECT_EQ(ReadFile(ldif), written);
         ASSERT_EQ(Batch({ldif, "--undo", apply.Journal, "--journal", journal}).Exit,
-                  BatchUndoIncomplete);
+                  BatchImportFailed);
         std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
     }
 }

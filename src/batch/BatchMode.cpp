@@ -113,7 +113,7 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
                        lines + Win1252(". La série ") +
                        Utf8ToWindows1252Exact(commandLine.UndoRun) +
                        Win1252(" n'est pas défaite : rien n'est écrit."));
-        return BatchUndoIncomplete;
+        return BatchImportFailed; // bad input, as a damaged person file is
     }
     if (const int status = read; status != 0) {
         ui.ShowMessage(
