@@ -25,6 +25,8 @@ TEST(LdifFileTest, FaultsSayWhatAndWhere) {
         {"no type", "dn: CN=a\n: a\n", 2, "nom de l’attribut manque"},
         {"type not a name", "dn: CN=a\n\t# x: 1\n", 2, "« \t# x » n’est pas valide"},
         {"type with a space", "dn: CN=a\ndisplay name: 1\n", 2, "n’est pas valide"},
+        {"type with an escape sequence", "dn: CN=a\nx\x1B]0;pwn\x07\x7F: 1\n", 2,
+         "« x\\x1B]0;pwn\\x07\\x7F » n’est pas valide"},
         {"empty option", "dn: CN=a\ncn;: 1\n", 2, "n’est pas valide"},
         {"value from a URL", "dn: CN=a\ncomment:< file:///etc/passwd\n", 2, "« :< »"},
         {"NUL byte", std::string("dn: CN=a\n\ncomment: a\0b\n", 23), 3, "octet nul"},

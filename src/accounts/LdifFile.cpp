@@ -97,6 +97,25 @@ bool IsAttributeDescription(std::string_view type) {
 // `value` is then empty; a plain value is a view of `text` (no carriage
 // return is left inside: the reader refused them). On a fault, `problem`
 // says what is wrong.
+// An attribute name as a message shows it: printable ASCII and tabs as they
+// are, any other byte as \xHH, so that a terminal never receives its escape
+// sequences.
+std::string ShownName(std::string_view type) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : type) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7F && c != '\\') || c == '\t') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 bool ParseAttribute(std::string_view text, std::string_view& type, std::string_view& value,
                     bool& base64, std::string& decoded, std::string& problem) {
     const std::size_t colon = text.find(':');
@@ -114,7 +133,7 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
     }
     type = text.substr(0, typeEnd);
     if (!IsAttributeDescription(type)) {
-        problem = "le nom d’attribut « " + std::string(type) + " » n’est pas valide";
+        problem = "le nom d’attribut « " + ShownName(type) + " » n’est pas valide";
         return false;
     }
     std::size_t pos = colon + 1;
@@ -130,7 +149,7 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
     value = text.substr(pos);
     if (base64) {
         if (!DecodeBase64(value, decoded)) {
-            problem = "la valeur de « " + std::string(type) + " » n’est pas du base64 valide";
+            problem = "la valeur de « " + ShownName(type) + " » n’est pas du base64 valide";
             return false;
         }
         value = {};
