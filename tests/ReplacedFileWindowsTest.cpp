@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/TempFolder.h"
+#include "system/DurableFile.h"
 #include "system/FileIdentity.h"
 #include "system/ReplacedFile.h"
 #include "system/StateFolder.h"
@@ -231,6 +232,39 @@ TEST(ReplacedFileWindowsTest, BesideTheLinuxProgram) {
     for (int wait = 0; wait < 12000 && !fs::exists(path + ".release"); ++wait) {
         std::this_thread::sleep_for(10ms);
     }
+}
+
+// A new journal is its user's alone, whatever its folder passes on: no
+// access entry lets everyone in (under Wine: no bit for others).
+TEST(ReplacedFileWindowsTest, ANewJournalIsNotEveryonesToRead) {
+    TTempFolder folder;
+    const std::string path = folder / "journal.jsonl";
+    {
+        TAppendedFile journal;
+        ASSERT_EQ(journal.Open(path), ErrorSuccess);
+        ASSERT_EQ(journal.Append("{}\n"), ErrorSuccess);
+    }
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(fs::path(path).wstring().c_str(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr,
+                                    &descriptor),
+              ERROR_SUCCESS);
+    ASSERT_NE(access, nullptr);
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ASSERT_TRUE(
+        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    for (DWORD i = 0; i < access->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(access, i, &ace));
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_FALSE(allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                     EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyone))
+            << "entry " << i;
+    }
+    FreeSid(everyone);
+    LocalFree(descriptor);
 }
 
 // The replaced file keeps the access list it was given.
