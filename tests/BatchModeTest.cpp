@@ -632,6 +632,34 @@ TEST_F(BatchModeTest, ApplyIsJournaledAndUndoRestoresTheFileByteForByte) {
     EXPECT_EQ(ReadFile(ldif), written);
 }
 
+// Values the file spelled its own way (folded, in base64 without need, after
+// a tab) come back from an undo spelled as they were: the file byte for
+// byte.
+TEST_F(BatchModeTest, UndoWritesBackTheFilesOwnSpellings) {
+    std::string spelled = original;
+    const auto respell = [&spelled](const std::string& from, const std::string& to) {
+        const std::size_t at = spelled.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        spelled.replace(at, from.size(), to);
+    };
+    respell("displayName: DUPONT paul\n", "displayName: DUPONT\n  paul\n");
+    respell("displayName: LEFEVRE Helene\n", "displayName:: TEVGRVZSRSBIZWxlbmU=\n");
+    respell("displayName: MOREAU Anne\n", "displayName:\tMOREAU Anne\n");
+    respell("displayName:: xZJJTExFVCBKZWFuLUx1Yw==\n",
+            "displayName:: xZJJTExFVCBK\n ZWFuLUx1Yw==\n");
+    respell("comment:: S09WQTvFgXVrYXN6O2I7YztkO2U7NjtmOzAzLzExLzIwMTE7Zw==\n",
+            "comment::\n  S09WQTvFgXVrYXN6O2I7YztkO2U7NjtmOzAzLzExLzIwMTE7Zw==\n");
+    std::ofstream(ldif, std::ios::binary | std::ios::trunc) << spelled;
+    const std::string journal = folder / "journal.jsonl";
+    const TRun apply = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
+                              "--pair-first-given-name", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    ASSERT_NE(ReadFile(ldif), spelled);
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), spelled);
+}
+
 TEST_F(BatchModeTest, UndoLeavesAnAccountChangedSinceAndSaysSo) {
     const std::string journal = folder / "journal.jsonl";
     const TRun apply =

@@ -190,4 +190,30 @@ TEST(LdifFileTest, WritesValuesAsLibldapDid) {
     }
 }
 
+// A spelling of the file's own is written back only when it is one line of
+// the attribute, folded with the file's line breaks, holding the value.
+TEST(LdifFileTest, ALineHoldsAValueOnlyAsOneLineOfItsAttribute) {
+    const struct {
+        const char* Name;
+        std::string Line;
+        std::string_view Break;
+        bool Holds;
+    } cases[] = {
+        {"plain", "displayName: DUPONT Paul", "\n", true},
+        {"folded", "displayName: DUPONT\n  Paul", "\n", true},
+        {"folded with CR LF", "displayName: DUPONT\r\n  Paul", "\r\n", true},
+        {"base64", "displayName:: RFVQT05UIFBhdWw=", "\n", true},
+        {"after a tab", "DISPLAYNAME:\tDUPONT Paul", "\n", true},
+        {"another value", "displayName: DUPONT Pierre", "\n", false},
+        {"another attribute", "cn: DUPONT Paul", "\n", false},
+        {"a line slipped in", "displayName: DUPONT Paul\nuserPassword: x", "\n", false},
+        {"a fold of another file", "displayName: DUPONT\r\n  Paul", "\n", false},
+        {"a comment", "# displayName: DUPONT Paul", "\n", false},
+        {"a value from a file", "displayName:< file:///etc/passwd", "\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LdifLineHolds(c.Line, c.Break, "displayName", "DUPONT Paul"), c.Holds) << c.Name;
+    }
+}
+
 } // namespace

@@ -46,7 +46,7 @@ public:
         info = TUserInfo3{};
         info.Name = found->first;
         info.FullName = found->second;
-        info.Read = {"CN=" + found->first, found->first, info.FullName, std::nullopt};
+        info.Read = {"CN=" + found->first, found->first, info.FullName, std::nullopt, {}, {}};
         return ErrorSuccess;
     }
     int UserSetInfo(std::string_view login, const TUserInfo3& info) override {

@@ -227,6 +227,7 @@ private:
             parsed.decodedSize = DecodedOne.size();
             DecodedValues += DecodedOne;
         }
+        parsed.view.Raw = Text.substr(logical.begin, logical.end - logical.begin);
         parsed.view.Begin = Place.Offset + logical.begin;
         parsed.view.End = Place.Offset + logical.end;
         parsed.view.BreakEnd = Place.Offset + logical.breakEnd;
@@ -454,4 +455,31 @@ std::string LdifAttributeLine(std::string_view type, std::string_view value) {
         return line.append(": ").append(value);
     }
     return line.append(":: ").append(EncodeBase64(value));
+}
+
+bool LdifLineHolds(std::string_view line, std::string_view lineBreak, std::string_view type,
+                   std::string_view value) {
+    // Unfolded: each line break must be the file's, followed by the space of
+    // a continuation; any other is refused, so no line can be slipped in.
+    std::string unfolded;
+    const std::string fold = std::string(lineBreak) + " ";
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t next = line.find(fold, at);
+        unfolded.append(line.substr(at, next == std::string_view::npos ? next : next - at));
+        at = next == std::string_view::npos ? line.size() : next + fold.size();
+    }
+    if (unfolded.empty() || unfolded.find_first_of("\r\n") != std::string::npos ||
+        unfolded.front() == '#' || unfolded.front() == ' ') {
+        return false;
+    }
+    std::string_view writtenType;
+    std::string_view written;
+    bool base64 = false;
+    std::string decoded;
+    std::string problem;
+    if (!ParseAttribute(unfolded, writtenType, written, base64, decoded, problem) ||
+        !SameTextAscii(writtenType, type)) {
+        return false;
+    }
+    return (base64 ? std::string_view(decoded) : written) == value;
 }

@@ -69,6 +69,21 @@ bool ReadText(const nlohmann::json& record, const char* key, TDirectoryText& tex
     return false;
 }
 
+// A spelling the record may hold: absent is none, anything but a text is
+// damage.
+bool ReadSpelling(const nlohmann::json& record, const char* key, std::string& line) {
+    if (!record.contains(key)) {
+        line.clear();
+        return true;
+    }
+    TDirectoryText text;
+    if (!ReadText(record, key, text) || !text) {
+        return false;
+    }
+    line = std::move(*text);
+    return true;
+}
+
 // The account a record names, present and not null.
 bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& login) {
     TDirectoryText dnText;
@@ -147,7 +162,9 @@ bool ReadRecord(const nlohmann::json& record, std::vector<TJournalEntry>& entrie
         if (!ReadText(record, "old_full_name", entry.OldFullName) ||
             !ReadText(record, "new_full_name", entry.NewFullName) ||
             !ReadText(record, "old_comment", entry.OldComment) ||
-            !ReadText(record, "new_comment", entry.NewComment)) {
+            !ReadText(record, "new_comment", entry.NewComment) ||
+            !ReadSpelling(record, "old_full_name_line", entry.OldFullNameLine) ||
+            !ReadSpelling(record, "old_comment_line", entry.OldCommentLine)) {
             return false;
         }
         byAccount[key] = entries.size();
@@ -275,6 +292,8 @@ void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps,
         write.Info = ChangeOf(step.Current);
         write.Info.FullName = step.Entry.OldFullName;
         write.Info.UsrComment = step.Entry.OldComment;
+        write.Info.FullNameLine = step.Entry.OldFullNameLine;
+        write.Info.UsrCommentLine = step.Entry.OldCommentLine;
         writes.push_back(std::move(write));
         restored.push_back(&step);
     }
