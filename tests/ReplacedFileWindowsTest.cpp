@@ -71,22 +71,21 @@ TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 
-// The file is moved aside before the new content takes its name: a reader
-// that lets others delete it does not hold the replacement up, and reads on
-// the old content; one that does not (an editor) is waited for a moment,
-// then the replacement gives up and changes nothing.
-TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThatShutsItOutThenGivesUp) {
+// Windows renames over no open file, even one opened with delete sharing:
+// the replacement waits a moment for a reader to finish, then gives up and
+// changes nothing.
+TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "old\n");
-    const auto openReader = [&path](DWORD sharing) {
-        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ, sharing, nullptr,
+    const auto openReader = [&path] {
+        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    constexpr DWORD NoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
     TLockedFile lock;
     ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
 
-    const HANDLE brief = openReader(NoDelete);
+    const HANDLE brief = openReader();
     ASSERT_NE(brief, INVALID_HANDLE_VALUE);
     std::thread reader([brief] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -96,25 +95,12 @@ TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThatShutsItOutThenGivesU
     reader.join();
     EXPECT_EQ(Content(path), "new\n");
 
-    const HANDLE sharing = openReader(NoDelete | FILE_SHARE_DELETE);
-    ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(lock.Replace("newer\n"), ErrorSuccess);
-    char bytes[16] = {};
-    DWORD got = 0;
-    EXPECT_TRUE(ReadFile(sharing, bytes, sizeof bytes, &got, nullptr));
-    EXPECT_EQ(std::string(bytes, got), "new\n");
-    CloseHandle(sharing);
-    EXPECT_EQ(Content(path), "newer\n");
-
-    const HANDLE kept = openReader(NoDelete);
+    const HANDLE kept = openReader();
     ASSERT_NE(kept, INVALID_HANDLE_VALUE);
-    EXPECT_NE(lock.Replace("newest\n"), ErrorSuccess);
+    EXPECT_EQ(lock.Replace("newer\n"), ErrorAccessDenied);
     CloseHandle(kept);
-    EXPECT_EQ(Content(path), "newer\n");
+    EXPECT_EQ(Content(path), "new\n");
     lock.Release();
-    TLockedFile next; // which clears what the reader kept from being removed
-    ASSERT_EQ(LockDirectoryFile(path, next, RetryFor(100ms)), ErrorSuccess);
-    next.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 

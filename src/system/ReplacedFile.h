@@ -13,9 +13,7 @@
 #include "system/WholeFile.h"
 
 // Files that are only ever replaced whole (the LDIF directory, the report):
-// a reader sees the old content or the new one, never a mix (on Windows,
-// where the locked file is moved aside to be checked before the new content
-// takes its name, a reader opening it in that instant finds no file); the file keeps
+// a reader sees the old content or the new one, never a mix; the file keeps
 // its owner, group and mode (on Windows its owner and access list); a
 // symbolic link is written through to its target. On Linux the new content
 // has no name until it is complete; a crash leaves a temporary file behind
@@ -65,11 +63,13 @@ public:
     // status.
     int ReadPieces(const TByteSink& onPiece);
     // Replaces the whole content, keeping the lock: 0 or a Windows status
-    // (nothing changed then). The new content is swapped in, and what came
-    // out is checked: a file put in the locked one's place meanwhile (a move,
-    // a copy over it) goes back and is left as it is (ErrorFileReplaced);
-    // the locked file rewritten in place by a program that ignores the lock
-    // since the last whole reading through it goes back too
+    // (nothing changed then). What the new content replaces is checked at
+    // the swap (on Linux, what came out of an exchange of the two, put back
+    // if it fails; on Windows, the file while no other program may change
+    // it, just before the rename): a file put in the locked one's place
+    // meanwhile (a move, a copy over it) is left as it is
+    // (ErrorFileReplaced), and so is the locked file rewritten in place by a
+    // program that ignores the lock since the last whole reading through it
     // (ErrorRevisionMismatch).
     int Replace(const std::string& bytes);
     // The same, with the content that `write` streams out: the file is

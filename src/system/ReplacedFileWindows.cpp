@@ -393,52 +393,51 @@ int RenameOver(const std::wstring& path, const std::wstring& temporary) {
     return status;
 }
 
-// Opens the file moved aside to check it, shutting out whoever would write
-// it in place from now on.
-HANDLE OpenAside(const std::wstring& aside) {
-    return CreateFileW(aside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opens the file that has the name to check it, shutting out whoever would
+// write it in place, move it or rename over it while it is checked; waits a
+// moment for a writer to let it go.
+HANDLE OpenShuttingOut(const std::wstring& path) {
+    const auto deadline = Clock::now() + RenameWait;
+    for (;;) {
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            Clock::now() >= deadline) {
+            return file;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
-// Windows has no exchange of two names: the file that has the name `path`
-// is moved aside, checked there (it must be `expected`, and `unchanged` must
-// say it still holds what was read), and the new content named `temporary`
-// takes its name. Anything else goes back to its name, and the new content
-// is removed: the other program's work stays.
+// Windows has no exchange of two names, and a reader must never find the
+// name empty: the file that has the name is checked while no other program
+// may change it (it must be `expected`, and `unchanged` must say it still
+// holds what was read), then the new content named `temporary` is renamed
+// over it at once. Anything else keeps its name, and the new content is
+// removed: the other program's work stays. (A program that ignores sharing,
+// a Linux one beside Wine, could still act in the instant between the check
+// and the rename; Linux's own swap has no such instant.)
 int SwapIn(const std::wstring& path, const std::wstring& temporary, const TFileIdentity& expected,
            const std::function<int(HANDLE)>& unchanged) {
     RunBeforeSwapForTesting(Utf8Text(path));
-    const std::wstring aside = TemporaryName(path);
-    if (!MoveWaiting(path, aside, 0)) {
-        const int error = LastWindowsError();
-        DeleteFileW(temporary.c_str());
-        return error == ErrorFileNotFound ? ErrorFileReplaced : error;
-    }
     int status = ErrorSuccess;
     {
-        const THandle out(OpenAside(aside));
+        const THandle current(OpenShuttingOut(path));
         TFileIdentity identity;
-        if (!out.Valid()) {
+        if (!current.Valid()) {
             status = LastWindowsError();
-        } else if (!IdentityOf(out.Get(), identity) || identity != expected) {
+            status = status == ErrorFileNotFound ? static_cast<int>(ErrorFileReplaced) : status;
+        } else if (!IdentityOf(current.Get(), identity) || identity != expected) {
             status = ErrorFileReplaced;
         } else {
-            status = unchanged(out.Get());
-        }
-        if (status == ErrorSuccess && !MoveWaiting(temporary, path, 0)) {
-            status = LastWindowsError();
-            if (status == ERROR_ALREADY_EXISTS || status == ERROR_FILE_EXISTS) {
-                status = ErrorFileReplaced; // a file took the name in the instant
-            }
+            status = unchanged(current.Get());
         }
     }
-    if (status == ErrorSuccess) {
-        DeleteFileW(aside.c_str());
-        return ErrorSuccess;
+    if (status != ErrorSuccess) {
+        DeleteFileW(temporary.c_str());
+        return status;
     }
-    DeleteFileW(temporary.c_str());
-    MoveWaiting(aside, path, 0); // a file that took the name meanwhile stays
-    return status;
+    return RenameOver(path, temporary);
 }
 
 // Whether `name`, beside the file, leads to the lock file open as `file`.
@@ -465,7 +464,13 @@ int TakeLockFile(const std::wstring& path, HANDLE& held) {
         if (!created.Valid()) {
             return LastWindowsError();
         }
-        if (LockFirstByte(created.Get()) && MoveFileExW(candidate.c_str(), name.c_str(), 0)) {
+        if (!LockFirstByte(created.Get())) {
+            // Wine may still hold a lock of a file gone a moment ago that
+            // had the same number: another candidate, another number.
+            DeleteFileW(candidate.c_str());
+            continue;
+        }
+        if (MoveFileExW(candidate.c_str(), name.c_str(), 0)) {
             held = created.Take();
             return ErrorSuccess;
         }
