@@ -173,3 +173,33 @@ TEST_F(AccountCorrectionTest, FileGoneBetweenOpenAndWrite) {
 }
 
 } // namespace
+
+namespace {
+
+// A write that fails without the server's words says what the status means
+// and what to do, in French, on the lines after the message's first one.
+TEST(AccountCorrectionAdviceTest, WriteFailuresSayWhatToDo) {
+    const struct {
+        int status;
+        const char* words; // found in the advice
+    } cases[] = {
+        {ErrorFileReplaced, "Relancez le traitement"},
+        {ErrorRevisionMismatch, "Relisez l’annuaire"},
+        {ErrorTimeout, "--timeout"},
+        {ErrorRpcServerUnavailable, "vérifiez son adresse"},
+        {ErrorDiskFull, "libérez de la place"},
+        {ErrorAccessDenied, "--bind-dn"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = WriteFailureMessage(c.status, "pdupont");
+        const std::string first =
+            "Erreur " + std::to_string(c.status) + " en modifiant le compte pdupont\n";
+        EXPECT_TRUE(message.starts_with(first)) << message;
+        EXPECT_NE(message.find(SystemErrorText(c.status)), std::string::npos) << message;
+        EXPECT_NE(message.find(Win1252(c.words)), std::string::npos) << message;
+    }
+    EXPECT_EQ(WriteFailureMessage(ErrorFilenameTooLong, "pdupont"),
+              "Erreur 206 en modifiant le compte pdupont");
+}
+
+} // namespace

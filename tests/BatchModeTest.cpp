@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "app/CommandLine.h"
 #include "reconcile/WriteJournal.h"
 #include "support/TempFolder.h"
+#include "system/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 #include "text/Windows1252.h"
@@ -350,6 +353,83 @@ TEST_F(BatchModeTest, ReportNeverReplacesAnInput) {
     EXPECT_EQ(ReadFile(password), "secret\n");
 }
 
+// Standard input is an input too: the report and the journal are refused
+// when they are the file open on it, whatever name reaches it.
+TEST_F(BatchModeTest, ReportAndJournalNeverReplaceStandardInput) {
+    const std::string persons = folder.Write("personnes.csv", ReadFile(csv));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        const char* Refused;
+    } cases[] = {
+        {"report on /dev/stdin",
+         {ldif, "--import", "-", "--report", "/dev/stdin"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on /proc/self/fd/0",
+         {ldif, "--import", "-", "--report", "/proc/self/fd/0"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on the file's own name",
+         {ldif, "--import", "-", "--report", persons},
+         "Le rapport ne peut pas être écrit dans "},
+        {"report on standard input that nothing reads",
+         {ldif, "--import", csv, "--report", "/dev/stdin"},
+         "Le rapport ne peut pas être écrit dans "},
+        {"journal on /dev/stdin",
+         {ldif, "--import", "-", "--journal", "/dev/stdin", "--apply"},
+         "Le journal des modifications ne peut pas être tenu dans "},
+    };
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const int input = open(persons.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
+        close(input);
+        const TRun run = Batch(test.Arguments);
+        EXPECT_EQ(run.Exit, BatchBadCommandLine);
+        EXPECT_TRUE(run.Err.starts_with(test.Refused)) << run.Err;
+        EXPECT_NE(run.Err.find("entrée standard"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(persons), ReadFile(csv));
+        EXPECT_EQ(ReadFile(ldif), original);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+}
+
+// Another program saving the directory file in place, or moving a file
+// into its place, just before the run's rewrite takes the name: its work
+// stays, the run fails and says so, and nothing of the run is written.
+TEST_F(BatchModeTest, ApplyKeepsWhatAnotherProgramSavedJustBefore) {
+    const std::string theirs = original + "\n# saved by another program\n";
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Act;
+        int Status;
+    } cases[] = {
+        {"saved in place",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << theirs;
+         },
+         ErrorRevisionMismatch},
+        {"moved into its place",
+         [&](const std::string& path) { fs::rename(folder.Write("autre.ldif", theirs), path); },
+         ErrorFileReplaced},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
+        SetBeforeSwapForTesting(test.Act);
+        const TRun run = Batch({ldif, "--import", csv, "--encoding", "UTF-8", "--apply"});
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(run.Exit, BatchWriteFailed);
+        EXPECT_NE(run.Err.find("Erreur " + std::to_string(test.Status) + " en modifiant le compte"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(ReadFile(ldif), theirs);
+    }
+}
+
 TEST_F(BatchModeTest, ImportPathWithAccentsAndSpaces) {
     const std::string path = folder.Write("élèves de l'été.csv", ReadFile(csv));
     const TRun run = Batch({ldif, "--import", path, "--encoding", "UTF-8", "--report", "-"});
@@ -553,6 +633,34 @@ TEST_F(BatchModeTest, ApplyIsJournaledAndUndoRestoresTheFileByteForByte) {
     EXPECT_EQ(ReadFile(ldif), written);
 }
 
+// Values the file spelled its own way (folded, in base64 without need, after
+// a tab) come back from an undo spelled as they were: the file byte for
+// byte.
+TEST_F(BatchModeTest, UndoWritesBackTheFilesOwnSpellings) {
+    std::string spelled = original;
+    const auto respell = [&spelled](const std::string& from, const std::string& to) {
+        const std::size_t at = spelled.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        spelled.replace(at, from.size(), to);
+    };
+    respell("displayName: DUPONT paul\n", "displayName: DUPONT\n  paul\n");
+    respell("displayName: LEFEVRE Helene\n", "displayName:: TEVGRVZSRSBIZWxlbmU=\n");
+    respell("displayName: MOREAU Anne\n", "displayName:\tMOREAU Anne\n");
+    respell("displayName:: xZJJTExFVCBKZWFuLUx1Yw==\n",
+            "displayName:: xZJJTExFVCBK\n ZWFuLUx1Yw==\n");
+    respell("comment:: S09WQTvFgXVrYXN6O2I7YztkO2U7NjtmOzAzLzExLzIwMTE7Zw==\n",
+            "comment::\n  S09WQTvFgXVrYXN6O2I7YztkO2U7NjtmOzAzLzExLzIwMTE7Zw==\n");
+    std::ofstream(ldif, std::ios::binary | std::ios::trunc) << spelled;
+    const std::string journal = folder / "journal.jsonl";
+    const TRun apply = Batch({ldif, "--import", csv, "--encoding", "UTF-8",
+                              "--pair-first-given-name", "--journal", journal, "--apply"});
+    ASSERT_EQ(apply.Exit, BatchSuccess) << apply.Err;
+    ASSERT_NE(ReadFile(ldif), spelled);
+    const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
+    EXPECT_EQ(undo.Exit, BatchSuccess) << undo.Err;
+    EXPECT_EQ(ReadFile(ldif), spelled);
+}
+
 TEST_F(BatchModeTest, UndoLeavesAnAccountChangedSinceAndSaysSo) {
     const std::string journal = folder / "journal.jsonl";
     const TRun apply =
@@ -646,6 +754,7 @@ TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
         {"a missing key", "old_full_name", nullptr},
         {"an unknown event", "event", "sent"},
         {"a login that is no text", "login", nlohmann::json::array()},
+        {"an over-long record", "old_comment", std::string(std::size_t{20} << 20, 'x')},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.Name);
@@ -674,13 +783,13 @@ TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
         std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
 
         const TRun undo = Batch({ldif, "--undo", apply.Journal, "--journal", journal, "--apply"});
-        EXPECT_EQ(undo.Exit, BatchUndoIncomplete);
+        EXPECT_EQ(undo.Exit, BatchImportFailed);
         EXPECT_NE(undo.Err.find("endommagé : ligne " + std::to_string(damagedLine) + "."),
                   std::string::npos)
             << undo.Err;
         EXPECT_EQ(ReadFile(ldif), written);
         ASSERT_EQ(Batch({ldif, "--undo", apply.Journal, "--journal", journal}).Exit,
-                  BatchUndoIncomplete);
+                  BatchImportFailed);
         std::ofstream(ldif, std::ios::binary | std::ios::trunc) << original;
     }
 }
@@ -1059,6 +1168,26 @@ TEST_F(BatchModeTest, ImportFromStandardInput) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "not-found,,,,,NOUVEAU,Arthur,01/01/2012,,"),
               lines.end())
         << ReadFile(out);
+}
+
+// A NUL byte ends the persons read from standard input, as it ends a file:
+// what follows is never read, an endless input included.
+TEST_F(BatchModeTest, ImportFromStandardInputStopsAtANulByte) {
+    const std::string out = folder / "stdout";
+    const std::string persons = "printf 'NOM;PRENOM;NE(E) LE\\nNOUVEAU;Arthur;01/01/2012\\n";
+    for (const std::string& after :
+         {std::string("\\000AUTRE;Zoe;02/02/2012\\n'"), std::string("'; cat /dev/zero")}) {
+        SCOPED_TRACE(after);
+        const std::string command = "{ " + persons + after + "; } | '" +
+                                    std::string(CONCORDIX_EXECUTABLE) + "' '" + ldif +
+                                    "' --import - --report - >'" + out + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, BatchSuccess);
+        const std::string report = ReadFile(out);
+        EXPECT_NE(report.find("not-found,,,,,NOUVEAU,Arthur,01/01/2012,,"), std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("AUTRE"), std::string::npos) << report;
+    }
 }
 
 TEST_F(BatchModeTest, ProgramExitStatuses) {

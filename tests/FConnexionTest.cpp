@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 #include "accounts/AccountDatabase.h"
 #include "qt/FConcordix.h"
@@ -91,6 +92,28 @@ TEST_F(FConnexionTest, RemembersTheChoicesButNeverThePassword) {
     TFormConnexion given({.Directory = "ldap://autre"}, {}, settings);
     EXPECT_EQ(given.EditServeur->text(), QStringLiteral("ldap://autre"));
     EXPECT_TRUE(given.EditIdentite->text().isEmpty());
+}
+
+// The settings say which directory, as whom: they are the user's alone, and
+// so is a folder made for them.
+TEST_F(FConnexionTest, TheSettingsAreTheUsersAlone) {
+    const std::string inNewFolder = folder / "nouveau/concordix.conf";
+    for (const std::string& file : {settingsFile, inNewFolder}) {
+        SCOPED_TRACE(file);
+        QSettings chosen{QString::fromStdString(file), QSettings::IniFormat};
+        TFormConnexion dialog({}, {}, chosen);
+        AnswerNextDialog([](TFormConnexion& shown) {
+            Fill(shown, {.Directory = "ldaps://dc.ecole.lan"}, {});
+            shown.ButtonConnexion->click();
+        });
+        ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat((folder / "nouveau").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(FConnexionTest, NoServerKeepsTheDialogOpen) {

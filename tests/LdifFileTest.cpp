@@ -25,6 +25,8 @@ TEST(LdifFileTest, FaultsSayWhatAndWhere) {
         {"no type", "dn: CN=a\n: a\n", 2, "nom de l’attribut manque"},
         {"type not a name", "dn: CN=a\n\t# x: 1\n", 2, "« \t# x » n’est pas valide"},
         {"type with a space", "dn: CN=a\ndisplay name: 1\n", 2, "n’est pas valide"},
+        {"type with an escape sequence", "dn: CN=a\nx\x1B]0;pwn\x07\x7F: 1\n", 2,
+         "« x\\x1B]0;pwn\\x07\\x7F » n’est pas valide"},
         {"empty option", "dn: CN=a\ncn;: 1\n", 2, "n’est pas valide"},
         {"value from a URL", "dn: CN=a\ncomment:< file:///etc/passwd\n", 2, "« :< »"},
         {"NUL byte", std::string("dn: CN=a\n\ncomment: a\0b\n", 23), 3, "octet nul"},
@@ -185,6 +187,32 @@ TEST(LdifFileTest, WritesValuesAsLibldapDid) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
         EXPECT_EQ(LdifAttributeLine(test.Type, test.Value), test.Line);
+    }
+}
+
+// A spelling of the file's own is written back only when it is one line of
+// the attribute, folded with the file's line breaks, holding the value.
+TEST(LdifFileTest, ALineHoldsAValueOnlyAsOneLineOfItsAttribute) {
+    const struct {
+        const char* Name;
+        std::string Line;
+        std::string_view Break;
+        bool Holds;
+    } cases[] = {
+        {"plain", "displayName: DUPONT Paul", "\n", true},
+        {"folded", "displayName: DUPONT\n  Paul", "\n", true},
+        {"folded with CR LF", "displayName: DUPONT\r\n  Paul", "\r\n", true},
+        {"base64", "displayName:: RFVQT05UIFBhdWw=", "\n", true},
+        {"after a tab", "DISPLAYNAME:\tDUPONT Paul", "\n", true},
+        {"another value", "displayName: DUPONT Pierre", "\n", false},
+        {"another attribute", "cn: DUPONT Paul", "\n", false},
+        {"a line slipped in", "displayName: DUPONT Paul\nuserPassword: x", "\n", false},
+        {"a fold of another file", "displayName: DUPONT\r\n  Paul", "\n", false},
+        {"a comment", "# displayName: DUPONT Paul", "\n", false},
+        {"a value from a file", "displayName:< file:///etc/passwd", "\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LdifLineHolds(c.Line, c.Break, "displayName", "DUPONT Paul"), c.Holds) << c.Name;
     }
 }
 

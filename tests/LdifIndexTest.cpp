@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/ContentHash.h"
+#include "system/ContentHash.h"
 #include "text/SystemError.h"
 
 namespace {

@@ -58,6 +58,10 @@ const Case Cases[] = {
     {"TypographicApostropheUpper", Routine::Upper, 254, "O\x92Neil", "ONEIL"},
     {"TypographicApostropheAscii", Routine::Ascii, 126, "O\x92Neil", "ONeil"},
     {"TypographicApostropheClean", Routine::Clean, 1, "O\x92Neil", "O\x92Neil"},
+    // DEL and the C1 control characters go as the other control characters.
+    {"DelAndC1Clean", Routine::Clean, 1, "Jo\x7F\x81\x8D\x8F\x90\x9D\x1Bs\xE9\x80", "Jos\xE9\x80"},
+    {"DelAndC1Upper", Routine::Upper, 254, "Jo\x7F\x81\x8D\x8F\x90\x9D\x1Bse", "JOSE"},
+    {"DelAndC1Ascii", Routine::Ascii, 126, "Jo\x7F\x81\x8D\x8F\x90\x9D\x1Bse", "Jose"},
     {"ParenthesesClean", Routine::Clean, 1, "  Dupont (\xE9pouse Martin) ",
      "Dupont (\xE9pouse Martin)"},
     {"ParenthesesUpper", Routine::Upper, 254, "  Dupont (\xE9pouse Martin) ",

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +47,11 @@ const TLockRetry NeverAsked = [] {
     ADD_FAILURE() << "waited for a writer";
     return false;
 };
+
+// The lock file beside "annuaire.ldif", there while the lock is held.
+const std::string LockFile = ".annuaire.ldif.concordix-lock";
+// What a folder holding "annuaire.ldif" alone shows while it is locked.
+const std::vector<std::string> Locked = {LockFile, "annuaire.ldif"};
 
 int Replace(const std::string& path, const std::string& bytes) {
     TLockedFile lock;
@@ -131,8 +138,85 @@ TEST(ReplacedFileTest, LeavesAFileMovedIntoItsPlace) {
 
     EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
     EXPECT_EQ(Content(path), "edited elsewhere\n");
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    lock.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
     EXPECT_NE(SystemErrorText(ErrorFileReplaced).find("remplac"), std::string::npos);
+}
+
+// Another program acting between the new content being complete and the
+// swap: what it did stays, and the run says which way it lost; a change
+// that leaves the bytes as they were read (a touch) loses nothing.
+TEST(ReplacedFileTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& path, const TTempFolder& folder)> act;
+        int status;
+        std::string after; // the file's content after the run
+    };
+    const auto rewrite = [](const std::string& bytes) {
+        return [bytes](const std::string& path, const TTempFolder&) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; // as cp does
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"moved into its place",
+         [](const std::string& path, const TTempFolder& folder) {
+             fs::rename(folder.Write("edited.ldif", "moved in\n"), path);
+         },
+         ErrorFileReplaced, "moved in\n"},
+        {"rewritten in place, same size", rewrite("OLD\n"), ErrorRevisionMismatch, "OLD\n"},
+        {"rewritten in place, longer", rewrite("old and more\n"), ErrorRevisionMismatch,
+         "old and more\n"},
+        {"removed", [](const std::string& path, const TTempFolder&) { fs::remove(path); },
+         ErrorFileReplaced, ""},
+        {"touched",
+         [](const std::string& path, const TTempFolder&) {
+             fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::hours(1));
+         },
+         ErrorSuccess, "ours\n"},
+        {"rewritten with the same bytes", rewrite("old\n"), ErrorSuccess, "ours\n"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        const std::string path = folder.Write("annuaire.ldif", "old\n");
+        TLockedFile lock;
+        ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+        std::string bytes;
+        ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+        SetBeforeSwapForTesting([&](const std::string&) { c.act(path, folder); });
+        const int status = lock.Replace("ours\n");
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(Content(path), c.after) << c.name;
+        EXPECT_EQ(FolderNames(folder.path),
+                  c.after.empty() ? std::vector<std::string>{LockFile} : Locked)
+            << c.name;
+    }
+    EXPECT_NE(SystemErrorText(ErrorRevisionMismatch).find("odifi"), std::string::npos);
+}
+
+// The swap compares with the last whole reading: a change made before it is
+// part of what the run read, and a replacement made by the run is what the
+// next one compares with.
+TEST(ReplacedFileTest, TheSwapComparesWithTheLastWholeReading) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    std::string bytes;
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed before\n";
+    ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+    EXPECT_EQ(bytes, "changed before\n");
+    ASSERT_EQ(lock.Replace("first\n"), ErrorSuccess);
+    ASSERT_EQ(lock.Replace("second\n"), ErrorSuccess);
+    SetBeforeSwapForTesting([&](const std::string& named) {
+        std::ofstream(named, std::ios::binary | std::ios::trunc) << "second!\n";
+    });
+    EXPECT_EQ(lock.Replace("third\n"), ErrorRevisionMismatch);
+    SetBeforeSwapForTesting(nullptr);
+    EXPECT_EQ(Content(path), "second!\n");
 }
 
 // Only a regular file is locked and replaced: a pipe in its place is
@@ -183,7 +267,7 @@ TEST(ReplacedFileTest, StreamedContentIsWholeOrNothing) {
     }),
               ErrorRevisionMismatch);
     EXPECT_EQ(Content(path), expected);
-    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    EXPECT_EQ(FolderNames(folder.path), Locked);
     TLockedFile other;
     EXPECT_EQ(LockDirectoryFile(path, other, NoWait), ErrorSharingViolation);
 }
@@ -275,14 +359,123 @@ TEST(ReplacedFileTest, KilledWriterLeavesOldOrNewAndNothingElse) {
         waitpid(child, &status, 0);
         const std::string now = Content(path);
         EXPECT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
-        const std::vector<std::string> names = FolderNames(folder.path);
+        // The killed writer's lock file, and at most one temporary name.
+        std::vector<std::string> names = FolderNames(folder.path);
+        std::erase(names, LockFile);
         EXPECT_TRUE(names.size() == 1 ||
                     (names.size() == 2 && names[0].starts_with(".annuaire.ldif.concordix-")))
             << "kill " << kill << ": " << testing::PrintToString(names);
     }
     TLockedFile lock;
-    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess); // taken over
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    lock.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+}
+
+// The lock file is the lock that the Windows program takes too (under Wine,
+// a record lock on it): while another process holds it, the file is not
+// locked and that writer's temporary name stays; once its holder is gone, a
+// lock file left behind is taken over.
+TEST(ReplacedFileTest, TheLockFileHeldByAnotherProgramIsHonoured) {
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    const std::string lockFile = folder.Write(LockFile, "");
+    const std::string temporary = folder.Write(".annuaire.ldif.concordix-abcd1234", "theirs");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(lockFile.c_str(), O_RDWR);
+        struct flock region {};
+        region.l_type = F_WRLCK;
+        region.l_whence = SEEK_SET;
+        region.l_len = 1; // as Wine's LockFileEx of the first byte
+        const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &region) == 0;
+        [[maybe_unused]] const ssize_t said = write(ready[1], locked ? "y" : "n", 1);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t heard = read(done[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    TLockedFile lock;
+    EXPECT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSharingViolation);
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(
+        FolderNames(folder.path),
+        (std::vector<std::string>{".annuaire.ldif.concordix-abcd1234", LockFile, "annuaire.ldif"}));
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) {
+        close(fd);
+    }
+
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_EQ(FolderNames(folder.path), Locked);
+    ASSERT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    lock.Release();
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+    EXPECT_EQ(Content(path), "new\n");
+}
+
+// The Windows program under Wine, on the same file: the lock that one
+// holds, the other honours, and neither removes the other's temporary name.
+// Run when CONCORDIX_WINDOWS_TESTS names the Windows build's tests folder.
+TEST(ReplacedFileTest, OneLockBesideTheWindowsProgramUnderWine) {
+    const char* tests = std::getenv("CONCORDIX_WINDOWS_TESTS");
+    if (tests == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "CONCORDIX_WINDOWS_TESTS unset or no Wine";
+    }
+    const std::string program = std::string(tests) + "/ReplacedFileWindowsTest.exe";
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", "old\n");
+    std::string windowsPath = "Z:" + path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    const auto startWine = [&](const char* variable) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv(variable, windowsPath.c_str(), 1);
+            setenv("WINEDEBUG", "-all", 1);
+            execlp("wine", "wine", program.c_str(), "--gtest_filter=*BesideTheLinuxProgram",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    };
+    const auto exitOf = [](pid_t child) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_EQ(exitOf(startWine("CONCORDIX_LOCKED_BY_LINUX")), 0) << "Windows took the lock";
+    lock.Release();
+
+    const pid_t holder = startWine("CONCORDIX_LOCK_FOR_LINUX");
+    for (int wait = 0; wait < 12000 && !fs::exists(path + ".held"); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(path + ".held"));
+    // As the holder's new content would be, before its rename.
+    const std::string temporary = folder.Write(".annuaire.ldif.concordix-abcd1234", "theirs");
+    EXPECT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSharingViolation);
+    EXPECT_TRUE(fs::exists(temporary));
+    folder.Write("annuaire.ldif.release", "");
+    EXPECT_EQ(exitOf(holder), 0);
+    ASSERT_EQ(LockDirectoryFile(path, lock, NoWait), ErrorSuccess);
+    EXPECT_FALSE(fs::exists(temporary)); // stale once no one holds the lock
+    lock.Release();
+    EXPECT_EQ(
+        FolderNames(folder.path),
+        (std::vector<std::string>{"annuaire.ldif", "annuaire.ldif.held", "annuaire.ldif.release"}));
 }
 
 // A temporary name left by a writer killed before its rename goes with the

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "support/TempFolder.h"
+#include "system/DurableFile.h"
 #include "system/FileIdentity.h"
 #include "system/ReplacedFile.h"
 #include "system/StateFolder.h"
@@ -151,6 +154,103 @@ TEST(ReplacedFileWindowsTest, RefusesAReadOnlyFileAndLeavesAFileMovedIntoItsPlac
         MoveFileExW(fs::path(edited).wstring().c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(lock.Replace("ours\n"), ErrorFileReplaced);
     EXPECT_EQ(Content(path), "edited elsewhere\n");
+}
+
+// Another program acting between the new content being complete and the
+// swap: what it did stays, and the run says which way it lost.
+TEST(ReplacedFileWindowsTest, TheSwapKeepsWhatAnotherProgramDidJustBefore) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& path, const TTempFolder& folder)> act;
+        int status;
+        std::string after;
+    };
+    const auto rewrite = [](const std::string& bytes) {
+        return [bytes](const std::string& path, const TTempFolder&) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"moved into its place",
+         [](const std::string& path, const TTempFolder& folder) {
+             fs::rename(folder.Write("edited.ldif", "moved in\n"), path);
+         },
+         ErrorFileReplaced, "moved in\n"},
+        {"rewritten in place, same size", rewrite("OLD\n"), ErrorRevisionMismatch, "OLD\n"},
+        {"rewritten in place, longer", rewrite("old and more\n"), ErrorRevisionMismatch,
+         "old and more\n"},
+        {"rewritten with the same bytes", rewrite("old\n"), ErrorSuccess, "ours\n"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        const std::string path = folder.Write("annuaire.ldif", "old\n");
+        TLockedFile lock;
+        ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+        std::string bytes;
+        ASSERT_EQ(lock.Read(bytes), ErrorSuccess);
+        SetBeforeSwapForTesting([&](const std::string&) { c.act(path, folder); });
+        const int status = lock.Replace("ours\n");
+        SetBeforeSwapForTesting(nullptr);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(Content(path), c.after) << c.name;
+        lock.Release();
+        EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"}) << c.name;
+    }
+}
+
+// Run by ReplacedFileTest on Linux, beside the Linux program on one file:
+// the lock that one holds, the other honours.
+TEST(ReplacedFileWindowsTest, BesideTheLinuxProgram) {
+    const char* lockedByLinux = std::getenv("CONCORDIX_LOCKED_BY_LINUX");
+    const char* lockForLinux = std::getenv("CONCORDIX_LOCK_FOR_LINUX");
+    if (lockedByLinux != nullptr) {
+        TLockedFile lock;
+        EXPECT_EQ(LockDirectoryFile(lockedByLinux, lock, RetryFor(200ms)), ErrorSharingViolation);
+        return;
+    }
+    if (lockForLinux == nullptr) {
+        GTEST_SKIP() << "run by ReplacedFileTest on Linux";
+    }
+    const std::string path = lockForLinux;
+    TLockedFile lock;
+    ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(5000ms)), ErrorSuccess);
+    std::ofstream(path + ".held") << "";
+    for (int wait = 0; wait < 12000 && !fs::exists(path + ".release"); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// A new journal is its user's alone, whatever its folder passes on: no
+// access entry lets everyone in (under Wine: no bit for others).
+TEST(ReplacedFileWindowsTest, ANewJournalIsNotEveryonesToRead) {
+    TTempFolder folder;
+    const std::string path = folder / "journal.jsonl";
+    {
+        TAppendedFile journal;
+        ASSERT_EQ(journal.Open(path), ErrorSuccess);
+        ASSERT_EQ(journal.Append("{}\n"), ErrorSuccess);
+    }
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(fs::path(path).wstring().c_str(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr,
+                                    &descriptor),
+              ERROR_SUCCESS);
+    ASSERT_NE(access, nullptr);
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ASSERT_TRUE(
+        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    for (DWORD i = 0; i < access->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(access, i, &ace));
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_FALSE(allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                     EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyone))
+            << "entry " << i;
+    }
+    FreeSid(everyone);
+    LocalFree(descriptor);
 }
 
 // The replaced file keeps the access list it was given.

@@ -10,6 +10,7 @@
 #include <fstream>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -111,5 +112,45 @@ TEST(TextFileNameTest, ProgramTextNamesReachTheSystemInUtf8) {
     EXPECT_EQ(ReadTextFile(programName, lines), 0);
     EXPECT_EQ(lines.size(), 1u);
 }
+
+#ifndef _WIN32
+// A NUL byte ends what is read from standard input, as it ends a file: an
+// endless input (/dev/zero) ends at once. Read in a process of its own,
+// whose standard input is the one given.
+TEST(StandardInputTest, ReadingStopsAtANulByte) {
+    TTempFolder temp;
+    const struct {
+        const char* name;
+        std::string input;
+        std::string read;
+    } cases[] = {
+        {"text, NUL, more", temp.Write("nul.csv", std::string("NOM\nMARTIN\n\0AUTRE\n", 18)),
+         "NOM\nMARTIN\n"},
+        {"endless zeros", "/dev/zero", ""},
+        {"no NUL", temp.Write("plain.csv", std::string(100000, 'a')), std::string(100000, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = temp / "read";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!std::freopen(c.input.c_str(), "rb", stdin)) {
+                _exit(2);
+            }
+            std::string bytes;
+            const int status = ReadStandardInput(bytes);
+            std::ofstream(out, std::ios::binary) << bytes;
+            _exit(status == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::string read;
+        ASSERT_EQ(ReadWholeFile(out, read), 0);
+        EXPECT_EQ(read, c.read);
+    }
+}
+#endif
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reconcile/AccountCorrection.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -44,7 +46,7 @@ public:
         info = TUserInfo3{};
         info.Name = found->first;
         info.FullName = found->second;
-        info.Read = {"CN=" + found->first, found->first, info.FullName, std::nullopt};
+        info.Read = {"CN=" + found->first, found->first, info.FullName, std::nullopt, {}, {}};
         return ErrorSuccess;
     }
     int UserSetInfo(std::string_view login, const TUserInfo3& info) override {
@@ -140,7 +142,8 @@ TEST(WriteChangesTest, TheFirstFailureEndsTheRunWithItsMessage) {
         std::string message;
     } cases[] = {
         {"read", true, 2, "Erreur  2221 en obtenant le compte a2"},
-        {"write", false, 2, "Erreur 1306 en modifiant le compte a2"},
+        {"write", false, 2,
+         "Erreur 1306 en modifiant le compte a2" + WriteFailureAdvice(ErrorRevisionMismatch)},
     };
     for (const auto& c : cases) {
         TRun run;
@@ -197,12 +200,13 @@ TEST(WriteChangesTest, WritesWithoutAnAnswerAreSettledByReadingThemAgain) {
          true,
          Logins(2, 4),
          {"done a0 0", "done a1 1460", "done a1 0"},
-         {"Erreur 1460 en modifiant le compte a2", Summary(2)}},
+         {"Erreur 1460 en modifiant le compte a2" + WriteFailureAdvice(ErrorTimeout), Summary(2)}},
         {"not seen",
          false,
          Logins(1, 4),
          {"done a0 0", "done a1 1460"},
-         {"Erreur 1460 en modifiant le compte a1", Summary(1) + unanswered}},
+         {"Erreur 1460 en modifiant le compte a1" + WriteFailureAdvice(ErrorTimeout),
+          Summary(1) + unanswered}},
     };
     for (const auto& c : cases) {
         TRun run;

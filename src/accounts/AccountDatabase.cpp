@@ -21,11 +21,11 @@ TWriteListener& NoWriteListener() {
 }
 
 TAccountChange ChangeOf(const TUserInfo3& info) {
-    return {info.FullName, info.UsrComment, info.Read};
+    return {info.FullName, info.UsrComment, info.Read, {}, {}};
 }
 
 TAccountChange ChangeOf(TUserInfo3&& info) {
-    return {std::move(info.FullName), std::move(info.UsrComment), std::move(info.Read)};
+    return {std::move(info.FullName), std::move(info.UsrComment), std::move(info.Read), {}, {}};
 }
 
 TUserInfo3 RecordOf(const TAccountChange& change) {

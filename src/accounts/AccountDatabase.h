@@ -27,6 +27,11 @@ struct TAccountVersion {
     std::string Name;
     TDirectoryText FullName;
     TDirectoryText UsrComment;
+    // How a file spelled the two members that a run of writes replaces (an
+    // LDIF line, folding and encoding as they were), for its journal; empty
+    // for a directory, or a member that had no line.
+    std::string FullNameLine;
+    std::string UsrCommentLine;
 };
 
 // One account: the members of the level-3 user record, in its order.
@@ -78,6 +83,10 @@ struct TAccountChange {
     TDirectoryText FullName;
     TDirectoryText UsrComment;
     TAccountVersion Read;
+    // How a file spelled these values before (an undo's), to be written back
+    // as they were when they still spell them; empty otherwise.
+    std::string FullNameLine;
+    std::string UsrCommentLine;
 };
 
 // The change a record read and then corrected makes: its members copied, or

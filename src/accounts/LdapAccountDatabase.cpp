@@ -58,7 +58,7 @@ bool ToReadAccount(TLdapEntry& entry, TUserInfo3& info) {
     if (!ToAccount(entry, info)) {
         return false;
     }
-    info.Read = {std::move(entry.Dn), *info.Name, info.FullName, info.UsrComment};
+    info.Read = {std::move(entry.Dn), *info.Name, info.FullName, info.UsrComment, {}, {}};
     return true;
 }
 

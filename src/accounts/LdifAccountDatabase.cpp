@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "accounts/LdifFile.h"
+#include "system/ContentHash.h"
 #include "system/ReplacedFile.h"
-#include "text/ContentHash.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -126,6 +126,7 @@ struct TLinePlace {
     std::size_t End = 0;
     std::size_t BreakEnd = 0;
     std::string Type; // as written, options included
+    std::string Raw;  // the line as written, for the journal
 };
 
 // What a run of writes needs of the entry of a DN, read under the lock. A
@@ -172,11 +173,23 @@ struct TEdit {
 // The writes' DNs, which outlive the map, to their entries.
 using TTargets = std::unordered_map<std::string_view, TTarget>;
 
+// The line that writes `value`: as the file spelled it before (`spelling`,
+// an undo's), when that still spells it, or as LDIF writes it.
+std::string MemberLine(const TFileShape& shape, std::string_view type, std::string_view value,
+                       const std::string& spelling) {
+    if (!spelling.empty() && LdifLineHolds(spelling, shape.CrLf ? "\r\n" : "\n", type, value)) {
+        return spelling;
+    }
+    return LdifAttributeLine(type, value);
+}
+
 void PlanMember(const TFileShape& shape, const TTarget& target, const TLinePlace& line,
-                std::string_view type, const TDirectoryText& newValue, std::vector<TEdit>& edits) {
+                std::string_view type, const TDirectoryText& newValue, const std::string& spelling,
+                std::vector<TEdit>& edits) {
     if (!line.Type.empty()) {
         if (newValue) {
-            edits.push_back({line.Begin, line.End, LdifAttributeLine(line.Type, *newValue)});
+            edits.push_back(
+                {line.Begin, line.End, MemberLine(shape, line.Type, *newValue, spelling)});
         } else {
             edits.push_back({line.Begin, line.BreakEnd, {}});
         }
@@ -188,11 +201,12 @@ void PlanMember(const TFileShape& shape, const TTarget& target, const TLinePlace
     // A new line at the end of the entry, with the file's own line breaks.
     const std::string lineBreak = shape.CrLf ? "\r\n" : "\n";
     const std::size_t at = target.End;
-    std::string insertion = LdifAttributeLine(type, *newValue) + lineBreak;
+    const std::string added = MemberLine(shape, type, *newValue, spelling);
+    std::string insertion = added + lineBreak;
     // The entry's end includes its last line break, unless the file ends
     // without one.
     if (at == shape.Size && (at == 0 || shape.Last != '\n')) {
-        insertion = lineBreak + LdifAttributeLine(type, *newValue);
+        insertion = lineBreak + added;
     }
     edits.push_back({at, at, insertion});
 }
@@ -373,9 +387,10 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
                                            : TDirectoryText(std::string(line->Value));
                 };
                 const auto place = [](const TLdifLineView* line) {
-                    return line == nullptr ? TLinePlace{}
-                                           : TLinePlace{line->Begin, line->End, line->BreakEnd,
-                                                        std::string(line->Type)};
+                    return line == nullptr
+                               ? TLinePlace{}
+                               : TLinePlace{line->Begin, line->End, line->BreakEnd,
+                                            std::string(line->Type), std::string(line->Raw)};
                 };
                 TTarget& target = found->second;
                 target.Login = text(lines.Login);
@@ -417,12 +432,14 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
         }
         target->Touched = true;
         if (write.Info.FullName != write.Info.Read.FullName) {
+            write.Info.Read.FullNameLine = target->FullNameLine.Raw;
             PlanMember(shape, *target, target->FullNameLine, "displayName", write.Info.FullName,
-                       edits);
+                       write.Info.FullNameLine, edits);
         }
         if (write.Info.UsrComment != write.Info.Read.UsrComment) {
+            write.Info.Read.UsrCommentLine = target->UsrCommentLine.Raw;
             PlanMember(shape, *target, target->UsrCommentLine, "comment", write.Info.UsrComment,
-                       edits);
+                       write.Info.UsrCommentLine, edits);
         }
         planned.push_back(&write);
     }

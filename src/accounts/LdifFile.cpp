@@ -97,6 +97,25 @@ bool IsAttributeDescription(std::string_view type) {
 // `value` is then empty; a plain value is a view of `text` (no carriage
 // return is left inside: the reader refused them). On a fault, `problem`
 // says what is wrong.
+// An attribute name as a message shows it: printable ASCII and tabs as they
+// are, any other byte as \xHH, so that a terminal never receives its escape
+// sequences.
+std::string ShownName(std::string_view type) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : type) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7F && c != '\\') || c == '\t') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 bool ParseAttribute(std::string_view text, std::string_view& type, std::string_view& value,
                     bool& base64, std::string& decoded, std::string& problem) {
     const std::size_t colon = text.find(':');
@@ -114,7 +133,7 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
     }
     type = text.substr(0, typeEnd);
     if (!IsAttributeDescription(type)) {
-        problem = "le nom d’attribut « " + std::string(type) + " » n’est pas valide";
+        problem = "le nom d’attribut « " + ShownName(type) + " » n’est pas valide";
         return false;
     }
     std::size_t pos = colon + 1;
@@ -130,7 +149,7 @@ bool ParseAttribute(std::string_view text, std::string_view& type, std::string_v
     value = text.substr(pos);
     if (base64) {
         if (!DecodeBase64(value, decoded)) {
-            problem = "la valeur de « " + std::string(type) + " » n’est pas du base64 valide";
+            problem = "la valeur de « " + ShownName(type) + " » n’est pas du base64 valide";
             return false;
         }
         value = {};
@@ -208,6 +227,7 @@ private:
             parsed.decodedSize = DecodedOne.size();
             DecodedValues += DecodedOne;
         }
+        parsed.view.Raw = Text.substr(logical.begin, logical.end - logical.begin);
         parsed.view.Begin = Place.Offset + logical.begin;
         parsed.view.End = Place.Offset + logical.end;
         parsed.view.BreakEnd = Place.Offset + logical.breakEnd;
@@ -435,4 +455,31 @@ std::string LdifAttributeLine(std::string_view type, std::string_view value) {
         return line.append(": ").append(value);
     }
     return line.append(":: ").append(EncodeBase64(value));
+}
+
+bool LdifLineHolds(std::string_view line, std::string_view lineBreak, std::string_view type,
+                   std::string_view value) {
+    // Unfolded: each line break must be the file's, followed by the space of
+    // a continuation; any other is refused, so no line can be slipped in.
+    std::string unfolded;
+    const std::string fold = std::string(lineBreak) + " ";
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t next = line.find(fold, at);
+        unfolded.append(line.substr(at, next == std::string_view::npos ? next : next - at));
+        at = next == std::string_view::npos ? line.size() : next + fold.size();
+    }
+    if (unfolded.empty() || unfolded.find_first_of("\r\n") != std::string::npos ||
+        unfolded.front() == '#' || unfolded.front() == ' ') {
+        return false;
+    }
+    std::string_view writtenType;
+    std::string_view written;
+    bool base64 = false;
+    std::string decoded;
+    std::string problem;
+    if (!ParseAttribute(unfolded, writtenType, written, base64, decoded, problem) ||
+        !SameTextAscii(writtenType, type)) {
+        return false;
+    }
+    return (base64 ? std::string_view(decoded) : written) == value;
 }

@@ -19,6 +19,7 @@ struct TLdifLineView {
     std::size_t BreakEnd = 0; // after its line break (End at the end of the file)
     std::string_view Type;    // attribute type as written, options included
     std::string_view Value;   // decoded value
+    std::string_view Raw;     // the line as written, folded as it was, without its line break
 };
 
 struct TLdifEntryView {
@@ -102,3 +103,10 @@ private:
 
 // "type: value" or "type:: base64" as LDIF writes it, without a line break.
 std::string LdifAttributeLine(std::string_view type, std::string_view value);
+
+// Whether `line`, an attribute line as a file spelled it (folded with
+// `lineBreak` and a space, or on one line; no line break of its own), is
+// attribute `type` (case ignored) holding exactly `value`: then it may be
+// written back instead of LdifAttributeLine's spelling.
+bool LdifLineHolds(std::string_view line, std::string_view lineBreak, std::string_view type,
+                   std::string_view value);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "system/ContentHash.h"
 #include "system/PageMemory.h"
-#include "text/ContentHash.h"
 #include "text/SystemError.h"
 
 TLdifAccountLines AccountLines(const TLdifEntryView& view) {
@@ -42,7 +42,7 @@ TUserInfo3 LdifRecord(const TLdifEntryView& view) {
     info.FullName = text(lines.FullName);
     info.UsrComment = text(lines.UsrComment);
     info.Comment = text(lines.Comment);
-    info.Read = {std::string(view.Dn), *info.Name, info.FullName, info.UsrComment};
+    info.Read = {std::string(view.Dn), *info.Name, info.FullName, info.UsrComment, {}, {}};
     return info;
 }
 
@@ -144,7 +144,7 @@ TUserInfo3 TLdifIndex::Record(std::size_t index) const {
     info.FullName = std::move(texts[FullName]);
     info.UsrComment = std::move(texts[UsrComment]);
     info.Comment = std::move(texts[Comment]);
-    info.Read = {std::move(*texts[Dn]), *info.Name, info.FullName, info.UsrComment};
+    info.Read = {std::move(*texts[Dn]), *info.Name, info.FullName, info.UsrComment, {}, {}};
     return info;
 }
 

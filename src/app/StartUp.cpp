@@ -58,6 +58,11 @@ TOpenedDirectory ReadPassword(const TCommandLine& commandLine, const TPasswordPr
     return opened;
 }
 
+// The identity of what a name leads to; "-" is standard input.
+bool IdentityOfName(const std::string& name, TFileIdentity& identity) {
+    return name == "-" ? StandardInputIdentity(identity) : FileIdentityOf(name, identity);
+}
+
 // Whether two names lead to one file: the same name, or the same file
 // whatever its name.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -66,7 +71,7 @@ bool SameFile(const std::string& a, const std::string& b) {
     }
     TFileIdentity first;
     TFileIdentity second;
-    return FileIdentityOf(a, first) && FileIdentityOf(b, second) && first == second;
+    return IdentityOfName(a, first) && IdentityOfName(b, second) && first == second;
 }
 
 // The first of `others` that names the same file as `name`, or null.
@@ -171,13 +176,20 @@ std::string FileClash(const TCommandLine& commandLine) {
     const std::string& report = commandLine.ReportFile;
     const auto said = [](const char* what, const std::string& name, const std::string& other,
                          const char* why) {
-        return Win1252(what) + Utf8ToWindows1252Exact(name) +
-               Win1252(" : c'est aussi le fichier ") + Utf8ToWindows1252Exact(other) + Win1252(why);
+        const std::string otherName = other == "-"
+                                          ? Win1252("l'entrée standard")
+                                          : Win1252("le fichier ") + Utf8ToWindows1252Exact(other);
+        return Win1252(what) + Utf8ToWindows1252Exact(name) + Win1252(" : c'est aussi ") +
+               otherName + Win1252(why);
     };
+    // Standard input is an input whatever reads it: the file open on it is
+    // never overwritten, by whatever name it is reached.
+    static const std::string StandardInput = "-";
+    const std::initializer_list<const std::string*> inputs = {
+        &commandLine.Directory.Directory, &commandLine.ImportFile, &commandLine.PasswordFile,
+        &StandardInput};
     if (!report.empty() && report != "-") {
-        if (const std::string* input =
-                Clash(report, {&commandLine.Directory.Directory, &commandLine.ImportFile,
-                               &commandLine.PasswordFile})) {
+        if (const std::string* input = Clash(report, inputs)) {
             return said("Le rapport ne peut pas être écrit dans ", report, *input,
                         ", que le traitement lit. Rien n'est fait.");
         }
@@ -186,9 +198,7 @@ std::string FileClash(const TCommandLine& commandLine) {
                         ", le journal des modifications. Rien n'est fait.");
         }
     }
-    if (const std::string* input =
-            Clash(journal, {&commandLine.Directory.Directory, &commandLine.ImportFile,
-                            &commandLine.PasswordFile})) {
+    if (const std::string* input = Clash(journal, inputs)) {
         return said("Le journal des modifications ne peut pas être tenu dans ", journal, *input,
                     ", que le traitement lit. Rien n'est fait.");
     }

@@ -113,7 +113,7 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
                        lines + Win1252(". La série ") +
                        Utf8ToWindows1252Exact(commandLine.UndoRun) +
                        Win1252(" n'est pas défaite : rien n'est écrit."));
-        return BatchUndoIncomplete;
+        return BatchImportFailed; // bad input, as a damaged person file is
     }
     if (const int status = read; status != 0) {
         ui.ShowMessage(
@@ -151,7 +151,8 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
         if (step.Action == TUndoAction::RestoreFailed) {
             ui.ShowMessage(Win1252("Erreur ") + std::to_string(step.Status) +
                            Win1252(" en modifiant le compte ") +
-                           Utf8ToWindows1252Exact(step.Entry.Login));
+                           Utf8ToWindows1252Exact(step.Entry.Login) +
+                           WriteFailureAdvice(step.Status));
             return BatchWriteFailed;
         }
         if (step.Action == TUndoAction::ChangedSince || step.Action == TUndoAction::NotFound) {

@@ -69,6 +69,21 @@ bool ReadText(const nlohmann::json& record, const char* key, TDirectoryText& tex
     return false;
 }
 
+// A spelling the record may hold: absent is none, anything but a text is
+// damage.
+bool ReadSpelling(const nlohmann::json& record, const char* key, std::string& line) {
+    if (!record.contains(key)) {
+        line.clear();
+        return true;
+    }
+    TDirectoryText text;
+    if (!ReadText(record, key, text) || !text) {
+        return false;
+    }
+    line = std::move(*text);
+    return true;
+}
+
 // The account a record names, present and not null.
 bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& login) {
     TDirectoryText dnText;
@@ -82,26 +97,51 @@ bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& log
     return true;
 }
 
+// The longest journal line read: a record holds a few short directory
+// values, and a longer line is damage, refused without holding it whole.
+constexpr std::size_t MaxRecordBytes = std::size_t{16} << 20;
+
 // Hands each line of a regular file (without its line feed) to `line`, a
-// block at a time. 0 or a Windows status.
-int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line) {
+// block at a time, and the number of each line longer than MaxRecordBytes
+// to `overLong` instead, without keeping it. 0 or a Windows status.
+int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line,
+                const std::function<void(std::size_t)>& overLong) {
     std::string pending;
-    const int status = ReadFilePieces(path, [&](std::string_view chunk) {
-        for (auto end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
-            if (pending.empty()) {
-                line(chunk.substr(0, end));
-            } else {
-                pending.append(chunk.substr(0, end));
-                line(pending);
-                pending.clear();
-            }
-            chunk.remove_prefix(end + 1);
+    std::size_t number = 0;
+    bool tooLong = false; // the current line went over the limit
+    const auto end = [&](std::string_view text) {
+        ++number;
+        if (tooLong) {
+            overLong(number);
+        } else {
+            line(text);
         }
-        pending.append(chunk);
+        pending.clear();
+        tooLong = false;
+    };
+    const auto keep = [&](std::string_view part) {
+        tooLong = tooLong || pending.size() + part.size() > MaxRecordBytes;
+        if (tooLong) {
+            std::string().swap(pending);
+        } else {
+            pending.append(part);
+        }
+    };
+    const int status = ReadFilePieces(path, [&](std::string_view chunk) {
+        for (auto at = chunk.find('\n'); at != std::string_view::npos; at = chunk.find('\n')) {
+            if (pending.empty() && !tooLong) {
+                end(chunk.substr(0, at));
+            } else {
+                keep(chunk.substr(0, at));
+                end(pending);
+            }
+            chunk.remove_prefix(at + 1);
+        }
+        keep(chunk);
         return true;
     });
-    if (status == ErrorSuccess && !pending.empty()) {
-        line(pending);
+    if (status == ErrorSuccess && (!pending.empty() || tooLong)) {
+        end(pending);
     }
     return status;
 }
@@ -122,7 +162,9 @@ bool ReadRecord(const nlohmann::json& record, std::vector<TJournalEntry>& entrie
         if (!ReadText(record, "old_full_name", entry.OldFullName) ||
             !ReadText(record, "new_full_name", entry.NewFullName) ||
             !ReadText(record, "old_comment", entry.OldComment) ||
-            !ReadText(record, "new_comment", entry.NewComment)) {
+            !ReadText(record, "new_comment", entry.NewComment) ||
+            !ReadSpelling(record, "old_full_name_line", entry.OldFullNameLine) ||
+            !ReadSpelling(record, "old_comment_line", entry.OldCommentLine)) {
             return false;
         }
         byAccount[key] = entries.size();
@@ -151,23 +193,30 @@ int ReadJournalRun(const std::string& path, const std::string& runId,
     std::vector<std::size_t> damaged;
     std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
     std::size_t number = 0;
-    const int status = ForEachLine(path, [&](std::string_view line) {
-        ++number;
-        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        // A line that is not a record (the end of one a crash cut) is nobody's.
-        if (!record.is_object()) {
-            return;
-        }
-        const auto run = record.find("run");
-        if (run == record.end() || !run->is_string() || run->get<std::string>() != runId) {
-            return;
-        }
-        // A record of the run is read whole or refused: a guess would undo
-        // the wrong thing.
-        if (!ReadRecord(record, entries, byAccount)) {
-            damaged.push_back(number);
-        }
-    });
+    const auto overLong = [&](std::size_t line) {
+        number = line;
+        damaged.push_back(line); // whoever's record it is, it cannot be read
+    };
+    const int status = ForEachLine(
+        path,
+        [&](std::string_view line) {
+            ++number;
+            const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+            // A line that is not a record (the end of one a crash cut) is nobody's.
+            if (!record.is_object()) {
+                return;
+            }
+            const auto run = record.find("run");
+            if (run == record.end() || !run->is_string() || run->get<std::string>() != runId) {
+                return;
+            }
+            // A record of the run is read whole or refused: a guess would undo
+            // the wrong thing.
+            if (!ReadRecord(record, entries, byAccount)) {
+                damaged.push_back(number);
+            }
+        },
+        overLong);
     if (status != ErrorSuccess || !damaged.empty()) {
         entries.clear();
         if (damagedLines != nullptr) {
@@ -243,6 +292,8 @@ void ApplyUndo(TAccountDatabase& database, std::vector<TUndoStep>& steps,
         write.Info = ChangeOf(step.Current);
         write.Info.FullName = step.Entry.OldFullName;
         write.Info.UsrComment = step.Entry.OldComment;
+        write.Info.FullNameLine = step.Entry.OldFullNameLine;
+        write.Info.UsrCommentLine = step.Entry.OldCommentLine;
         writes.push_back(std::move(write));
         restored.push_back(&step);
     }

@@ -15,6 +15,8 @@ struct TJournalEntry {
     std::string Login;
     TDirectoryText OldFullName, NewFullName;
     TDirectoryText OldComment, NewComment;
+    // How a file spelled the old values (LDIF lines), when the journal says.
+    std::string OldFullNameLine, OldCommentLine;
     std::string Outcome; // "applied", "failed", "unknown"; empty when none was recorded
 };
 

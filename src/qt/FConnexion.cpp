@@ -3,7 +3,10 @@
 
 #include "qt/FConnexion.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +142,20 @@ void TFormConnexion::ButtonConnexionClick() {
     Settings.setValue(BaseKey, FromUtf8(choice.BaseDn));
     Settings.setValue(IdentityKey, FromUtf8(choice.BindDn));
     Settings.setValue(AuthorityKey, FromUtf8(choice.TlsCaFile));
-    Settings.sync();
+    SaveSettingsPrivately();
     accept();
+}
+
+void TFormConnexion::SaveSettingsPrivately() {
+    // Which directory, as whom: the user's own business. A folder made for
+    // the settings is its owner's alone, and so is the file.
+    const QString file = Settings.fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir(folder).exists() && QDir().mkpath(folder)) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Settings.sync();
+    if (QFile::exists(file)) {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }

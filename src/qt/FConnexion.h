@@ -46,6 +46,8 @@ public:
 private:
     void ButtonAutoriteClick();
     void ButtonConnexionClick();
+    // Writes the choices to the settings, readable by the user alone.
+    void SaveSettingsPrivately();
 
     QSettings& Settings;
 };

@@ -53,11 +53,42 @@ std::string ReadFailureMessage(int status, std::string_view login) {
     return message;
 }
 
+std::string WriteFailureAdvice(int status) {
+    // What the system's text leaves unsaid: what happened to the run, and
+    // what to do next. Empty for a status without advice of its own.
+    static const struct {
+        int status;
+        const char* advice; // UTF-8
+    } Advice[] = {
+        {ErrorFileReplaced, "Relancez le traitement : il relira le fichier tel qu'il est "
+                            "maintenant."},
+        {ErrorRevisionMismatch, ""},
+        {ErrorTimeout, "Le serveur n'a pas répondu à temps : vérifiez le réseau ou allongez "
+                       "l'attente (--timeout), puis relancez ; ce qui a été écrit est dans le "
+                       "journal."},
+        {ErrorRpcServerUnavailable, "Le serveur ne répond plus : vérifiez son adresse et le "
+                                    "réseau, puis relancez ; ce qui a été écrit est dans le "
+                                    "journal."},
+        {ErrorDiskFull, "Rien n'a été écrit : libérez de la place sur le disque du fichier "
+                        "annuaire, puis relancez."},
+        {ErrorAccessDenied, "Vos droits ne permettent pas cette modification : connectez-vous "
+                            "avec un compte qui le peut (--bind-dn), ou donnez-vous le droit "
+                            "d'écrire le fichier annuaire et son dossier."},
+    };
+    for (const auto& entry : Advice) {
+        if (entry.status == status) {
+            const std::string advice = *entry.advice == '\0' ? "" : Win1252(entry.advice);
+            return "\n" + SystemErrorText(status) + "." + (advice.empty() ? "" : "\n" + advice);
+        }
+    }
+    return {};
+}
+
 std::string WriteFailureMessage(int status, std::string_view login, const std::string& said) {
     std::string message =
         "Erreur " + std::to_string(status) + " en modifiant le compte " + std::string(login);
     if (said.empty()) {
-        return message;
+        return message + WriteFailureAdvice(status);
     }
     message += "\n" + SystemErrorText(status) + Win1252("\nLe serveur a répondu (") +
                Utf8ToWindows1252Exact(said) + ")";

@@ -35,3 +35,8 @@ std::string ReadFailureMessage(int status, std::string_view login);
 // `said`, what the server said of the failed write (UTF-8), adds a line with
 // it and what to do.
 std::string WriteFailureMessage(int status, std::string_view login, const std::string& said = {});
+
+// For a write failure without the server's words: the lines that follow
+// the message's first one, the status's French text and what to do
+// ("\n..."), or nothing for a status without them. Windows-1252.
+std::string WriteFailureAdvice(int status);

@@ -132,6 +132,13 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
             {"old_comment", TextValue(write->Info.Read.UsrComment)},
             {"new_comment", TextValue(write->Info.UsrComment)},
         };
+        // How the file spelled what is replaced: its undo writes it back so.
+        if (!write->Info.Read.FullNameLine.empty()) {
+            record["old_full_name_line"] = TextValue(write->Info.Read.FullNameLine);
+        }
+        if (!write->Info.Read.UsrCommentLine.empty()) {
+            record["old_comment_line"] = TextValue(write->Info.Read.UsrCommentLine);
+        }
         if (!UndoneRun.empty()) {
             record["undoes"] = UndoneRun;
         }

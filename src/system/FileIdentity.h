@@ -17,6 +17,11 @@ struct TFileIdentity {
 // False when the file cannot be reached.
 bool FileIdentityOf(const std::string& path, TFileIdentity& identity);
 
+// The identity of the file open on standard input, whatever name reaches
+// it ("-", /dev/stdin, /proc/self/fd/0, its own). False when it is no
+// regular file (a terminal, a pipe, nothing): those are not overwritten.
+bool StandardInputIdentity(TFileIdentity& identity);
+
 // Whether something has this name (a file, a folder, a device).
 bool PathExists(const std::string& path);
 

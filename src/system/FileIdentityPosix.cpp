@@ -16,6 +16,16 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& identity) {
     return true;
 }
 
+bool StandardInputIdentity(TFileIdentity& identity) {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    identity.Volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.File = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 bool PathExists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }

@@ -27,6 +27,19 @@ bool FileIdentityOf(const std::string& path, TFileIdentity& identity) {
     return true;
 }
 
+bool StandardInputIdentity(TFileIdentity& identity) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(input, &information)) {
+        return false;
+    }
+    identity.Volume = information.dwVolumeSerialNumber;
+    identity.File = (std::uint64_t{information.nFileIndexHigh} << 32) |
+                    std::uint64_t{information.nFileIndexLow};
+    return true;
+}
+
 bool PathExists(const std::string& path) {
     return !path.empty() && GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -8,16 +8,22 @@
 #include <utility>
 
 TLockedFile::TLockedFile(TLockedFile&& other) noexcept
-    : lock_(other.lock_), path_(std::move(other.path_)) {
+    : lock_(other.lock_), lockFile_(other.lockFile_), path_(std::move(other.path_)),
+      read_(other.read_), seen_(other.seen_) {
     other.lock_ = -1;
+    other.lockFile_ = -1;
 }
 
 TLockedFile& TLockedFile::operator=(TLockedFile&& other) noexcept {
     if (this != &other) {
         Release();
         lock_ = other.lock_;
+        lockFile_ = other.lockFile_;
         path_ = std::move(other.path_);
+        read_ = other.read_;
+        seen_ = other.seen_;
         other.lock_ = -1;
+        other.lockFile_ = -1;
     }
     return *this;
 }
@@ -52,4 +58,21 @@ int TLockedFile::Replace(const std::string& bytes) {
 
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode) {
     return ReplaceFileAtomically(path, WholeContent(bytes), newMode);
+}
+
+namespace {
+std::function<void(const std::string&)>& BeforeSwap() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+} // namespace
+
+void SetBeforeSwapForTesting(std::function<void(const std::string& path)> hook) {
+    BeforeSwap() = std::move(hook);
+}
+
+void RunBeforeSwapForTesting(const std::string& path) {
+    if (BeforeSwap()) {
+        BeforeSwap()(path);
+    }
 }

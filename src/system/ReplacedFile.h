@@ -37,11 +37,15 @@ constexpr std::chrono::milliseconds DefaultLockWait{60000};
 using TContentWriter = std::function<int(const TByteSink& sink)>;
 
 // An exclusive lock on a file that never lapses while it is held, across
-// every replacement made through it. On Linux it is held on the file's
-// current content, and each replacement moves it onto the new content before
-// that takes the file's name; on Windows, which renames over no open file, it
-// is a lock file of its own beside the file. Released by Release() or when
-// destroyed.
+// every replacement made through it, and that the Linux and the Windows
+// programs both honour (on a share, or under Wine): the lock file
+// ".NAME.concordix-lock" beside it, which only appears already locked
+// (created unnamed or under another name, locked, then given its name if
+// nothing has it) and is taken over when whoever locked it is gone. Linux
+// also holds a lock on the file's current content, which each replacement
+// moves onto the new content before that takes the file's name. Only the
+// holder removes the temporary files that writers killed mid-way left beside
+// the file. Released by Release() or when destroyed.
 class TLockedFile {
 public:
     TLockedFile() = default;
@@ -59,20 +63,44 @@ public:
     // status.
     int ReadPieces(const TByteSink& onPiece);
     // Replaces the whole content, keeping the lock: 0 or a Windows status
-    // (nothing changed then). A file put in the locked one's place meanwhile
-    // (a move, a copy over it) is left as it is: ErrorFileReplaced.
+    // (nothing changed then). What the new content replaces is checked at
+    // the swap (on Linux, what came out of an exchange of the two, put back
+    // if it fails; on Windows, the file while no other program may change
+    // it, just before the rename): a file put in the locked one's place
+    // meanwhile (a move, a copy over it) is left as it is
+    // (ErrorFileReplaced), and so is the locked file rewritten in place by a
+    // program that ignores the lock since the last whole reading through it
+    // (ErrorRevisionMismatch).
     int Replace(const std::string& bytes);
     // The same, with the content that `write` streams out: the file is
     // left as it was when `write` returns a status.
     int Replace(const TContentWriter& write);
     void Release();
 
+    // What a whole reading saw of the file, to tell at the swap whether it
+    // changed since: its size and dates, and the fingerprint of its bytes.
+    struct TSeen {
+        bool Known = false;
+        // False when the dates cannot vouch for the bytes (they moved during
+        // the reading, or are too recent for the clock's grain): the bytes
+        // are then read again at the swap.
+        bool Settled = false;
+        std::uint64_t Size = 0;
+        std::int64_t Modified = 0; // nanoseconds, or Windows' 100-ns ticks
+        std::int64_t Changed = 0;
+        std::uint64_t Hash = 0;
+    };
+
 private:
     friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                                  const TLockRetry& retry);
-    std::intptr_t lock_ = -1; // a descriptor, or a Windows handle
+    int CheckUnchanged(std::intptr_t file) const;
+
+    std::intptr_t lock_ = -1;     // a descriptor, or a Windows handle
+    std::intptr_t lockFile_ = -1; // on Linux, the lock file's descriptor
     std::string path_;
     TFileIdentity read_; // on Windows, the file locked, or the one Read() read
+    TSeen seen_;
 };
 
 // Takes the exclusive lock on the existing file `path` (through symbolic
@@ -93,3 +121,10 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock,
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode);
 // The same with the content that `write` streams out, never held whole.
 int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned newMode);
+
+// For tests only: runs in TLockedFile::Replace between the new content being
+// complete and its swap with the file, so that a test can play another
+// program acting in that instant. Empty by default.
+void SetBeforeSwapForTesting(std::function<void(const std::string& path)> hook);
+// Called by each system's Replace at that instant.
+void RunBeforeSwapForTesting(const std::string& path);

@@ -3,12 +3,15 @@
 
 #include "system/ReplacedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "system/ContentHash.h"
 #include "system/DescriptorPosix.h"
 #include "system/ErrnoPosix.h"
 #include "system/ErrorCodes.h"
@@ -94,9 +98,37 @@ std::string TemporaryPrefix(const std::string& path) {
     return "." + path.substr(path.rfind('/') + 1) + ".concordix-";
 }
 
-// Removes the temporary names that a writer killed between naming its new
-// content and renaming it left beside `path`. Only a holder of the lock
-// names one, so under the lock every one found is stale.
+// Locks a whole open file for writing without waiting. An open file
+// description's lock: another description's lock conflicts with it, in this
+// process or another, and so does the record lock that Wine takes for the
+// Windows program's LockFileEx.
+bool LockOpenFile(int fd) {
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &region) == 0;
+}
+
+// Whether a name left beside the file is stale: a temporary of a writer
+// killed mid-way (only a holder of the lock makes one), or a lock file
+// candidate of a writer that is gone (which no one keeps locked).
+bool IsStale(int folder, std::string_view name, const std::string& prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(prefix.size());
+    if (suffix.size() == 8) {
+        return true;
+    }
+    if (suffix.size() != 13 || !suffix.starts_with("lock-")) {
+        return false;
+    }
+    const TDescriptor candidate(
+        ::openat(folder, std::string(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return candidate.Get() >= 0 && LockOpenFile(candidate.Get());
+}
+
+// Removes what writers killed mid-way left beside `path`. Under the lock.
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
     const std::string prefix = TemporaryPrefix(path);
@@ -105,24 +137,28 @@ void RemoveStaleTemporaries(const std::string& path) {
         return;
     }
     while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
+        if (IsStale(::dirfd(entries), entry->d_name, prefix)) {
             ::unlinkat(::dirfd(entries), entry->d_name, 0);
         }
     }
     ::closedir(entries);
 }
 
-// A name beside `path` that nothing holds yet, for the instant between
-// linking the new content in and renaming it over the file.
-std::string TemporaryName(const std::string& path) {
+// Eight letters or digits drawn at random, for names nothing holds yet.
+std::string RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(8, 'a');
     for (char& c : suffix) {
         c = letters[generator() % (sizeof letters - 1)];
     }
-    return FolderOf(path) + "/" + TemporaryPrefix(path) + suffix;
+    return suffix;
+}
+
+// A name beside `path` that nothing holds yet, for the instant between
+// linking the new content in and renaming it over the file.
+std::string TemporaryName(const std::string& path) {
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + RandomSuffix();
 }
 
 // Gives the new content the owner, group and mode it must keep, or `newMode`
@@ -153,15 +189,21 @@ bool LinkUnnamed(int fd, const std::string& name) {
     return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Puts the new content named `temporary` in the place of the file: 0, or a
+// status and `named` left true while `temporary` still names the new
+// content (it is then removed).
+using TPutInPlace = std::function<int(const std::string& temporary, int fd, bool& named)>;
+
 // Writes what `write` streams into a new file in the folder of `path` and
 // puts it in the place of `path`. The content is an unnamed file until it is complete and
-// on disk, then named and renamed over `path` at once: a crash leaves no
-// temporary file behind. `beforeRename` runs on the new file's descriptor
-// just before it takes the name. Returns 0 and the new file's descriptor.
+// on disk, then named and put in place at once (renamed over `path` unless
+// `putInPlace` says otherwise): a crash leaves no temporary file behind.
+// `beforeRename` runs on the new file's descriptor just before it takes the
+// name. Returns 0 and the new file's descriptor.
 template <typename TBeforeRename>
 int WriteAndRename(const std::string& path, const TContentWriter& write,
                    const struct stat* original, mode_t newMode, TBeforeRename beforeRename,
-                   int& newFd) {
+                   const TPutInPlace& putInPlace, int& newFd) {
     newFd = -1;
     const std::string folder = FolderOf(path);
     std::string temporary = TemporaryName(path);
@@ -204,8 +246,12 @@ int WriteAndRename(const std::string& path, const TContentWriter& write,
             status = WindowsErrorOf(errno, path);
         }
     }
-    if (status == ErrorSuccess && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        status = WindowsErrorOf(errno, path);
+    if (status == ErrorSuccess) {
+        if (putInPlace) {
+            status = putInPlace(temporary, file.Get(), named);
+        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            status = WindowsErrorOf(errno, path);
+        }
     }
     if (status != ErrorSuccess) {
         if (named) {
@@ -240,23 +286,170 @@ int ReadPiecesFrom(int fd, const TByteSink& onPiece, const std::string& path) {
     }
 }
 
-int ReadFrom(int fd, std::string& bytes, const std::string& path) {
-    bytes.clear();
+using TSeen = TLockedFile::TSeen;
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The size and dates of an open file, without the fingerprint of its bytes.
+bool StampOf(int fd, TSeen& seen) {
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0) {
+        return false;
     }
-    const int status = ReadPiecesFrom(
-        fd,
-        [&bytes](std::string_view piece) {
-            bytes += piece;
-            return true;
-        },
-        path);
-    if (status != ErrorSuccess) {
-        bytes.clear();
+    seen.Size = static_cast<std::uint64_t>(info.st_size);
+    seen.Modified = Nanoseconds(info.st_mtim);
+    seen.Changed = Nanoseconds(info.st_ctim);
+    return true;
+}
+
+bool SameStamp(const TSeen& a, const TSeen& b) {
+    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
+}
+
+// Whether the dates are too recent to vouch for the bytes: the file
+// system's clock moves by ticks, and a write in the tick of the reading
+// would leave them as they were.
+bool TooRecent(const TSeen& seen) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    constexpr std::int64_t Margin = 2000000000;
+    return Nanoseconds(now) - std::max(seen.Modified, seen.Changed) < Margin;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` is the file open as `fd` (a link is not followed).
+bool Names(const std::string& name, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameFile(named, open);
+}
+
+// Exchanges the new content named `temporary` with whatever has the name
+// `path`, then checks what came out: it must be the locked file `locked`,
+// and `unchanged` must say it still holds what was read. Anything else goes
+// back to its name and the new content is dropped: the other program's work
+// stays. A file system without the exchange gets the same checks just
+// before a plain rename.
+int SwapIn(const std::string& path, const std::string& temporary, int newFd, int locked,
+           const std::function<int()>& unchanged, bool& named) {
+    RunBeforeSwapForTesting(path);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            return ErrorFileReplaced; // moved away or removed
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return WindowsErrorOf(errno, path);
+        }
+        int status = Names(path, locked) ? unchanged() : ErrorFileReplaced;
+        if (status == ErrorSuccess && ::rename(temporary.c_str(), path.c_str()) != 0) {
+            status = WindowsErrorOf(errno, path);
+        }
+        return status;
+    }
+    const int status = Names(temporary, locked) ? unchanged() : ErrorFileReplaced;
+    named = false;
+    if (status == ErrorSuccess) {
+        ::unlink(temporary.c_str()); // the old content, which the lock still holds
+        return ErrorSuccess;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        named = Names(temporary, newFd); // dropped only if it is still ours
     }
     return status;
+}
+
+std::string LockName(const std::string& path) {
+    return FolderOf(path) + "/" + TemporaryPrefix(path) + "lock";
+}
+
+// A new lock file beside `path`, already locked, not yet under the lock
+// file's name: unnamed, or under a candidate name of its own (`candidate`).
+int NewLockedFile(const std::string& path, mode_t mode, std::string& candidate) {
+    candidate.clear();
+    int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        candidate = LockName(path) + "-" + RandomSuffix();
+        fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (fd < 0) {
+        return -1;
+    }
+    // Whoever may write the file may take its lock.
+    if (::fchmod(fd, mode) != 0 || !LockOpenFile(fd)) {
+        const int error = errno;
+        ::close(fd);
+        if (!candidate.empty()) {
+            ::unlink(candidate.c_str());
+        }
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives a new lock file the lock file's name unless something has it.
+bool NameLockFile(int fd, const std::string& candidate, const std::string& name) {
+    if (candidate.empty()) {
+        return LinkUnnamed(fd, name);
+    }
+    const bool named = ::link(candidate.c_str(), name.c_str()) == 0;
+    const int error = errno;
+    ::unlink(candidate.c_str());
+    errno = error;
+    return named;
+}
+
+// Takes the lock file of `path`: 0 and its descriptor in `held`,
+// ErrorSharingViolation while another holds it, or the status of a failure.
+// A lock file whose holder is gone (killed) is taken over as it is.
+int TakeLockFile(const std::string& path, mode_t mode, int& held) {
+    held = -1;
+    const std::string name = LockName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate;
+        TDescriptor created(NewLockedFile(path, mode, candidate));
+        if (created.Get() < 0) {
+            return WindowsErrorOf(errno, name);
+        }
+        if (NameLockFile(created.Get(), candidate, name)) {
+            held = created.Take();
+            return ErrorSuccess;
+        }
+        if (errno != EEXIST) {
+            return WindowsErrorOf(errno, name);
+        }
+        TDescriptor existing(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (existing.Get() < 0) {
+            if (errno == ENOENT) {
+                continue; // let go meanwhile
+            }
+            return WindowsErrorOf(errno, name);
+        }
+        if (!LockOpenFile(existing.Get())) {
+            return errno == EAGAIN || errno == EACCES ? ErrorSharingViolation
+                                                      : WindowsErrorOf(errno, name);
+        }
+        if (Names(name, existing.Get())) {
+            held = existing.Take();
+            return ErrorSuccess;
+        }
+    }
+    return ErrorSharingViolation;
+}
+
+// Lets the lock file go: its name first, so that a writer waiting on it
+// finds, once it has the lock, that it no longer has the name.
+void DropLockFile(const std::string& path, int held) {
+    const std::string name = LockName(path);
+    if (Names(name, held)) {
+        ::unlink(name.c_str());
+    }
+    ::close(held);
 }
 
 int WriteInPlace(const std::string& path, const TContentWriter& write) {
@@ -285,54 +478,141 @@ void TLockedFile::Release() {
         ::close(static_cast<int>(lock_)); // closing the last descriptor releases the lock
         lock_ = -1;
     }
+    if (lockFile_ >= 0) {
+        DropLockFile(path_, static_cast<int>(lockFile_));
+        lockFile_ = -1;
+    }
     path_.clear();
+    seen_ = {};
 }
 
 int TLockedFile::Read(std::string& bytes) {
-    if (lock_ < 0) {
-        return ErrorInvalidParameter;
+    bytes.clear();
+    TSeen size;
+    if (lock_ >= 0 && StampOf(static_cast<int>(lock_), size)) {
+        bytes.reserve(static_cast<std::size_t>(size.Size));
     }
-    return ReadFrom(static_cast<int>(lock_), bytes, path_);
+    const int status = ReadPieces([&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        bytes.clear();
+    }
+    return status;
 }
 
 int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    return ReadPiecesFrom(static_cast<int>(lock_), onPiece, path_);
+    const int fd = static_cast<int>(lock_);
+    TSeen before;
+    const bool stamped = StampOf(fd, before);
+    TContentHash hash;
+    bool whole = true;
+    const int status = ReadPiecesFrom(
+        fd,
+        [&](std::string_view piece) {
+            hash.Add(piece);
+            whole = onPiece(piece);
+            return whole;
+        },
+        path_);
+    // A whole reading is what the swap compares with.
+    TSeen after;
+    if (status == ErrorSuccess && whole && stamped && StampOf(fd, after)) {
+        before.Known = true;
+        before.Hash = hash.Value();
+        before.Settled = SameStamp(before, after) && !TooRecent(after);
+        seen_ = before;
+    }
+    return status;
+}
+
+int TLockedFile::CheckUnchanged(std::intptr_t file) const {
+    if (!seen_.Known) {
+        return ErrorSuccess;
+    }
+    const int fd = static_cast<int>(file);
+    TSeen now;
+    if (!StampOf(fd, now)) {
+        return WindowsErrorOf(errno, path_);
+    }
+    if (now.Size != seen_.Size) {
+        return ErrorRevisionMismatch;
+    }
+    if (seen_.Settled && SameStamp(now, seen_)) {
+        return ErrorSuccess;
+    }
+    TContentHash hash;
+    const int status = ReadPiecesFrom(
+        fd,
+        [&hash](std::string_view piece) {
+            hash.Add(piece);
+            return true;
+        },
+        path_);
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
+    const int locked = static_cast<int>(lock_);
     struct stat original {};
-    if (::fstat(static_cast<int>(lock_), &original) != 0) {
+    if (::fstat(locked, &original) != 0) {
         return WindowsErrorOf(errno, path_);
     }
     // The new content is locked before it takes the name, so a writer that
-    // opens the file after the rename waits for this one.
-    // The name must still lead to the locked content: a file moved into its
-    // place is someone else's work, not to be overwritten.
-    const auto lockNew = [this, &original](int fd) -> int {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            return WindowsErrorOf(errno, path_);
-        }
-        struct stat named {};
-        if (::stat(path_.c_str(), &named) != 0) {
-            return WindowsErrorOf(errno, path_);
-        }
-        return named.st_dev == original.st_dev && named.st_ino == original.st_ino
-                   ? ErrorSuccess
-                   : ErrorFileReplaced;
+    // opens the file after the swap waits for this one.
+    const auto lockNew = [this](int fd) -> int {
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ErrorSuccess : WindowsErrorOf(errno, path_);
+    };
+    TContentHash written;
+    const TContentWriter hashed = [&](const TByteSink& sink) {
+        return write([&](std::string_view bytes) {
+            written.Add(bytes);
+            return sink(bytes);
+        });
+    };
+    const TPutInPlace swap = [&](const std::string& temporary, int fd, bool& named) {
+        return SwapIn(
+            path_, temporary, fd, locked, [&] { return CheckUnchanged(locked); }, named);
     };
     int newFd = -1;
-    const int status = WriteAndRename(path_, write, &original, 0, lockNew, newFd);
+    const int status = WriteAndRename(path_, hashed, &original, 0, lockNew, swap, newFd);
     if (status != ErrorSuccess) {
         return status;
     }
-    ::close(static_cast<int>(lock_));
+    ::close(locked);
     lock_ = newFd;
+    // What was written is what the next swap compares with.
+    TSeen now;
+    seen_ = {};
+    if (StampOf(newFd, now)) {
+        now.Known = true;
+        now.Hash = written.Value();
+        seen_ = now;
+    }
+    return ErrorSuccess;
+}
+
+// Why an open file cannot be locked and replaced, or 0.
+int CheckLockable(const struct stat& file, const std::string& target) {
+    if (!S_ISREG(file.st_mode)) {
+        return ErrorAccessDenied;
+    }
+    if (file.st_nlink > 1) {
+        return ErrorTooManyLinks;
+    }
+    if ((file.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        return ErrorAccessDenied;
+    }
     return ErrorSuccess;
 }
 
@@ -347,36 +627,40 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
     for (;;) {
         // Not blocking: a pipe in the file's place must not hang the writer.
         TDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (file.Get() < 0) {
+        struct stat locked {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &locked) != 0) {
             return WindowsErrorOf(errno, path);
         }
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
-            struct stat locked {};
+        if (const int status = CheckLockable(locked, target); status != ErrorSuccess) {
+            return status;
+        }
+        // The lock file first, which the Windows program takes too, then the
+        // content's own lock.
+        int lockFile = -1;
+        const int status = TakeLockFile(target, locked.st_mode & 0666, lockFile);
+        if (status != ErrorSuccess && status != ErrorSharingViolation) {
+            return status;
+        }
+        if (status == ErrorSuccess && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
             struct stat current {};
-            if (::fstat(file.Get(), &locked) != 0) {
-                return WindowsErrorOf(errno, path);
-            }
-            if (!S_ISREG(locked.st_mode)) {
-                return ErrorAccessDenied;
-            }
-            if (locked.st_nlink > 1) {
-                return ErrorTooManyLinks;
-            }
-            if ((locked.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
-                return ErrorAccessDenied;
-            }
-            if (::stat(target.c_str(), &current) == 0 && current.st_ino == locked.st_ino &&
-                current.st_dev == locked.st_dev) {
+            if (::stat(target.c_str(), &current) == 0 && SameFile(current, locked)) {
                 lock.lock_ = file.Take();
+                lock.lockFile_ = lockFile;
                 lock.path_ = target;
                 RemoveStaleTemporaries(target);
                 return ErrorSuccess;
             }
             // Replaced while it was being locked: the new content is tried
             // at once, as this was no wait for another writer.
+            DropLockFile(target, lockFile);
             continue;
-        } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            return WindowsErrorOf(errno, path);
+        }
+        const int error = errno;
+        if (lockFile >= 0) {
+            DropLockFile(target, lockFile);
+        }
+        if (status == ErrorSuccess && error != EWOULDBLOCK && error != EINTR) {
+            return WindowsErrorOf(error, path);
         }
         if (!retry()) {
             return ErrorSharingViolation;
@@ -416,7 +700,7 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
     int newFd = -1;
     const int status = WriteAndRename(
         target, write, exists ? &original : nullptr, static_cast<mode_t>(newMode),
-        [](int) { return 0; }, newFd);
+        [](int) { return 0; }, nullptr, newFd);
     if (newFd >= 0) {
         ::close(newFd);
     }

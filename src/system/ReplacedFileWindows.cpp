@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-// Windows cannot rename over a file that is open, even one opened with delete
-// sharing, so the lock is not held on the file's content as on Linux: it is a
-// file of its own beside it, ".NAME.concordix-lock", opened by one writer at
-// a time and removed by the system when its holder closes it or dies.
-// Readers open the file with delete sharing, so a replacement never waits
-// for them.
+// Windows cannot rename over a file that is open, so the lock is not held on
+// the file's content as on Linux: it is the lock file ".NAME.concordix-lock"
+// beside it, whose first byte its holder keeps locked, and which the Linux
+// program takes too. A holder that dies leaves it unlocked, to be taken
+// over. Readers open the file with delete sharing, so a replacement never
+// waits for them.
 #include "system/ReplacedFile.h"
 
 // Windows' own headers, windows.h first.
@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
+#include "system/ContentHash.h"
 #include "system/ErrorCodes.h"
 #include "system/HandleWindows.h"
 #include "system/WholeFile.h"
@@ -59,20 +61,56 @@ std::wstring LockName(const std::wstring& path) {
     return FolderOf(path) + TemporaryPrefix(path) + L"lock";
 }
 
-// A name beside `path` for the new content until it takes the file's name.
-std::wstring TemporaryName(const std::wstring& path) {
+// Eight letters or digits drawn at random, for names nothing holds yet.
+std::wstring RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::wstring suffix(8, L'a');
     for (wchar_t& c : suffix) {
         c = letters[generator() % (sizeof letters / sizeof letters[0] - 1)];
     }
-    return FolderOf(path) + TemporaryPrefix(path) + suffix;
+    return suffix;
 }
 
-// Removes the new contents that a writer killed before its rename left
-// beside `path`. Only a holder of the lock makes one, so under the lock every
-// one found is stale.
+// A name beside `path` for the new content until it takes the file's name.
+std::wstring TemporaryName(const std::wstring& path) {
+    return FolderOf(path) + TemporaryPrefix(path) + RandomSuffix();
+}
+
+// Locks the first byte of an open lock file without waiting. Under Wine it
+// is a record lock that the Linux program's lock conflicts with.
+bool LockFirstByte(HANDLE file) {
+    OVERLAPPED at{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+// Opens a lock file, or a candidate for it, letting others open it too:
+// its byte lock, not its sharing, says who holds it.
+HANDLE OpenLockFile(const std::wstring& name, DWORD disposition) {
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Whether a name left beside the file is stale: a new content of a writer
+// killed before its rename (only a holder of the lock makes one), or a lock
+// file candidate of a writer that is gone (which no one keeps locked).
+bool IsStale(const std::wstring& folder, const std::wstring& name, const std::wstring& prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    const std::wstring suffix = name.substr(prefix.size());
+    if (suffix.size() == 8) {
+        return true;
+    }
+    if (suffix.size() != 13 || !suffix.starts_with(L"lock-")) {
+        return false;
+    }
+    const THandle candidate(OpenLockFile(folder + name, OPEN_EXISTING));
+    return candidate.Valid() && LockFirstByte(candidate.Get());
+}
+
+// Removes what writers killed mid-way left beside `path`. Under the lock.
 void RemoveStaleTemporaries(const std::wstring& path) {
     const std::wstring prefix = TemporaryPrefix(path);
     WIN32_FIND_DATAW found{};
@@ -81,9 +119,8 @@ void RemoveStaleTemporaries(const std::wstring& path) {
         return;
     }
     do {
-        const std::wstring name(found.cFileName);
-        if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) {
-            DeleteFileW((FolderOf(path) + name).c_str());
+        if (IsStale(FolderOf(path), found.cFileName, prefix)) {
+            DeleteFileW((FolderOf(path) + found.cFileName).c_str());
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -222,15 +259,82 @@ int StreamInto(HANDLE file, const TContentWriter& write) {
     return failure != ErrorSuccess ? failure : status;
 }
 
-// Writes what `write` streams into a new file beside `path`, on disk, then
-// renames it over `path` at once. With `keepSecurity` the new content gets the
-// permissions of the file it replaces; otherwise those of its folder.
-int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool keepSecurity) {
-    std::wstring temporary;
+using TSeen = TLockedFile::TSeen;
+
+// The size and dates of an open file, without the fingerprint of its bytes.
+bool StampOf(HANDLE file, TSeen& seen) {
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER size{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(file, &size)) {
+        return false;
+    }
+    seen.Size = static_cast<std::uint64_t>(size.QuadPart);
+    seen.Modified = basic.LastWriteTime.QuadPart;
+    seen.Changed = basic.ChangeTime.QuadPart;
+    return true;
+}
+
+bool SameStamp(const TSeen& a, const TSeen& b) {
+    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
+}
+
+// Whether the dates are too recent to vouch for the bytes: a write in the
+// same tick of the file system's clock would leave them as they were.
+bool TooRecent(const TSeen& seen) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    constexpr std::int64_t Margin = 20000000; // two seconds
+    return ticks - std::max(seen.Modified, seen.Changed) < Margin;
+}
+
+bool IdentityOf(HANDLE file, TFileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return false;
+    }
+    identity.Volume = information.dwVolumeSerialNumber;
+    identity.File = (std::uint64_t{information.nFileIndexHigh} << 32) |
+                    std::uint64_t{information.nFileIndexLow};
+    return true;
+}
+
+// Reads `file` from its start to its end, or until `onPiece` says stop.
+int ReadThrough(HANDLE file, const TByteSink& onPiece) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        return LastWindowsError();
+    }
+    std::string buffer(std::size_t{1} << 18, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            return LastWindowsError();
+        }
+        if (got == 0 || !onPiece(std::string_view(buffer.data(), got))) {
+            return ErrorSuccess;
+        }
+    }
+}
+
+// A complete new content beside the file, not yet in its place.
+struct TNewContent {
+    std::wstring Name;
+    TFileIdentity Identity;
+    TSeen Seen;
+};
+
+// Writes what `write` streams into a new file beside `path`, on disk. With
+// `keepSecurity` the new content gets the permissions of the file it
+// replaces; otherwise those of its folder. Nothing is left on failure.
+int WriteNew(const std::wstring& path, const TContentWriter& write, bool keepSecurity,
+             TNewContent& content) {
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 10 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = TemporaryName(path);
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
+        content.Name = TemporaryName(path);
+        created = CreateFileW(content.Name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
             return LastWindowsError();
@@ -243,7 +347,7 @@ int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool k
     {
         const THandle file(created);
         if (keepSecurity) {
-            status = CopySecurity(path, file.Get(), temporary);
+            status = CopySecurity(path, file.Get(), content.Name);
         }
         if (status == ErrorSuccess) {
             status = StreamInto(file.Get(), write);
@@ -251,55 +355,249 @@ int WriteAndRename(const std::wstring& path, const TContentWriter& write, bool k
         if (status == ErrorSuccess && !FlushFileBuffers(file.Get())) {
             status = LastWindowsError();
         }
+        if (status == ErrorSuccess &&
+            (!IdentityOf(file.Get(), content.Identity) || !StampOf(file.Get(), content.Seen))) {
+            content.Identity = {};
+            content.Seen = {};
+        }
     }
+    if (status != ErrorSuccess) {
+        DeleteFileW(content.Name.c_str());
+    }
+    return status;
+}
+
+// Renames `from` to `to`, waiting a moment for a program that opened one of
+// them without delete sharing (an editor, an indexer, an antivirus).
+bool MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags) {
     const auto deadline = Clock::now() + RenameWait;
-    while (status == ErrorSuccess &&
-           !MoveFileExW(temporary.c_str(), path.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    while (!MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
             Clock::now() >= deadline) {
-            status = static_cast<int>(error);
-            break;
+            SetLastError(error);
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
+}
+
+// Renames the new content over `path` at once; it is removed on failure.
+int RenameOver(const std::wstring& path, const std::wstring& temporary) {
+    if (MoveWaiting(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+        return ErrorSuccess;
+    }
+    const int status = LastWindowsError();
+    DeleteFileW(temporary.c_str());
+    return status;
+}
+
+// Opens the file that has the name to check it, shutting out whoever would
+// write it in place, move it or rename over it while it is checked; waits a
+// moment for a writer to let it go.
+HANDLE OpenShuttingOut(const std::wstring& path) {
+    const auto deadline = Clock::now() + RenameWait;
+    for (;;) {
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            Clock::now() >= deadline) {
+            return file;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Windows has no exchange of two names, and a reader must never find the
+// name empty: the file that has the name is checked while no other program
+// may change it (it must be `expected`, and `unchanged` must say it still
+// holds what was read), then the new content named `temporary` is renamed
+// over it at once. Anything else keeps its name, and the new content is
+// removed: the other program's work stays. (A program that ignores sharing,
+// a Linux one beside Wine, could still act in the instant between the check
+// and the rename; Linux's own swap has no such instant.)
+int SwapIn(const std::wstring& path, const std::wstring& temporary, const TFileIdentity& expected,
+           const std::function<int(HANDLE)>& unchanged) {
+    RunBeforeSwapForTesting(Utf8Text(path));
+    int status = ErrorSuccess;
+    {
+        const THandle current(OpenShuttingOut(path));
+        TFileIdentity identity;
+        if (!current.Valid()) {
+            status = LastWindowsError();
+            status = status == ErrorFileNotFound ? static_cast<int>(ErrorFileReplaced) : status;
+        } else if (!IdentityOf(current.Get(), identity) || identity != expected) {
+            status = ErrorFileReplaced;
+        } else {
+            status = unchanged(current.Get());
+        }
+    }
     if (status != ErrorSuccess) {
         DeleteFileW(temporary.c_str());
+        return status;
     }
-    return status;
+    return RenameOver(path, temporary);
+}
+
+// Whether `name`, beside the file, leads to the lock file open as `file`.
+// The file numbers only: Wine gives a handle opened to write a volume
+// number of 0.
+bool Names(const std::wstring& name, HANDLE file) {
+    TFileIdentity open;
+    TFileIdentity named;
+    return IdentityOf(file, open) && FileIdentityOf(Utf8Text(name), named) &&
+           open.File == named.File;
+}
+
+// Takes the lock file of `path`: 0 and its handle in `held`,
+// ErrorSharingViolation while another holds it, or the status of a failure.
+// It is made under a name of its own, locked, then renamed to the lock
+// file's name if nothing has it: the name never leads to a file not yet
+// locked. A lock file whose holder is gone is taken over as it is.
+int TakeLockFile(const std::wstring& path, HANDLE& held) {
+    held = INVALID_HANDLE_VALUE;
+    const std::wstring name = LockName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring candidate = name + L"-" + RandomSuffix();
+        THandle created(OpenLockFile(candidate, CREATE_NEW));
+        if (!created.Valid()) {
+            return LastWindowsError();
+        }
+        if (!LockFirstByte(created.Get())) {
+            // Wine may still hold a lock of a file gone a moment ago that
+            // had the same number: another candidate, another number.
+            DeleteFileW(candidate.c_str());
+            continue;
+        }
+        if (MoveFileExW(candidate.c_str(), name.c_str(), 0)) {
+            held = created.Take();
+            return ErrorSuccess;
+        }
+        const DWORD error = GetLastError();
+        DeleteFileW(candidate.c_str());
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            return static_cast<int>(error);
+        }
+        THandle existing(OpenLockFile(name, OPEN_EXISTING));
+        if (!existing.Valid()) {
+            const DWORD openError = GetLastError();
+            if (openError == ERROR_SHARING_VIOLATION) {
+                return ErrorSharingViolation; // held without sharing, as before
+            }
+            if (openError == ERROR_FILE_NOT_FOUND || openError == ERROR_ACCESS_DENIED) {
+                continue; // let go meanwhile, or being removed
+            }
+            return static_cast<int>(openError);
+        }
+        if (!LockFirstByte(existing.Get())) {
+            const DWORD lockError = GetLastError();
+            return lockError == ERROR_LOCK_VIOLATION || lockError == ERROR_IO_PENDING
+                       ? ErrorSharingViolation
+                       : static_cast<int>(lockError);
+        }
+        if (Names(name, existing.Get())) {
+            held = existing.Take();
+            return ErrorSuccess;
+        }
+    }
+    return ErrorSharingViolation;
+}
+
+// Lets the lock file go: its name first, so that a writer waiting on it
+// finds, once it has the lock, that it no longer has the name.
+void DropLockFile(const std::wstring& path, HANDLE held) {
+    const std::wstring name = LockName(path);
+    const std::wstring gone = name + L"-" + RandomSuffix();
+    const bool moved = Names(name, held) && MoveFileExW(name.c_str(), gone.c_str(), 0);
+    CloseHandle(held);
+    if (moved) {
+        DeleteFileW(gone.c_str());
+    }
 }
 
 } // namespace
 
 void TLockedFile::Release() {
     if (lock_ != -1) {
-        CloseHandle(HandleOf(lock_)); // and the system removes the lock file
+        DropLockFile(WideText(path_), HandleOf(lock_));
         lock_ = -1;
     }
     path_.clear();
+    read_ = {};
+    seen_ = {};
 }
 
 int TLockedFile::Read(std::string& bytes) {
-    if (lock_ == -1) {
-        return ErrorInvalidParameter;
+    bytes.clear();
+    const int status = ReadPieces([&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        bytes.clear();
     }
-    // The identity first: a file swapped in during the read is then taken
-    // for a replaced one, and not overwritten.
-    if (!FileIdentityOf(path_, read_)) {
-        read_ = {};
-    }
-    return ReadWholeFile(path_, bytes);
+    return status;
 }
 
 int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (lock_ == -1) {
         return ErrorInvalidParameter;
     }
-    if (!FileIdentityOf(path_, read_)) {
+    // The identity and the bytes through one handle: a file swapped in
+    // during the read is then taken for a replaced one, and not overwritten.
+    const THandle file(OpenForReading(WideText(path_)));
+    if (!file.Valid()) {
+        read_ = {};
+        return LastWindowsError();
+    }
+    if (!IdentityOf(file.Get(), read_)) {
         read_ = {};
     }
-    return ReadFilePieces(path_, onPiece);
+    TSeen before;
+    const bool stamped = StampOf(file.Get(), before);
+    TContentHash hash;
+    bool whole = true;
+    const int status = ReadThrough(file.Get(), [&](std::string_view piece) {
+        hash.Add(piece);
+        whole = onPiece(piece);
+        return whole;
+    });
+    // A whole reading is what the swap compares with.
+    TSeen after;
+    if (status == ErrorSuccess && whole && stamped && StampOf(file.Get(), after)) {
+        before.Known = true;
+        before.Hash = hash.Value();
+        before.Settled = SameStamp(before, after) && !TooRecent(after);
+        seen_ = before;
+    }
+    return status;
+}
+
+int TLockedFile::CheckUnchanged(std::intptr_t file) const {
+    if (!seen_.Known) {
+        return ErrorSuccess;
+    }
+    const HANDLE handle = HandleOf(file);
+    TSeen now;
+    if (!StampOf(handle, now)) {
+        return LastWindowsError();
+    }
+    if (now.Size != seen_.Size) {
+        return ErrorRevisionMismatch;
+    }
+    if (seen_.Settled && SameStamp(now, seen_)) {
+        return ErrorSuccess;
+    }
+    TContentHash hash;
+    const int status = ReadThrough(handle, [&hash](std::string_view piece) {
+        hash.Add(piece);
+        return true;
+    });
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
@@ -310,11 +608,31 @@ int TLockedFile::Replace(const TContentWriter& write) {
     if (!FileIdentityOf(path_, named) || named != read_) {
         return ErrorFileReplaced;
     }
-    const int status = WriteAndRename(WideText(path_), write, true);
-    if (status == ErrorSuccess && !FileIdentityOf(path_, read_)) {
-        read_ = {};
+    TContentHash written;
+    const TContentWriter hashed = [&](const TByteSink& sink) {
+        return write([&](std::string_view bytes) {
+            written.Add(bytes);
+            return sink(bytes);
+        });
+    };
+    const std::wstring path = WideText(path_);
+    TNewContent content;
+    int status = WriteNew(path, hashed, true, content);
+    if (status == ErrorSuccess) {
+        status = SwapIn(path, content.Name, read_, [this](HANDLE out) {
+            return CheckUnchanged(reinterpret_cast<std::intptr_t>(out));
+        });
     }
-    return status;
+    if (status != ErrorSuccess) {
+        return status;
+    }
+    // What was written is what the next swap compares with.
+    read_ = content.Identity;
+    seen_ = content.Seen;
+    seen_.Known = content.Identity != TFileIdentity{};
+    seen_.Settled = false;
+    seen_.Hash = written.Value();
+    return ErrorSuccess;
 }
 
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
@@ -344,13 +662,10 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return ErrorAccessDenied;
     }
-    const std::wstring lockName = LockName(target);
     for (;;) {
-        // Not shared: whoever has it open holds the lock.
-        const HANDLE held =
-            CreateFileW(lockName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (held != INVALID_HANDLE_VALUE) {
+        HANDLE held = INVALID_HANDLE_VALUE;
+        const int status = TakeLockFile(target, held);
+        if (status == ErrorSuccess) {
             lock.lock_ = reinterpret_cast<std::intptr_t>(held);
             lock.path_ = Utf8Text(target);
             if (!FileIdentityOf(lock.path_, lock.read_)) {
@@ -359,13 +674,8 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRet
             RemoveStaleTemporaries(target);
             return ErrorSuccess;
         }
-        const DWORD error = GetLastError();
-        // Held by another writer, or being removed by the one who just let go.
-        const bool taken = error == ERROR_SHARING_VIOLATION ||
-                           (error == ERROR_ACCESS_DENIED &&
-                            GetFileAttributesW(lockName.c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!taken) {
-            return static_cast<int>(error);
+        if (status != ErrorSharingViolation) {
+            return status;
         }
         if (!retry()) {
             return ErrorSharingViolation;
@@ -388,7 +698,10 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
             if (error != ERROR_FILE_NOT_FOUND) {
                 return static_cast<int>(error); // a folder is access denied
             }
-            return WriteAndRename(FullPath(given), write, false);
+            TNewContent content;
+            const std::wstring fresh = FullPath(given);
+            const int status = WriteNew(fresh, write, false, content);
+            return status != ErrorSuccess ? status : RenameOver(fresh, content.Name);
         }
         bool isDisk = false;
         if (const int status = CheckReplaceable(file.Get(), isDisk); status != ErrorSuccess) {
@@ -399,5 +712,7 @@ int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, 
         }
         target = FinalPath(file.Get(), FullPath(given));
     } // closed: Windows renames over no open file
-    return WriteAndRename(target, write, true);
+    TNewContent content;
+    const int status = WriteNew(target, write, true, content);
+    return status != ErrorSuccess ? status : RenameOver(target, content.Name);
 }

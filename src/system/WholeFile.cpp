@@ -5,17 +5,30 @@
 #include "system/WholeFile.h"
 
 #include <iostream>
-#include <sstream>
 
 #include "system/ErrorCodes.h"
 
 int ReadStandardInput(std::string& bytes) {
-    std::ostringstream read;
-    read << std::cin.rdbuf(); // sets read's failbit when there is nothing to read
-    if (std::cin.bad()) {
-        bytes.clear();
-        return ErrorReadFault;
+    // A NUL byte ends the text, as in a file: what follows is never read,
+    // so an endless input (/dev/zero) ends there too.
+    bytes.clear();
+    std::string piece(std::size_t{1} << 16, '\0');
+    for (;;) {
+        std::cin.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(std::cin.gcount());
+        const std::size_t end = piece.find('\0');
+        if (end < got) {
+            bytes.append(piece, 0, end);
+            return ErrorSuccess;
+        }
+        bytes.append(piece, 0, got);
+        if (std::cin.bad()) {
+            bytes.clear();
+            return ErrorReadFault;
+        }
+        if (!std::cin) {
+            std::cin.clear(); // the end of the input
+            return ErrorSuccess;
+        }
     }
-    bytes = std::move(read).str();
-    return ErrorSuccess;
 }

@@ -18,7 +18,8 @@
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Reads the whole standard input, bytes as they come (on Windows, once
-// PrepareStandardStreams made it binary): 0, or a Windows error code.
+// PrepareStandardStreams made it binary), up to its first NUL byte, which
+// ends the text: 0, or a Windows error code.
 int ReadStandardInput(std::string& bytes);
 
 // Takes the bytes handed to it, in order: false when it could not or wants

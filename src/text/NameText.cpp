@@ -119,6 +119,9 @@ constexpr Table MakeCleanTable() {
     for (int c = 0x01; c <= 0x1F; ++c) {
         t[c] = {Act::Delete, 0, 0, 0};
     }
+    // DEL, and the bytes that Windows-1252 leaves to the C1 control
+    // characters, are control characters too.
+    Set(t, "\x7F\x81\x8D\x8F\x90\x9D", {Act::Delete, 0, 0, 0});
     Set(t, "\"*,/;<>?[\\]{|}", {Act::Delete, 0, 0, 0});
     Set(t, "\x8C", Expand('O', 'E'));
     Set(t, "\x9C", Expand('o', 'e'));

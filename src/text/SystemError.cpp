@@ -47,7 +47,9 @@ constexpr Entry Table[] = {
     {1142, "Le fichier a plusieurs noms (liens physiques) : il n’est pas réécrit, pour que ses "
            "noms ne désignent pas deux contenus différents.\r\n"},
     {1223, "L’opération a été annulée par l’utilisateur.\r\n"},
-    {1306, "Deux niveaux de révision sont incompatibles.\r\n"},
+    // Our own wording: what was read changed before it was written.
+    {1306, "Modifié par un autre programme pendant le traitement : rien n’est écrit, pour garder "
+           "ce changement. Relisez l’annuaire puis recommencez.\r\n"},
     {1326, "Le nom d’utilisateur ou le mot de passe est incorrect.\r\n"},
     {1355, "Le domaine spécifié n’existe pas ou n’a pas pu être contacté.\r\n"},
     {1460, "Cette opération a expiré.\r\n"},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-#include "text/ContentHash.h"
+#include "system/ContentHash.h"
 
 #include <cstring>
 
