@@ -9,6 +9,18 @@ bool TFieldNameChoice::Load(const std::string& fileName, TextEncoding encoding) 
     return Help.ErrorText.empty();
 }
 
+bool TFieldNameChoice::Open(const std::string& fileName, TextEncoding encoding,
+                            const std::function<void(const std::string&)>& showError) {
+    if (fileName.empty()) {
+        return false;
+    }
+    if (!Load(fileName, encoding)) {
+        showError(ErrorText());
+        return false;
+    }
+    return true;
+}
+
 int TFieldNameChoice::RowOf(const std::string& name) const {
     return name.empty() ? -1 : FindFieldName(Help.Names, name);
 }

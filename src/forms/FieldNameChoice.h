@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ class TFieldNameChoice {
 public:
     // Reads the file: false, with ErrorText, when it cannot list its names.
     bool Load(const std::string& fileName, TextEncoding encoding);
+    // What a dialog does before it shows: false when there is no file, or
+    // when its names cannot be listed (`showError` then says why); the
+    // dialog then answers `defaultName` without showing.
+    bool Open(const std::string& fileName, TextEncoding encoding,
+              const std::function<void(const std::string&)>& showError);
     const std::string& ErrorText() const { return Help.ErrorText; }
     const std::vector<std::string>& Names() const { return Help.Names; }
     // The row of `name` among the names, -1 when it is not there.

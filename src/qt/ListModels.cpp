@@ -211,17 +211,3 @@ void TNotFoundModel::Apply(const TChangeReport& report) {
         }
     }
 }
-
-TNotFoundModel::TShownRow TNotFoundModel::RowTexts(int row) const {
-    return row >= 0 && row < static_cast<int>(Shown.size()) ? Shown[static_cast<std::size_t>(row)]
-                                                            : TShownRow();
-}
-
-int TNotFoundModel::FindRow(const TShownRow& texts) const {
-    for (std::size_t i = 0; i < Shown.size(); ++i) {
-        if (Shown[i] == texts) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}

@@ -56,9 +56,6 @@ public:
     void Reload();
 
     using TShownRow = std::array<QString, 3>;
-    // The texts a row shows, and the first row showing given texts (-1: none).
-    TShownRow RowTexts(int row) const;
-    int FindRow(const TShownRow& texts) const;
 
 private:
     TShownRow RowOfState(int row) const;

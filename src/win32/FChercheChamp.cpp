@@ -24,11 +24,7 @@ std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileNam
                                                       const std::string& helpText,
                                                       const std::string& defaultName,
                                                       TextEncoding encoding) {
-    if (fileName.empty()) {
-        return defaultName;
-    }
-    if (!Choice.Load(fileName, encoding)) {
-        ShowError(Choice.ErrorText());
+    if (!Choice.Open(fileName, encoding, ShowError)) {
         return defaultName;
     }
     Title = title;
