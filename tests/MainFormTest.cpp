@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,28 @@ TEST_F(MainFormTest, ImportingACsvAsksTheEncoding) {
     EXPECT_EQ(ui.Shown.front(), "encoding");
     EXPECT_TRUE(Account("adam.l").HasPerson);
     ExpectWindowShowsTheState();
+}
+
+// A UTF-8 file read as Windows-1252 would show, pair and write "ChloÃ©".
+TEST_F(MainFormTest, AUtf8CsvReadAsWindows1252AsksFirst) {
+    const std::string file =
+        folder.Write("utf8.csv", "NOM;PRENOM;NE(E) LE\nVALLEE;Chlo\xC3\xA9;01/02/2004\n");
+    const struct {
+        Answer answer;
+        const char* givenNames;
+    } cases[] = {{Answer::Yes, "Chlo\xE9"}, {Answer::No, "Chlo\xC3\xA9"}};
+    for (const auto& c : cases) {
+        ui.Shown.clear();
+        ui.Answers = {c.answer};
+        window->OpenFile(file);
+        const auto question = std::find_if(ui.Shown.begin(), ui.Shown.end(), [](const auto& text) {
+            return text.starts_with("confirmation: ");
+        });
+        ASSERT_NE(question, ui.Shown.end());
+        EXPECT_NE(question->find("semble \xEAtre en UTF-8"), std::string::npos) << *question;
+        ASSERT_EQ(window->RowCount(TList::NotFound), 1);
+        EXPECT_EQ(window->Cell(TList::NotFound, 0, 1), c.givenNames);
+    }
 }
 
 TEST_F(MainFormTest, OpensAFileWhosePathWindows1252CannotSpell) {

@@ -106,6 +106,17 @@ const TPairCase PairCases[] = {
     {"dates in another form", "MARTIN", "Jean", "1/2/2004", "DUPONT", "Jean", "01/02/2004", 45},
     {"empty dates", "FONTAINE", "Marie", "", "DUPONT", "Marie", "", 45},
     {"empty given names", "MARTIN", "", "01/02/2004", "MARTIN", "", "01/02/2004", 55},
+    // A file read in the wrong encoding: the misreading is another name.
+    {"given name misread", "BERNARD", "Chlo\xE9", "01/02/2004", "BERNARD", "Chlo\xC3\xA9",
+     "01/02/2004", 10},
+    {"surname misread", "L\xC3\xA9GER", "Paul", "01/02/2004", "L\xE9GER", "Paul", "01/02/2004", 40},
+    {"both misread",
+     "H\xC3\x89"
+     "BERT",
+     "Zo\xC3\xAB", "",
+     "H\xC9"
+     "BERT",
+     "Zo\xEB", "", 0},
 };
 
 TEST(NearNamesTest, PhoneticKeysOfTransliterations) {

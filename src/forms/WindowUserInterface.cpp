@@ -23,6 +23,12 @@ bool TWindowUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return Answers != nullptr ? Answers->ChooseEncoding(encoding) : EncodingDialog(encoding);
 }
 
+// A file in UTF-8 read as Windows-1252 would put "Ã©" into the directory:
+// the window asks, where the batch mode only warns.
+bool TWindowUserInterface::ReadAsUtf8Instead(const std::string& question) {
+    return AskConfirmation(question) == Answer::Yes;
+}
+
 std::string TWindowUserInterface::ChooseFieldName(const std::string& fileName,
                                                   const std::string& title,
                                                   const std::string& helpText,

@@ -22,6 +22,7 @@ public:
     Answer AskConfirmation(const std::string& text) final;
     Answer AskOuiNonAnnuler(const std::string& text) final;
     bool ChooseEncoding(TextEncoding& encoding) final;
+    bool ReadAsUtf8Instead(const std::string& question) final;
     std::string ChooseFieldName(const std::string& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) final;

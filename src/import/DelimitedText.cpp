@@ -107,11 +107,25 @@ std::string TooShortReason(const std::string& fileName, std::string_view bytes,
 // What may be wrong with reading `bytes` in `encoding`, or empty: a file in
 // UTF-8 read as a Windows encoding shows "Ã©" for "é", and bytes that are not
 // UTF-8 are dropped when read as UTF-8, with what follows them.
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+    return !IsAscii(bytes) && IsValidUtf8(bytes);
+}
+
+std::string Utf8Question(const std::string& fileName, TextEncoding encoding) {
+    return Win1252("Le fichier ") + fileName + Win1252(" semble être en UTF-8 : lu en ") +
+           EncodingName(encoding) +
+           Win1252(", ses lettres accentuées seraient fausses (« Ã© » pour « é »).\n\nLe lire "
+                   "en UTF-8 ?");
+}
+
 std::string EncodingDoubt(const std::string& fileName, std::string_view bytes,
                           TextEncoding encoding) {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (IsAscii(bytes)) {
         return {};
     }
     if (encoding != EncodingUtf8 && IsValidUtf8(bytes)) {
@@ -300,6 +314,10 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     TextEncoding encoding = EncodingWindows1252;
     if (!questions.ChooseEncoding(encoding)) {
         return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
+    }
+    if (encoding != EncodingUtf8 && LooksLikeUtf8(bytes) &&
+        questions.ReadAsUtf8Instead(Utf8Question(fileName, encoding))) {
+        encoding = EncodingUtf8;
     }
     if (const std::string doubt = EncodingDoubt(fileName, bytes, encoding); !doubt.empty()) {
         questions.WarnAboutEncoding(doubt);

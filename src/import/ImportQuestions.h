@@ -33,6 +33,10 @@ public:
         return {};
     }
 
+    // The file looks like UTF-8 though another encoding was chosen: true to
+    // read it as UTF-8 instead. The batch mode reads it as chosen and warns.
+    virtual bool ReadAsUtf8Instead(const std::string& /*question*/) { return false; }
+
     // A doubt about the encoding chosen for a file, which the reading goes
     // on with: the window shows the names as read, the batch mode says it.
     virtual void WarnAboutEncoding(const std::string& /*text*/) {}

@@ -13,6 +13,7 @@
 #include "reconcile/BirthDates.h"
 #include "text/NameText.h"
 #include "text/TextCompare.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -282,6 +283,32 @@ int EditDistance(std::string_view a, std::string_view b) {
     return EditDistanceWithin(a, b, static_cast<int>(std::max(a.size(), b.size())));
 }
 
+namespace {
+
+// The letters and digits of `name`, simplified, without separators.
+std::string CompactOf(std::string_view name) {
+    std::string compact;
+    for (const char c : NameToUpperAscii(name, CompareOptions)) {
+        if ((c >= 'A' && c <= 'Z') || IsDigit(c)) {
+            compact += c;
+        }
+    }
+    return compact;
+}
+
+// The compact form of `name` decoded as UTF-8, when it holds at least one
+// sequence of several bytes and all of it is valid UTF-8.
+std::string MisreadCompact(std::string_view name) {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || !IsValidUtf8(name)) {
+        return {};
+    }
+    return CompactOf(Utf8ToWindows1252Exact(name));
+}
+
+} // namespace
+
 TNameTokens NameTokens(std::string_view name) {
     TNameTokens result;
     const std::string simplified = NameToUpperAscii(name, CompareOptions);
@@ -303,6 +330,9 @@ TNameTokens NameTokens(std::string_view name) {
         result.Phonetic.push_back(PhoneticKey(part));
     }
     result.CompactLetters = LettersOf(result.Compact);
+    if (std::string misread = MisreadCompact(name); misread != result.Compact) {
+        result.Misread = std::move(misread);
+    }
     return result;
 }
 
@@ -316,6 +346,10 @@ namespace {
 double Similarity(const TNameTokens& a, const TNameTokens& b, bool phonetic) {
     if (a.Tokens.empty() || b.Tokens.empty()) {
         return 0.0;
+    }
+    if ((!a.Misread.empty() && a.Misread == b.Compact) ||
+        (!b.Misread.empty() && b.Misread == a.Compact)) {
+        return -1.0;
     }
     double best = Closeness(a.Compact, a.CompactLetters, b.Compact, b.CompactLetters);
     // With one token on each side the token match is the compact closeness,
@@ -412,6 +446,7 @@ int Intern(const TNameTokens& tokens, std::unordered_map<std::string, int>& ids,
         key += token;
         key += ' ';
     }
+    key += tokens.Misread; // "ChloÃ©" and "ChloAe" are not the same name here
     const auto [at, added] = ids.try_emplace(std::move(key), static_cast<int>(names.size()));
     if (added) {
         names.push_back(tokens);

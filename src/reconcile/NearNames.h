@@ -33,7 +33,11 @@
 //     (tokens in another order, a typo in one part of a compound name);
 //   - 0.8 when the name with fewer tokens has every one of them, exactly, in
 //     the other (a second surname or a given name added or dropped).
-// An empty name has similarity 0.
+// An empty name has similarity 0. A name that is the other misread (UTF-8
+// bytes read as Windows-1252) has similarity -1: it is the same name in a
+// file opened in the wrong encoding, and proposing it would write the
+// misreading into the directory; then even equal other names and date stay
+// below 50 (45 - 30 + 25 = 40, or -45 + 30 + 25 = 10).
 //
 // The birth dates (trimmed, compared as texts) count 1 when equal, 0.5 when
 // they differ by one digit at one place or by day and month swapped (the first
@@ -71,6 +75,9 @@ struct TNameTokens {
     std::uint64_t CompactLetters = 0;
     // Each token's French phonetic key (PhoneticKey).
     std::vector<std::string> Phonetic;
+    // The compact form of the name as it was written, when its bytes are UTF-8
+    // read as Windows-1252 ("ChloÃ©" for "Chloé"); empty otherwise.
+    std::string Misread;
 };
 TNameTokens NameTokens(std::string_view name);
 
