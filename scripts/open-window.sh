@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 # Installs what is missing, builds, and opens the window on a fresh copy of
-# the demo directory.
+# the demo directory. CONCORDIX_BUILD_DIR names another build folder than
+# build/ (the test command builds in a fresh one).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+build="${CONCORDIX_BUILD_DIR:-$top/build}"
 
 "$top/scripts/install-deps.sh"
 

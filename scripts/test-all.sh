@@ -59,6 +59,18 @@ windows_stage() {
   return "$status"
 }
 
+# The README's first command, in a build folder of its own as on a fresh
+# clone: the window opens on the demo directory, offscreen, and closes itself
+# once shown.
+open_window_stage() {
+  local fresh status=0
+  fresh=$(mktemp -d /tmp/concordix-open-window.XXXXXX)
+  CONCORDIX_BUILD_DIR="$fresh" CONCORDIX_CLOSE_WHEN_SHOWN=1 "$top/scripts/open-window.sh" ||
+    status=$?
+  rm -rf "$fresh"
+  return "$status"
+}
+
 dc_tests_stage() {
   run_ctest "$reports/dc.xml" "$top/scripts/with-samba-dc.sh" ctest --test-dir "$build" -R "$dc_tests"
 }
@@ -71,6 +83,7 @@ if run_stage compilation build_stage; then
   run_stage tests tests_stage || true
   run_stage "tests d'annuaire" dc_tests_stage || true
   run_stage windows windows_stage || true
+  run_stage "fenêtre de démonstration" open_window_stage || true
   # The Debian package: built, checked, installed into a temporary root and run from there.
   run_stage paquet "$top/scripts/check-package.sh" || true
 fi

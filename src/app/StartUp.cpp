@@ -3,6 +3,7 @@
 
 #include "app/StartUp.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
 #include <vector>
@@ -86,6 +87,10 @@ const std::string* Clash(const std::string& name,
 }
 
 } // namespace
+
+bool CloseWhenShown() {
+    return std::getenv("CONCORDIX_CLOSE_WHEN_SHOWN") != nullptr;
+}
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& commandLine) {
     const std::vector<std::string> arguments = CommandArguments(argc, argv);

@@ -17,6 +17,11 @@ class TWriteJournal;
 // nothing more to do (--help, or a bad command line, both answered here).
 std::optional<int> ReadCommandLine(int argc, char* argv[], TCommandLine& commandLine);
 
+// Whether the window closes itself once shown (CONCORDIX_CLOSE_WHEN_SHOWN
+// set): how the test command checks, without a screen, that the README's
+// first command opens it.
+bool CloseWhenShown();
+
 // Asks for the password of a simple bind as `bindDn` (UTF-8) into `password`,
 // which has room for MaxPasswordLength bytes already (no reallocation
 // leaves copies behind). False when none was given.

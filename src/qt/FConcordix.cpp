@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <iostream>
@@ -608,6 +609,9 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     if (!commandLine.OpenFile.empty()) {
         formConcordix.SetFileName(commandLine.OpenFile);
         formConcordix.MainForm().OpenFile(commandLine.OpenFile);
+    }
+    if (CloseWhenShown()) {
+        QTimer::singleShot(0, &formConcordix, &QWidget::close);
     }
     return QApplication::exec();
 }

@@ -985,6 +985,9 @@ int RunWindow(const TCommandLine& commandLine) {
         formConcordix.SetFileName(commandLine.OpenFile);
         formConcordix.MainForm().OpenFile(commandLine.OpenFile);
     }
+    if (CloseWhenShown()) {
+        PostMessageW(formConcordix.Handle(), WM_CLOSE, 0, 0);
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (formConcordix.Handle() == nullptr ||
