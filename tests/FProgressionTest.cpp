@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QWidget>
 
 #include "qt/QtText.h"
@@ -47,6 +48,18 @@ TEST(FProgressionTest, AppearsAfterHalfASecondAndCancels) {
     EXPECT_EQ(progression.Dialog()->labelText(),
               Fr("240 comptes sur 2000\nCompte : jdupont\nTemps restant : environ 5 s"));
     EXPECT_EQ(progression.Dialog()->value(), 240);
+
+    // Once the changes are in place, "Annuler" can stop nothing: disabled.
+    const auto* annuler = progression.Dialog()->findChild<QPushButton*>();
+    ASSERT_NE(annuler, nullptr);
+    EXPECT_TRUE(annuler->isEnabled());
+    progress.CanStop = false;
+    clock.Advance(milliseconds(100));
+    EXPECT_TRUE(progression.Show(progress));
+    EXPECT_FALSE(annuler->isEnabled());
+    progress.CanStop = true;
+    clock.Advance(milliseconds(100));
+    EXPECT_TRUE(progression.Show(progress));
 
     progression.Dialog()->cancel();
     EXPECT_FALSE(progression.Show(progress));

@@ -448,6 +448,22 @@ TEST_F(MainFormTest, TheWriteIsJournaledAndItsRunNamedInTheStatusBar) {
     EXPECT_NE(records.find("\"outcome\":\"applied\""), std::string::npos);
 }
 
+// "Annuler" the moment the progress shows: the LDIF is rewritten only at the
+// end, so nothing of it has changed and every row is still to write.
+TEST_F(MainFormTest, CancellingAWriteAtOnceLeavesTheLdifUnchanged) {
+    const std::string before = ReadFile(directory);
+    ImportStudents();
+    const std::size_t pending = State().PendingRows().size();
+    ASSERT_GT(pending, 0u);
+    ui.Answers = {Answer::Yes};
+    ui.CancelAfter = 0;
+    window->Click(THintedControl::Button1);
+    EXPECT_EQ(ReadFile(directory), before);
+    EXPECT_EQ(State().PendingRows().size(), pending);
+    ASSERT_FALSE(ui.Messages.empty());
+    EXPECT_EQ(ui.Messages.back(), Win1252("0 suppression effectuée\n0 changement de nom effectué"));
+}
+
 TEST_F(MainFormTest, AJournalThatCannotBeWrittenStopsTheWriteWithAMessage) {
     // A folder stands where the journal should be.
     const std::string journal = folder / "journal";

@@ -48,6 +48,21 @@ TEST(ProgressTextTest, CountsLoginAndTimeLeft) {
          {TKind::Enumeration, 400, 400, "c"},
          3.0,
          {"Lecture des comptes", "400 comptes sur 400", "Compte : c", ""}},
+        // A file goes by the bytes read and copied, whatever the accounts.
+        {"file being rewritten",
+         {TKind::FileRewrite, 250, 1000, ""},
+         5.0,
+         {Win1252("Écriture des comptes"), Win1252("Réécriture du fichier : 25 %"), "",
+          "Temps restant : environ 15 s"}},
+        {"file just begun",
+         {TKind::FileRewrite, 10, 1000, ""},
+         0.5,
+         {Win1252("Écriture des comptes"), Win1252("Réécriture du fichier : 1 %"), "", ""}},
+        {"file written, outcomes still told",
+         {TKind::Writes, 10, 30000, "a", false},
+         20.0,
+         {Win1252("Écriture des comptes"), "10 comptes sur 30000", "Compte : a",
+          Win1252("Le fichier est écrit : il est trop tard pour annuler.")}},
     };
     for (const auto& c : cases) {
         const TProgressText text = DescribeProgress(c.progress, c.elapsed);

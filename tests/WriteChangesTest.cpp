@@ -21,6 +21,7 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
+#include "text/TextCompare.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -101,6 +102,11 @@ struct TRun {
         return logins;
     }
 };
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::string Summary(std::size_t written) {
     return Win1252("0 suppression effectuée\n") + std::to_string(written) +
@@ -262,6 +268,53 @@ TEST(WriteChangesTest, RowsTurnGreenAsTheirAnswersCome) {
     EXPECT_EQ(greenWhileWaiting, (std::vector<std::size_t>{1, 2, 3, 4}));
     EXPECT_TRUE(run.PendingLogins().empty());
     EXPECT_EQ(run.Ui.Messages, std::vector<std::string>{Summary(4)});
+}
+
+// An LDIF directory is read, then copied with the changes, then put in
+// place at once: "Annuler" at any moment before that leaves the file as it
+// was and no row written; after it, every row is written and the progress
+// says that it is too late.
+TEST(WriteChangesTest, CancellingAnLdifRunBeforeTheSwapWritesNothing) {
+    TTempFolder folder;
+    std::string ldif;
+    const std::pair<const char*, const char*> accounts[] = {
+        {"a0", "Luc"}, {"a1", "Lea"}, {"a2", "Leo"}};
+    for (const auto& [login, givenName] : accounts) {
+        ldif += "dn: CN=" + std::string(login) + ",DC=t\nsAMAccountName: " + login +
+                "\nuserAccountControl: 512\ndisplayName: DAVID " + givenName + "\n\n";
+    }
+    const std::string path = folder.Write("annuaire.ldif", ldif);
+    const auto run = [&](std::size_t cancelAfter) {
+        std::unique_ptr<TAccountDatabase> database;
+        EXPECT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+        TScriptedUserInterface ui;
+        ui.CancelAfter = cancelAfter;
+        TWorkState state(ui);
+        for (const auto& [login, givenName] : accounts) {
+            state.AddAccount(login, "DAVID", givenName, "");
+            state.PairImportedPerson("DAVID", UpperAscii(givenName), "");
+        }
+        EXPECT_EQ(state.PendingRows().size(), 3u);
+        ApplyChanges(state, ui, TWriteTarget{database.get()});
+        return ui;
+    };
+    const std::vector<TProgress> progress = run(SIZE_MAX).Progress;
+    const std::string written = ReadFile(path);
+    ASSERT_NE(written, ldif);
+    const auto committed = std::find_if(progress.begin(), progress.end(),
+                                        [](const TProgress& p) { return !p.CanStop; });
+    ASSERT_NE(committed, progress.end());
+    const auto swapAt = static_cast<std::size_t>(committed - progress.begin());
+    EXPECT_EQ(progress[swapAt - 1].Kind, TProgress::TKind::FileRewrite);
+    EXPECT_EQ(progress[swapAt - 1].Done, 1000u);
+
+    for (std::size_t cancelAfter = 0; cancelAfter < progress.size(); ++cancelAfter) {
+        folder.Write("annuaire.ldif", ldif);
+        const TScriptedUserInterface ui = run(cancelAfter);
+        const bool stopped = cancelAfter < swapAt;
+        EXPECT_EQ(ReadFile(path), stopped ? ldif : written) << cancelAfter;
+        EXPECT_EQ(ui.Messages, std::vector<std::string>{Summary(stopped ? 0 : 3)}) << cancelAfter;
+    }
 }
 
 // Two logins that differ only by case in an LDIF directory: the correction

@@ -128,6 +128,15 @@ public:
     // still ends and is reported.
     virtual bool KeepSending();
 
+    // Asked as a database that writes a whole file at once reads and copies
+    // it, with the work done of `total` (both counted in bytes of the file):
+    // false stops the run, the file left as it was and no change made.
+    virtual bool Working(std::uint64_t /*done*/, std::uint64_t /*total*/) { return KeepSending(); }
+
+    // Every change of the run is in place at once (a file replaced whole):
+    // the outcomes that follow can no longer be stopped.
+    virtual void Committed() {}
+
     // Asked a few times a second while answers are awaited, so that the user
     // still sees the progress and may cancel: false abandons what is in
     // flight (its outcome then unknown) and stops the run.

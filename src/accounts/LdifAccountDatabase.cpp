@@ -101,19 +101,24 @@ int TLdifAccountDatabase::UserEnum(std::unique_ptr<TUserBatch>& batch, std::uint
 namespace {
 
 // Parses a file as it is read, piece by piece: 0, or the status of reading
-// it, or ErrorInvalidData with `fault` set. `onPiece` sees each piece first.
+// it, or ErrorInvalidData with `fault` set. `onPiece` sees each piece first,
+// and stops the reading (ErrorCancelled) by returning false.
 template <class ReadPieces>
 int ParseInPieces(const ReadPieces& readPieces, const TLdifEntryHandler& onEntry, TLdifFault& fault,
                   const TByteSink& onPiece = {}) {
     TLdifStreamParser parser(onEntry);
     int parsed = ErrorSuccess;
     const int status = readPieces([&](std::string_view piece) {
-        if (onPiece) {
-            onPiece(piece);
+        if (onPiece && !onPiece(piece)) {
+            parsed = ErrorCancelled;
+            return false;
         }
         parsed = parser.Feed(piece, fault);
         return parsed == ErrorSuccess;
     });
+    if (parsed == ErrorCancelled) {
+        return parsed;
+    }
     if (status != ErrorSuccess) {
         return status;
     }
@@ -278,6 +283,114 @@ private:
     std::size_t Cursor = 0; // what comes before is written or left out
 };
 
+// Tells the listener how far the reading and the rewriting of the file are,
+// each counting the file's bytes once.
+class TFileWork {
+public:
+    TFileWork(TWriteListener& listener, std::uint64_t fileSize)
+        : Listener(listener), Total(2 * fileSize) {}
+
+    // False once the listener stopped the run.
+    bool Advance(std::size_t bytes) {
+        Done += bytes;
+        return Listener.Working(std::min(Done, Total), Total);
+    }
+
+private:
+    TWriteListener& Listener;
+    std::uint64_t Total;
+    std::uint64_t Done = 0;
+};
+
+// Reads the locked file once: where each target's lines are, the file's
+// shape and the fingerprint of its bytes. ErrorCancelled when the listener
+// stopped the run.
+int ReadTargets(TLockedFile& lock, TTargets& byDn, TFileShape& shape, TContentHash& read,
+                TFileWork& work) {
+    TLdifFault fault;
+    const auto readPieces = [&lock](const TByteSink& onPiece) { return lock.ReadPieces(onPiece); };
+    return ParseInPieces(
+        readPieces,
+        [&](const TLdifEntryView& view) {
+            if (view.IsChange) {
+                return;
+            }
+            const auto found = byDn.find(view.Dn);
+            if (found == byDn.end() || ++found->second.Count > 1) {
+                return;
+            }
+            const TLdifAccountLines lines = AccountLines(view);
+            const auto text = [](const TLdifLineView* line) {
+                return line == nullptr ? TDirectoryText()
+                                       : TDirectoryText(std::string(line->Value));
+            };
+            const auto place = [](const TLdifLineView* line) {
+                return line == nullptr
+                           ? TLinePlace{}
+                           : TLinePlace{line->Begin, line->End, line->BreakEnd,
+                                        std::string(line->Type), std::string(line->Raw)};
+            };
+            TTarget& target = found->second;
+            target.Login = text(lines.Login);
+            target.FullName = text(lines.FullName);
+            target.UsrComment = text(lines.UsrComment);
+            target.FullNameLine = place(lines.FullName);
+            target.UsrCommentLine = place(lines.UsrComment);
+            target.End = view.End;
+        },
+        fault,
+        [&](std::string_view piece) {
+            read.Add(piece);
+            shape.Observe(piece);
+            return work.Advance(piece.size());
+        });
+}
+
+// The edits that make the correction of `write` in the entry `target`.
+void PlanWrite(const TFileShape& shape, const TTarget& target, TAccountWrite& write,
+               std::vector<TEdit>& edits) {
+    if (write.Info.FullName != write.Info.Read.FullName) {
+        write.Info.Read.FullNameLine = target.FullNameLine.Raw;
+        PlanMember(shape, target, target.FullNameLine, "displayName", write.Info.FullName,
+                   write.Info.FullNameLine, edits);
+    }
+    if (write.Info.UsrComment != write.Info.Read.UsrComment) {
+        write.Info.Read.UsrCommentLine = target.UsrCommentLine.Raw;
+        PlanMember(shape, target, target.UsrCommentLine, "comment", write.Info.UsrComment,
+                   write.Info.UsrCommentLine, edits);
+    }
+}
+
+// Replaces the locked file with its copy with `edits` made, provided it still
+// holds the bytes `read` saw: 0 or a Windows status, the file unchanged then
+// (ErrorCancelled when the listener stopped the run).
+int RewriteFile(TLockedFile& lock, std::vector<TEdit>& edits, const TContentHash& read,
+                TFileWork& work) {
+    // Two insertions at one place keep their order.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
+    return lock.Replace([&](const TByteSink& sink) -> int {
+        TEditedCopy copy(edits, sink);
+        TContentHash copied;
+        bool sent = true;
+        bool stopped = false;
+        const int readStatus = lock.ReadPieces([&](std::string_view piece) {
+            copied.Add(piece);
+            stopped = !work.Advance(piece.size());
+            sent = !stopped && copy.Piece(piece);
+            return sent;
+        });
+        if (stopped) {
+            return ErrorCancelled;
+        }
+        if (readStatus != ErrorSuccess || !sent || !copy.Finish()) {
+            return readStatus != ErrorSuccess ? readStatus : ErrorWriteFault;
+        }
+        // Changed under the lock by a writer that does not take it.
+        return copied.Value() == read.Value() ? ErrorSuccess : ErrorRevisionMismatch;
+    });
+}
+
 } // namespace
 
 int TLdifAccountDatabase::UserGetInfo(std::string_view login, TUserInfo3& info) {
@@ -364,48 +477,14 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     }
     TLockedFile lock;
     int status = LockDirectoryFile(Path, lock);
+    TFileWork work(listener, lock.Held() ? lock.Size() : 0);
     TFileShape shape;
     TContentHash read;
     if (status == ErrorSuccess) {
-        TLdifFault fault;
-        const auto readPieces = [&lock](const TByteSink& onPiece) {
-            return lock.ReadPieces(onPiece);
-        };
-        status = ParseInPieces(
-            readPieces,
-            [&](const TLdifEntryView& view) {
-                if (view.IsChange) {
-                    return;
-                }
-                const auto found = byDn.find(view.Dn);
-                if (found == byDn.end() || ++found->second.Count > 1) {
-                    return;
-                }
-                const TLdifAccountLines lines = AccountLines(view);
-                const auto text = [](const TLdifLineView* line) {
-                    return line == nullptr ? TDirectoryText()
-                                           : TDirectoryText(std::string(line->Value));
-                };
-                const auto place = [](const TLdifLineView* line) {
-                    return line == nullptr
-                               ? TLinePlace{}
-                               : TLinePlace{line->Begin, line->End, line->BreakEnd,
-                                            std::string(line->Type), std::string(line->Raw)};
-                };
-                TTarget& target = found->second;
-                target.Login = text(lines.Login);
-                target.FullName = text(lines.FullName);
-                target.UsrComment = text(lines.UsrComment);
-                target.FullNameLine = place(lines.FullName);
-                target.UsrCommentLine = place(lines.UsrComment);
-                target.End = view.End;
-            },
-            fault,
-            [&](std::string_view piece) {
-                read.Add(piece);
-                shape.Observe(piece);
-                return true;
-            });
+        status = ReadTargets(lock, byDn, shape, read, work);
+        if (status == ErrorCancelled) {
+            return; // stopped by the user: nothing was sent
+        }
     }
 
     // Each correction is checked against the file and planned; the first
@@ -431,16 +510,7 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
             break;
         }
         target->Touched = true;
-        if (write.Info.FullName != write.Info.Read.FullName) {
-            write.Info.Read.FullNameLine = target->FullNameLine.Raw;
-            PlanMember(shape, *target, target->FullNameLine, "displayName", write.Info.FullName,
-                       write.Info.FullNameLine, edits);
-        }
-        if (write.Info.UsrComment != write.Info.Read.UsrComment) {
-            write.Info.Read.UsrCommentLine = target->UsrCommentLine.Raw;
-            PlanMember(shape, *target, target->UsrCommentLine, "comment", write.Info.UsrComment,
-                       write.Info.UsrCommentLine, edits);
-        }
+        PlanWrite(shape, *target, write, edits);
         planned.push_back(&write);
     }
     if (planned.empty() || !listener.AboutToSend(planned)) {
@@ -448,30 +518,17 @@ void TLdifAccountDatabase::UserSetInfos(std::span<TAccountWrite> writes, TWriteL
     }
     int written = ErrorSuccess;
     if (!edits.empty()) {
-        // Two insertions at one place keep their order.
-        std::stable_sort(edits.begin(), edits.end(),
-                         [](const TEdit& a, const TEdit& b) { return a.begin < b.begin; });
-        written = lock.Replace([&](const TByteSink& sink) -> int {
-            TEditedCopy copy(edits, sink);
-            TContentHash copied;
-            bool sent = true;
-            const int readStatus = lock.ReadPieces([&](std::string_view piece) {
-                copied.Add(piece);
-                sent = copy.Piece(piece);
-                return sent;
-            });
-            if (readStatus != ErrorSuccess || !sent || !copy.Finish()) {
-                return readStatus != ErrorSuccess ? readStatus : ErrorWriteFault;
-            }
-            // Changed under the lock by a writer that does not take it.
-            return copied.Value() == read.Value() ? ErrorSuccess : ErrorRevisionMismatch;
-        });
+        written = RewriteFile(lock, edits, read, work);
         // The file is no longer what was read; whether or not the write
         // went through, the next read takes it as it is.
         Index.Clear();
     }
+    if (written == ErrorSuccess) {
+        listener.Committed();
+    }
     for (TAccountWrite* write : planned) {
-        write->Status = written;
+        // Stopped before the swap: the file is as it was, none was made.
+        write->Status = written == ErrorCancelled ? WriteNotSent : written;
         write->Answered = true;
         listener.Finished(*write);
     }

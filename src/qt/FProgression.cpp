@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include "forms/FormTexts.h"
 #include "qt/QtText.h"
@@ -45,6 +46,9 @@ bool TFormProgression::Show(const TProgress& progress) {
         const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
         ProgressDialog->setMaximum(total);
         ProgressDialog->setValue(static_cast<int>(std::min(progress.Done, progress.Total)));
+        if (auto* annuler = ProgressDialog->findChild<QPushButton*>()) {
+            annuler->setEnabled(progress.CanStop);
+        }
     }
     // The window repaints; once the modal dialog shows, the click on
     // "Annuler" comes through too, and nothing else of the window does.

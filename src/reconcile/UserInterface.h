@@ -14,11 +14,15 @@ enum class Answer { Yes, No, Cancel };
 // Where a long run stands: `Done` of `Total` (0 when not yet known), and the
 // login being worked on (Windows-1252).
 struct TProgress {
-    enum class TKind { Enumeration, Writes };
+    // FileRewrite: a directory file read and rewritten with the changes,
+    // Done and Total in thousandths of that work.
+    enum class TKind { Enumeration, Writes, FileRewrite };
     TKind Kind = TKind::Writes;
     std::size_t Done = 0;
     std::size_t Total = 0;
     std::string Login;
+    // False once the changes are in place: "Annuler" can stop nothing more.
+    bool CanStop = true;
 };
 
 // Everything a core operation asks the user or shows them. The Qt window

@@ -49,9 +49,18 @@ public:
         Show(LastLogin);
         return !Cancelled;
     }
+    bool Working(std::uint64_t done, std::uint64_t total) override {
+        const auto thousandths =
+            total == 0 ? std::size_t{0} : static_cast<std::size_t>(done * 1000 / total);
+        if (!Ui.ShowProgress({TProgress::TKind::FileRewrite, thousandths, 1000, {}})) {
+            Cancelled = true;
+        }
+        return !Cancelled;
+    }
+    void Committed() override { CanStop = false; }
 
     void Show(const std::string& login) {
-        if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login})) {
+        if (!Ui.ShowProgress({TProgress::TKind::Writes, Done, Total, login, CanStop})) {
             Cancelled = true;
         }
     }
@@ -67,6 +76,7 @@ private:
     std::size_t Done = 0;
     std::string LastLogin; // Windows-1252
     bool Cancelled = false;
+    bool CanStop = true;
 };
 
 struct TPendingWrite {

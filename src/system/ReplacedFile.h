@@ -56,6 +56,8 @@ public:
     ~TLockedFile();
 
     bool Held() const { return lock_ != -1; }
+    // The size of the file's content now, in bytes; 0 when unknown.
+    std::uint64_t Size() const;
     // The whole content under the lock: 0 or a Windows status.
     int Read(std::string& bytes);
     // The same, piece by piece from the start, without holding it whole:

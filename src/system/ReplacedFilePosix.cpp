@@ -486,6 +486,11 @@ void TLockedFile::Release() {
     seen_ = {};
 }
 
+std::uint64_t TLockedFile::Size() const {
+    TSeen seen;
+    return lock_ >= 0 && StampOf(static_cast<int>(lock_), seen) ? seen.Size : 0;
+}
+
 int TLockedFile::Read(std::string& bytes) {
     bytes.clear();
     TSeen size;

@@ -528,6 +528,15 @@ void TLockedFile::Release() {
     seen_ = {};
 }
 
+std::uint64_t TLockedFile::Size() const {
+    if (lock_ == -1) {
+        return 0;
+    }
+    const THandle file(OpenForReading(WideText(path_)));
+    TSeen seen;
+    return file.Valid() && StampOf(file.Get(), seen) ? seen.Size : 0;
+}
+
 int TLockedFile::Read(std::string& bytes) {
     bytes.clear();
     const int status = ReadPieces([&bytes](std::string_view piece) {

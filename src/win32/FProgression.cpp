@@ -45,11 +45,11 @@ void TFormProgression::Create() {
     Font = CreateFormFont(dpi);
     Label = CreateControl(Form, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, -1, Font);
     Bar = CreateControl(Form, PROGRESS_CLASSW, L"", 0, -1, nullptr);
-    HWND annuler = CreateControl(Form, L"BUTTON", Fr(QuestionTexts::Annuler),
-                                 BS_DEFPUSHBUTTON | WS_TABSTOP, IdButtonAnnuler, Font);
+    Annuler = CreateControl(Form, L"BUTTON", Fr(QuestionTexts::Annuler),
+                            BS_DEFPUSHBUTTON | WS_TABSTOP, IdButtonAnnuler, Font);
     PlaceControl(Label, 12, 10, 336, 42, dpi);
     PlaceControl(Bar, 12, 58, 336, 16, dpi);
-    PlaceControl(annuler, 273, 84, 75, 23, dpi);
+    PlaceControl(Annuler, 273, 84, 75, 23, dpi);
     // Centred over its owner.
     RECT client{0, 0, Scaled(360, dpi), Scaled(117, dpi)};
     AdjustWindowRectEx(&client, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
@@ -64,7 +64,7 @@ void TFormProgression::Create() {
         OwnerDisabled = true;
     }
     ShowWindow(Form, SW_SHOW);
-    SetFocus(annuler);
+    SetFocus(Annuler);
 }
 
 LRESULT CALLBACK TFormProgression::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -109,6 +109,7 @@ bool TFormProgression::Show(const TProgress& progress) {
             SendMessageW(Bar, PBM_SETPOS,
                          static_cast<WPARAM>(std::min(progress.Done, progress.Total)), 0);
         }
+        EnableWindow(Annuler, progress.CanStop ? TRUE : FALSE);
     }
     // The window repaints; the owner is disabled once the progress shows, so
     // only "Annuler" takes a click.
@@ -141,7 +142,7 @@ void TFormProgression::End() {
     if (Form != nullptr) {
         DestroyWindow(Form);
         Form = nullptr;
-        Label = Bar = nullptr;
+        Label = Bar = Annuler = nullptr;
     }
     if (Font != nullptr) {
         DeleteObject(Font);

@@ -38,6 +38,7 @@ private:
     HWND Form = nullptr;
     HWND Label = nullptr;
     HWND Bar = nullptr;
+    HWND Annuler = nullptr;
     HFONT Font = nullptr;
     bool OwnerDisabled = false;
     TProgressPace Pace;
