@@ -249,16 +249,39 @@ TEST_F(FConcordixTest, TheSmallestWindowShowsTheThreeCommandsWhole) {
     EXPECT_GE(form->StatusPanel1->width(), 300);
 }
 
-// A message box grows to its longest line instead of wrapping it.
+// A message box grows to its longest line instead of wrapping it: each line
+// of the write's question, the close question and a pairing's summary takes
+// one line of the label.
 TEST_F(FConcordixTest, MessageBoxesKeepTheirLinesWhole) {
-    QMessageBox box(QMessageBox::NoIcon, QString(),
-                    QString::fromUtf8("Nombre d'utilisateurs trouvés par le nom et le premier "
-                                      "prénom : 3\nVérifiez les lignes en rouge."),
-                    QMessageBox::Ok);
-    KeepLinesWhole(box);
-    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_FALSE(label->wordWrap());
+    const char* texts[] = {
+        "Les modifications vont être effecuées dans Active Directory de votre serveur KOVA",
+        "Des modifications ont été faites, voulez-vous effectuer ces modifications dans votre "
+        "serveur KOVA ?",
+        "Nombre d'utilisateurs avec même nom et même premier prénom déplacés : 2\n"
+        "Dont avec une date de naissance différente de celle du compte : 1\n"
+        "Vérifiez-les dans la liste des comptes : ce sont les lignes avec un point rouge.",
+    };
+    for (const char* text : texts) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, form.get());
+        box.setTextFormat(Qt::PlainText);
+        KeepLinesWhole(box);
+        box.show();
+        QApplication::processEvents();
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = box.text().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            EXPECT_GE(label->contentsRect().width(), metrics.horizontalAdvance(line)) << text;
+        }
+        EXPECT_EQ(label->heightForWidth(label->contentsRect().width()) > 0
+                      ? label->heightForWidth(label->contentsRect().width())
+                      : label->sizeHint().height(),
+                  metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, box.text()).height())
+            << text;
+        EXPECT_LE(box.frameGeometry().right(), box.screen()->availableGeometry().right()) << text;
+    }
 }
 
 TEST_F(FConcordixTest, ControlsNeverOverlapAndLabelsShowTheirWholeText) {

@@ -26,12 +26,16 @@ void KeepLinesWhole(QMessageBox& box) {
     for (const QString& line : box.text().split(QLatin1Char('\n'))) {
         widest = std::max(widest, metrics.horizontalAdvance(line));
     }
-    // Lines as wide as three quarters of the screen still wrap, as Windows
-    // wraps them.
-    const QScreen* screen = box.screen();
-    if (screen == nullptr || widest <= screen->availableGeometry().width() * 3 / 4) {
-        label->setWordWrap(false);
-    }
+    // A box wraps its text at 500 px (half a small screen), whatever its
+    // lines, and turns wrapping back on at each layout: the label asks for
+    // its longest line instead, up to the width the box allows itself on this
+    // screen (all of a small one, else the screen less 480 px, at most 1000),
+    // less the box's margins. Only a longer line wraps, as Windows wraps it.
+    const QScreen* screen = box.screen() != nullptr ? box.screen() : QApplication::primaryScreen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    constexpr int BoxMargins = 80;
+    label->setMinimumWidth(std::min(widest + 2, boxLimit - BoxMargins));
 }
 
 TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
