@@ -249,6 +249,32 @@ TEST_F(FConcordixTest, TheSmallestWindowShowsTheThreeCommandsWhole) {
     EXPECT_GE(form->StatusPanel1->width(), 300);
 }
 
+// At the designed width, with a long directory name, the hints keep their
+// panel; the longest hint ends in "…" and shows whole in the tooltip.
+TEST_F(FConcordixTest, TheStatusBarCutsNoHintSilently) {
+    form->ShowDirectory("ldaps://controleur-de-domaine.college-jean-moulin.academie.example:636");
+    form->resize(MainFormLayout::ClientWidth, form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(form->StatusPanel0->width(), MainFormLayout::StatusPanel0Width);
+    EXPECT_GE(form->StatusPanel1->width(), MainFormLayout::StatusPanel1Width);
+    EXPECT_LE(form->StatusAnnuaire->geometry().right(), form->StatusBar1->width());
+
+    const QString hint = Fr(FocusHint(THintedControl::Button3));
+    form->MainForm().FocusEntered(THintedControl::Button3);
+    EXPECT_EQ(form->StatusPanel1->FullText(), hint);
+    const QFontMetrics metrics(form->StatusPanel1->font());
+    ASSERT_GT(metrics.horizontalAdvance(hint), form->StatusPanel1->contentsRect().width());
+    EXPECT_TRUE(form->StatusPanel1->text().endsWith(QChar(0x2026)))
+        << FromQString(form->StatusPanel1->text());
+    EXPECT_EQ(form->StatusPanel1->toolTip(), hint);
+
+    // Wide enough, the whole hint and no tooltip.
+    form->resize(1600, form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(form->StatusPanel1->text(), hint);
+    EXPECT_EQ(form->StatusPanel1->toolTip(), QString());
+}
+
 // A message box grows to its longest line instead of wrapping it: each line
 // of the write's question, the close question and a pairing's summary takes
 // one line of the label.

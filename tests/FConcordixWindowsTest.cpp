@@ -19,6 +19,7 @@
 #include "app/CommandLine.h"
 #include "forms/FormTexts.h"
 #include "forms/HelpPage.h"
+#include "forms/MainFormLayout.h"
 #include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
@@ -101,6 +102,33 @@ TEST_F(FConcordixWindowsTest, TheTextsAndTheColumns) {
     ListView_GetColumn(form->ListViewUsers, 2, &column);
     EXPECT_EQ(std::wstring(header), Fr("Prénoms actuels"));
     EXPECT_EQ(column.cx, Scaled(180, WindowDpi(form->Handle())));
+}
+
+// The status bar at its designed height; at the designed width, with a long
+// directory name, the hints keep their part and the longest one has its
+// whole text as the part's tooltip.
+TEST_F(FConcordixWindowsTest, TheStatusBarsPartsAndTheirTooltips) {
+    const int dpi = WindowDpi(form->Handle());
+    form->ShowDirectory("ldaps://controleur-de-domaine.college-jean-moulin.academie.example:636");
+    RECT frame{0, 0, Scaled(MainFormLayout::ClientWidth, dpi),
+               Scaled(MainFormLayout::ClientHeight, dpi)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(form->Handle(), GWL_STYLE)),
+                       FALSE, static_cast<DWORD>(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE)));
+    SetWindowPos(form->Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT bar{};
+    GetWindowRect(form->StatusBar1, &bar);
+    EXPECT_EQ(bar.bottom - bar.top, Scaled(MainFormLayout::StatusBarHeight, dpi));
+    int parts[3] = {};
+    ASSERT_EQ(SendMessageW(form->StatusBar1, SB_GETPARTS, 3, reinterpret_cast<LPARAM>(parts)), 3);
+    EXPECT_EQ(parts[0], Scaled(MainFormLayout::StatusPanel0Width, dpi));
+    EXPECT_GE(parts[1] - parts[0], Scaled(MainFormLayout::StatusPanel1Width, dpi));
+
+    form->MainForm().FocusEntered(THintedControl::Button3);
+    wchar_t tip[256] = L"";
+    SendMessageW(form->StatusBar1, SB_GETTIPTEXTW, MAKEWPARAM(1, 256),
+                 reinterpret_cast<LPARAM>(tip));
+    EXPECT_EQ(std::wstring(tip), Fr(FocusHint(THintedControl::Button3)));
 }
 
 TEST_F(FConcordixWindowsTest, AMonitorOfAnotherResolutionScalesTheWindow) {

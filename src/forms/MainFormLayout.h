@@ -24,6 +24,21 @@ inline constexpr int Panel3Height = 37;
 inline constexpr int StatusBarHeight = 19;
 inline constexpr int StatusPanel0Width = 240;
 inline constexpr int StatusPanel1Width = 300;
+
+// The status bar's panels for a bar `width` wide (all in the same pixels):
+// the version's 240, the directory's name what its text needs as long as the
+// hints keep their 300, and the hints, which are long, all the rest.
+struct TStatusWidths {
+    int Panel0;
+    int Panel1;
+    int Directory;
+};
+constexpr TStatusWidths StatusWidths(int width, int panel0, int panel1Least,
+                                     int directoryTextWidth) {
+    const int room = width - panel0 - panel1Least;
+    const int directory = directoryTextWidth < room ? directoryTextWidth : (room > 0 ? room : 0);
+    return {panel0, width - panel0 - directory, directory};
+}
 // The edit box starts here, or where the label before it ends in the face
 // that stands in for MS Sans Serif, a gap after it.
 inline constexpr int EditNomFichLeft = 236;

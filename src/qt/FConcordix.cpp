@@ -270,13 +270,10 @@ void TFormConcordix::CreateStatusBar() {
     StatusBar1->setFixedHeight(L::StatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(L::StatusPanel0Width);
-    StatusPanel1 = new QLabel(StatusBar1);
-    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
-        panel->setTextFormat(Qt::PlainText); // names and messages, never markup
-    }
+    StatusPanel0->setTextFormat(Qt::PlainText);
+    StatusPanel1 = new TElidedLabel(StatusBar1);
     StatusPanel1->setMinimumWidth(L::StatusPanel1Width);
-    StatusAnnuaire = new QLabel(StatusBar1);
-    StatusAnnuaire->setTextFormat(Qt::PlainText);
+    StatusAnnuaire = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
     StatusBar1->addPermanentWidget(StatusAnnuaire);
@@ -465,7 +462,7 @@ void TFormConcordix::SetText(TShownText what, const std::string& text) {
         StatusPanel0->setText(shown);
         break;
     case TShownText::StatusPanel1:
-        StatusPanel1->setText(shown);
+        StatusPanel1->SetFullText(shown);
         break;
     case TShownText::ListViewUsersToolTip:
         ListViewUsers->setToolTip(shown);
@@ -479,8 +476,24 @@ void TFormConcordix::SetText(TShownText what, const std::string& text) {
 void TFormConcordix::ShowDirectory(const std::string& utf8Name) {
     const QString shown =
         QString::fromUtf8(utf8Name.data(), static_cast<qsizetype>(utf8Name.size()));
-    StatusAnnuaire->setText(Fr(FormConcordixTexts::DirectoryPrefix) + shown);
-    StatusAnnuaire->setToolTip(shown);
+    StatusAnnuaire->SetFullText(Fr(FormConcordixTexts::DirectoryPrefix) + shown, shown);
+    FitStatusPanels();
+}
+
+void TFormConcordix::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitStatusPanels();
+}
+
+// The directory's panel as wide as its name, as long as the hints keep their
+// width; they take the rest.
+void TFormConcordix::FitStatusPanels() {
+    const QFontMetrics metrics(StatusAnnuaire->font());
+    const int margins = 2 * StatusBar1->layout()->spacing() + 8;
+    const int textWidth = metrics.horizontalAdvance(StatusAnnuaire->FullText()) + margins;
+    const L::TStatusWidths widths =
+        L::StatusWidths(width(), L::StatusPanel0Width, L::StatusPanel1Width + margins, textWidth);
+    StatusAnnuaire->setFixedWidth(widths.Directory);
 }
 
 std::string TFormConcordix::FileName() const {

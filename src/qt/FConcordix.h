@@ -11,6 +11,7 @@
 #include "app/StartUp.h"
 #include "forms/MainForm.h"
 #include "forms/MainFormView.h"
+#include "qt/ElidedLabel.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
 
@@ -113,12 +114,14 @@ public:
     QPushButton* Button4;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
-    QLabel* StatusAnnuaire; // the directory, at the right
+    TElidedLabel* StatusPanel1;
+    TElidedLabel* StatusAnnuaire; // the directory, at the right
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void FitStatusPanels();
 
 private:
     void CreateControls();

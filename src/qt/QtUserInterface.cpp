@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "forms/FormTexts.h"
+#include "qt/ElidedLabel.h"
 #include "qt/FChercheChamp.h"
 #include "qt/FChoixEncodage.h"
 #include "qt/FProgression.h"
@@ -38,7 +39,7 @@ void KeepLinesWhole(QMessageBox& box) {
     label->setMinimumWidth(std::min(widest + 2, boxLimit - BoxMargins));
 }
 
-TQtUserInterface::TQtUserInterface(QWidget* window, QLabel* statusPanel,
+TQtUserInterface::TQtUserInterface(QWidget* window, TElidedLabel* statusPanel,
                                    TImportUserInterface* answers)
     : TWindowUserInterface(answers), Window(window), StatusPanel(statusPanel),
       Progress(std::make_unique<TFormProgression>(window)) {}
@@ -112,7 +113,7 @@ std::string TQtUserInterface::FieldNameDialog(const std::string& fileName, const
 }
 
 void TQtUserInterface::StatusText(const std::string& text) {
-    StatusPanel->setText(ToQString(text));
+    StatusPanel->SetFullText(ToQString(text));
 }
 
 void TQtUserInterface::BusyCursor(bool busy) {

@@ -10,7 +10,7 @@
 
 class TFormProgression;
 
-class QLabel;
+class TElidedLabel;
 class QMessageBox;
 class QWidget;
 
@@ -23,7 +23,8 @@ void KeepLinesWhole(QMessageBox& box);
 
 class TQtUserInterface : public TWindowUserInterface {
 public:
-    TQtUserInterface(QWidget* window, QLabel* statusPanel, TImportUserInterface* answers = nullptr);
+    TQtUserInterface(QWidget* window, TElidedLabel* statusPanel,
+                     TImportUserInterface* answers = nullptr);
     ~TQtUserInterface() override;
 
 protected:
@@ -41,6 +42,6 @@ protected:
 
 private:
     QWidget* Window;
-    QLabel* StatusPanel;
+    TElidedLabel* StatusPanel;
     std::unique_ptr<TFormProgression> Progress;
 };

@@ -179,7 +179,11 @@ void TFormConcordix::CreateControls() {
                             IdButton2, Font);
     Button4 = CreateControl(Form, L"BUTTON", Fr(T::Button4), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
                             IdButton4, Font);
-    StatusBar1 = CreateControl(Form, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, -1, Font);
+    // Placed by Layout at its designed height; a text cut short shows whole
+    // in the part's tooltip.
+    StatusBar1 =
+        CreateControl(Form, STATUSCLASSNAMEW, L"",
+                      SBARS_SIZEGRIP | SBT_TOOLTIPS | CCS_NORESIZE | CCS_NOPARENTALIGN, -1, Font);
 
     // The lists' tooltips: the person counts.
     ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -260,13 +264,9 @@ void TFormConcordix::Layout() {
         Place(control, RECT{band.x + s(at.Left), band.y + s(at.Top), band.x + s(at.Left + at.Width),
                             band.y + s(at.Top + at.Height)});
     };
-    SendMessageW(StatusBar1, WM_SIZE, 0, 0);
-    RECT status{};
-    GetWindowRect(StatusBar1, &status);
-    const int statusHeight = status.bottom - status.top;
-    const int panelParts[] = {s(L::StatusPanel0Width),
-                              s(L::StatusPanel0Width + L::StatusPanel1Width), -1};
-    SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(panelParts));
+    const int statusHeight = s(L::StatusBarHeight);
+    Place(StatusBar1, RECT{0, client.bottom - statusHeight, width, client.bottom});
+    FitStatusParts();
 
     Place(Panel1, RECT{0, 0, width, s(L::Panel1Height)});
     const POINT panel2{0, s(L::Panel1Height)};
@@ -813,6 +813,8 @@ void TFormConcordix::SetText(TShownText what, const std::string& text) {
     case TShownText::StatusPanel1:
         SendMessageW(StatusBar1, SB_SETTEXTW, what == TShownText::StatusPanel0 ? 0 : 1,
                      reinterpret_cast<LPARAM>(shown.c_str()));
+        SendMessageW(StatusBar1, SB_SETTIPTEXTW, what == TShownText::StatusPanel0 ? 0 : 1,
+                     reinterpret_cast<LPARAM>(shown.c_str()));
         break;
     case TShownText::ListViewUsersToolTip:
         ListToolTips[0] = shown;
@@ -826,8 +828,33 @@ void TFormConcordix::SetText(TShownText what, const std::string& text) {
 }
 
 void TFormConcordix::ShowDirectory(const std::string& utf8Name) {
-    const std::wstring shown = Fr(FormConcordixTexts::DirectoryPrefix) + WideText(utf8Name);
-    SendMessageW(StatusBar1, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(shown.c_str()));
+    DirectoryText = Fr(FormConcordixTexts::DirectoryPrefix) + WideText(utf8Name);
+    SendMessageW(StatusBar1, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(DirectoryText.c_str()));
+    SendMessageW(StatusBar1, SB_SETTIPTEXTW, 2, reinterpret_cast<LPARAM>(DirectoryText.c_str()));
+    FitStatusParts();
+}
+
+// The directory's part as wide as its name, as long as the hints keep their
+// width; they take the rest.
+void TFormConcordix::FitStatusParts() {
+    namespace L = MainFormLayout;
+    RECT bar{};
+    GetClientRect(StatusBar1, &bar);
+    SIZE text{};
+    if (HDC dc = GetDC(StatusBar1); dc != nullptr) {
+        const HGDIOBJ old = SelectObject(dc, Font);
+        GetTextExtentPoint32W(dc, DirectoryText.c_str(), static_cast<int>(DirectoryText.size()),
+                              &text);
+        SelectObject(dc, old);
+        ReleaseDC(StatusBar1, dc);
+    }
+    // The text's margins in its part, and the size grip.
+    const int margins = Scaled(8, Dpi) + GetSystemMetrics(SM_CXVSCROLL);
+    const L::TStatusWidths widths =
+        L::StatusWidths(bar.right, Scaled(L::StatusPanel0Width, Dpi),
+                        Scaled(L::StatusPanel1Width, Dpi), text.cx + margins);
+    const int parts[] = {widths.Panel0, widths.Panel0 + widths.Panel1, -1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
 }
 
 std::string TFormConcordix::FileName() const {

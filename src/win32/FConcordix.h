@@ -83,6 +83,7 @@ public:
     int RowAtDropPoint(HWND list, POINT point) const;
     // The text of a status bar panel and of a list's tooltip.
     std::wstring StatusText(int panel) const;
+    void FitStatusParts();
     std::wstring ToolTipText(HWND list) const;
 
     HWND Panel1 = nullptr; // the purpose line
@@ -157,6 +158,7 @@ private:
     HIMAGELIST MarkImages = nullptr; // ImageListRougeVertGris
     std::array<HICON, 4> MarkIcons{};
     std::array<std::wstring, 2> ListToolTips; // the person counts of each list
+    std::wstring DirectoryText;               // the status bar's last part
     int HoveredRow = -1;                      // the account row under the mouse
     // The splitters' places, and the sizes they set (pixels at 96 dpi).
     RECT Splitter1{};

@@ -83,7 +83,10 @@ std::string TWin32UserInterface::FieldNameDialog(const std::string& fileName,
 }
 
 void TWin32UserInterface::StatusText(const std::string& text) {
-    SendMessageW(StatusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(WideOf1252(text).c_str()));
+    const std::wstring shown = WideOf1252(text);
+    SendMessageW(StatusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(shown.c_str()));
+    // Shown when the part cuts the text short.
+    SendMessageW(StatusBar, SB_SETTIPTEXTW, 1, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 void TWin32UserInterface::BusyCursor(bool busy) {

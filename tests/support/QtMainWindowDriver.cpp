@@ -55,7 +55,7 @@ public:
         case TShownText::StatusPanel0:
             return FromQString(Window.StatusPanel0->text());
         case TShownText::StatusPanel1:
-            return FromQString(Window.StatusPanel1->text());
+            return FromQString(Window.StatusPanel1->FullText());
         case TShownText::ListViewUsersToolTip:
             return FromQString(Window.ListViewUsers->toolTip());
         case TShownText::ListViewRebusToolTip:
