@@ -131,6 +131,16 @@ TEST_F(FConcordixWindowsTest, TheStatusBarsPartsAndTheirTooltips) {
     EXPECT_EQ(std::wstring(tip), Fr(FocusHint(THintedControl::Button3)));
 }
 
+// At its smallest the window still shows two rows of the account list.
+TEST_F(FConcordixWindowsTest, TheSmallestWindowShowsTwoAccountRows) {
+    MINMAXINFO limits{};
+    SendMessageW(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    ASSERT_GT(limits.ptMinTrackSize.y, 0);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_GE(ListView_GetCountPerPage(form->ListViewUsers), 2);
+}
+
 TEST_F(FConcordixWindowsTest, AMonitorOfAnotherResolutionScalesTheWindow) {
     const int dpi = WindowDpi(form->Handle());
     const int moved = dpi * 5 / 4;

@@ -354,6 +354,19 @@ void TFormConcordix::MoveSplitter(int x, int y) {
     Layout();
 }
 
+// The account list's height with its header, two rows and a horizontal
+// scroll bar (its columns are wider than the smallest window).
+int TFormConcordix::AccountListLeastHeight() const {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(ListViewUsers), &header);
+    const auto heightFor = [this](int rows) {
+        return static_cast<int>(HIWORD(ListView_ApproximateViewRect(ListViewUsers, -1, -1, rows)));
+    };
+    const int row = heightFor(2) - heightFor(1);
+    return (header.bottom - header.top) + 2 * row + GetSystemMetrics(SM_CYHSCROLL) +
+           2 * GetSystemMetrics(SM_CYEDGE);
+}
+
 void TFormConcordix::PaintPanel3(HDC dc) {
     RECT client{};
     GetClientRect(Form, &client);
@@ -391,11 +404,15 @@ LRESULT TFormConcordix::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_GETMINMAXINFO: {
-        // No narrower than the three commands, no lower than the fixed parts.
+        // No narrower than the three commands, no lower than the fixed parts
+        // and two rows of the account list.
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        RECT minimum{
-            0, 0, Scaled(700, Dpi),
-            Scaled(Panel1Height + Panel2Height + PanelHautHeight + 80 + Panel3Height + 19, Dpi)};
+        RECT minimum{0, 0, Scaled(700, Dpi),
+                     Scaled(Panel1Height + Panel2Height + PanelHautHeight +
+                                MainFormLayout::SplitterSize + Panel3Height +
+                                MainFormLayout::StatusBarHeight + 15 + 6,
+                            Dpi) +
+                         AccountListLeastHeight()};
         AdjustWindowRectEx(&minimum, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
         limits->ptMinTrackSize = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
         return 0;

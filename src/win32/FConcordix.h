@@ -84,6 +84,7 @@ public:
     // The text of a status bar panel and of a list's tooltip.
     std::wstring StatusText(int panel) const;
     void FitStatusParts();
+    int AccountListLeastHeight() const;
     std::wstring ToolTipText(HWND list) const;
 
     HWND Panel1 = nullptr; // the purpose line
