@@ -4,7 +4,10 @@
 #include "qt/FConcordix.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QDragMoveEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -28,6 +31,7 @@
 
 #include "accounts/AccountDirectory.h"
 #include "forms/MainFormLayout.h"
+#include "qt/FFileDialog.h"
 #include "qt/ListModels.h"
 #include "qt/ListView.h"
 #include "qt/MarkImages.h"
@@ -273,6 +277,20 @@ TEST_F(FConcordixTest, TheStatusBarCutsNoHintSilently) {
     QApplication::processEvents();
     EXPECT_EQ(form->StatusPanel1->text(), hint);
     EXPECT_EQ(form->StatusPanel1->toolTip(), QString());
+}
+
+// The file types of "Ouvrir" read as written, and filter what they say.
+TEST_F(FConcordixTest, TheOpenDialogsFileTypes) {
+    QFileDialog dialog(form.get());
+    SetUpPersonFileDialog(dialog);
+    const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_EQ(types->itemText(0), Fr("Fichiers Sconet (*.xml;*.csv;*.txt)"));
+    EXPECT_EQ(types->itemText(1), Fr("Tous les fichiers"));
+    const auto* files = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->nameFilters(), QStringList({Fr("*.xml"), Fr("*.csv"), Fr("*.txt")}));
 }
 
 // A message box grows to its longest line instead of wrapping it: each line

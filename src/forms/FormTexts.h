@@ -112,9 +112,10 @@ inline constexpr const char* ButtonAbandon = "Abandonner";
 } // namespace FormChoixEncodageTexts
 
 // The file-open dialog of "Ouvrir": the files it lists first, then all.
+// The names are shown as they stand; the patterns are Windows' own form.
 namespace PersonFileDialogTexts {
-inline constexpr const char* SconetFiles = "Fichiers Sconet";
-inline constexpr const char* SconetPatterns = "*.xml *.csv *.txt";
+inline constexpr const char* SconetFiles = "Fichiers Sconet (*.xml;*.csv;*.txt)";
+inline constexpr const char* SconetPatterns = "*.xml;*.csv;*.txt";
 inline constexpr const char* AllFiles = "Tous les fichiers";
 } // namespace PersonFileDialogTexts
 

@@ -63,15 +63,24 @@ private:
 
 } // namespace
 
-QString ChoosePersonFile(QWidget* parent, const QString& startPath) {
-    QFileDialog dialog(parent, QString(), startPath,
-                       Fr(PersonFileDialogTexts::SconetFiles) + Fr(" (") +
-                           Fr(PersonFileDialogTexts::SconetPatterns) + Fr(");;") +
-                           Fr(PersonFileDialogTexts::AllFiles) + Fr(" (*)"));
+void SetUpPersonFileDialog(QFileDialog& dialog) {
+    namespace T = PersonFileDialogTexts;
+    // Qt reads the patterns from the last parentheses, separated by spaces,
+    // and hides them: the names show as written, the Windows form included.
+    QString patterns = Fr(T::SconetPatterns);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(
+        {Fr(T::SconetFiles) + Fr(" (") + patterns + Fr(")"), Fr(T::AllFiles) + Fr(" (*)")});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setProxyModel(new TFrenchFileColumns(&dialog));
+}
+
+QString ChoosePersonFile(QWidget* parent, const QString& startPath) {
+    QFileDialog dialog(parent, QString(), startPath);
+    SetUpPersonFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
+
+// The dialog of "Ouvrir": its file types, its French columns.
+void SetUpPersonFileDialog(QFileDialog& dialog);
 
 // The open-file dialog of "Ouvrir", all in French: Qt's own dialog with
 // French sizes and file types whatever the session's locale. An empty text

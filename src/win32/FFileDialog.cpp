@@ -16,17 +16,6 @@ namespace {
 
 namespace T = PersonFileDialogTexts;
 
-// "Fichiers Sconet (*.xml *.csv *.txt)" and its patterns as Windows writes them.
-std::wstring SconetName() {
-    return Fr(T::SconetFiles) + L" (" + Fr(T::SconetPatterns) + L")";
-}
-
-std::wstring SconetPatterns() {
-    std::wstring patterns = Fr(T::SconetPatterns);
-    std::replace(patterns.begin(), patterns.end(), L' ', L';');
-    return patterns;
-}
-
 // The dialog of Windows Vista and later. False when it cannot be shown (the
 // caller falls back on the older one); `chosen` stays empty on a cancel.
 bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath, std::wstring& chosen) {
@@ -35,9 +24,9 @@ bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath, std::ws
                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
         return false;
     }
-    const std::wstring sconetName = SconetName();
-    const std::wstring sconetPatterns = SconetPatterns();
-    const std::wstring allName = Fr(T::AllFiles) + L" (*.*)";
+    const std::wstring sconetName = Fr(T::SconetFiles);
+    const std::wstring sconetPatterns = Fr(T::SconetPatterns);
+    const std::wstring allName = Fr(T::AllFiles);
     const COMDLG_FILTERSPEC filters[] = {{sconetName.c_str(), sconetPatterns.c_str()},
                                          {allName.c_str(), L"*.*"}};
     dialog->SetFileTypes(2, filters);
@@ -76,8 +65,8 @@ bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath, std::ws
 std::wstring ChooseWithGetOpenFileName(HWND owner, const std::wstring& startPath) {
     std::wstring file = startPath;
     file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
-    const std::wstring filter = SconetName() + L'\0' + SconetPatterns() + L'\0' + Fr(T::AllFiles) +
-                                L" (*.*)" + L'\0' + L"*.*" + L'\0' + L'\0';
+    const std::wstring filter = Fr(T::SconetFiles) + L'\0' + Fr(T::SconetPatterns) + L'\0' +
+                                Fr(T::AllFiles) + L'\0' + L"*.*" + L'\0' + L'\0';
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
