@@ -257,6 +257,8 @@ TEST_F(FConcordixTest, TheSmallestWindowShowsTheThreeCommandsWhole) {
 // panel; the longest hint ends in "…" and shows whole in the tooltip.
 TEST_F(FConcordixTest, TheStatusBarCutsNoHintSilently) {
     form->ShowDirectory("ldaps://controleur-de-domaine.college-jean-moulin.academie.example:636");
+    form->resize(1600, form->height()); // then narrowed, as a user would
+    QApplication::processEvents();
     form->resize(MainFormLayout::ClientWidth, form->height());
     QApplication::processEvents();
     EXPECT_EQ(form->StatusPanel0->width(), MainFormLayout::StatusPanel0Width);

@@ -3,17 +3,24 @@
 
 #include "qt/ElidedLabel.h"
 
-#include <QSizePolicy>
-
 TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText); // names and messages, never markup
-    // Its width is the status bar's to give; the text follows it.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize TElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(Full) + margins.left() + margins.right(),
+            QLabel::sizeHint().height()};
+}
+
+QSize TElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
 }
 
 void TElidedLabel::SetFullText(const QString& text, const QString& tip) {
     Full = text;
     Tip = tip;
+    updateGeometry();
     ShowElided();
 }
 

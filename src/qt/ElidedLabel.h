@@ -7,7 +7,8 @@
 #include <QString>
 
 // A status bar panel whose text, when the panel is too narrow for it, ends in
-// "…" and is shown whole in the panel's tooltip.
+// "…" and is shown whole in the panel's tooltip. It asks for its whole text's
+// width and can be given less.
 class TElidedLabel : public QLabel {
 public:
     explicit TElidedLabel(QWidget* parent);
@@ -16,6 +17,9 @@ public:
     // it is cut.
     void SetFullText(const QString& text, const QString& tip = {});
     const QString& FullText() const { return Full; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -271,8 +271,11 @@ void TFormConcordix::CreateStatusBar() {
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(L::StatusPanel0Width);
     StatusPanel0->setTextFormat(Qt::PlainText);
+    // The hints take what the directory's name leaves, never less than their
+    // width; the name gives way only then.
     StatusPanel1 = new TElidedLabel(StatusBar1);
     StatusPanel1->setMinimumWidth(L::StatusPanel1Width);
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusAnnuaire = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
@@ -477,23 +480,6 @@ void TFormConcordix::ShowDirectory(const std::string& utf8Name) {
     const QString shown =
         QString::fromUtf8(utf8Name.data(), static_cast<qsizetype>(utf8Name.size()));
     StatusAnnuaire->SetFullText(Fr(FormConcordixTexts::DirectoryPrefix) + shown, shown);
-    FitStatusPanels();
-}
-
-void TFormConcordix::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FitStatusPanels();
-}
-
-// The directory's panel as wide as its name, as long as the hints keep their
-// width; they take the rest.
-void TFormConcordix::FitStatusPanels() {
-    const QFontMetrics metrics(StatusAnnuaire->font());
-    const int margins = 2 * StatusBar1->layout()->spacing() + 8;
-    const int textWidth = metrics.horizontalAdvance(StatusAnnuaire->FullText()) + margins;
-    const L::TStatusWidths widths =
-        L::StatusWidths(width(), L::StatusPanel0Width, L::StatusPanel1Width + margins, textWidth);
-    StatusAnnuaire->setFixedWidth(widths.Directory);
 }
 
 std::string TFormConcordix::FileName() const {
