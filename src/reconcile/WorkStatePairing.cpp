@@ -48,7 +48,8 @@ private:
     struct TGroup {
         std::uint32_t KeyBegin = 0;
         std::uint32_t KeyEnd = 0;
-        std::uint32_t Begin = 0; // in Rows, then how many of them are taken
+        // The group's rows are Rows[Begin, End); Begin moves past the taken ones.
+        std::uint32_t Begin = 0;
         std::uint32_t End = 0;
     };
     struct TSlot {
