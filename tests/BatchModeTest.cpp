@@ -249,11 +249,11 @@ TEST_F(BatchModeTest, EncodingWarnings) {
         {"UTF-8 read as Windows-1252", utf8, "windows-1252",
          "Attention : le fichier " + utf8 +
              " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
-             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
+             "(« é » pour « é »). Essayez --encoding UTF-8.\n"},
         {"UTF-8 read as ISO-8859-15", utf8, "latin9",
          "Attention : le fichier " + utf8 +
              " semble être en UTF-8 ; lu en ISO-8859-15, ses lettres accentuées seront fausses "
-             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
+             "(« é » pour « é »). Essayez --encoding UTF-8.\n"},
         {"Windows-1252 read as UTF-8", windows, "UTF-8",
          "Attention : le fichier " + windows +
              " n'est pas en UTF-8 (ligne 3) : lu en UTF-8, des octets y sont perdus avec ce qui "
@@ -275,7 +275,7 @@ TEST_F(BatchModeTest, EncodingWarnings) {
 TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     const std::string persons = folder.Write(
         "formules.csv", "NOM;PRENOM;NE(E) LE\nZorro;=HYPERLINK(\"http://x\");@SUM(1+1)\n"
-                        "Zaza;-2;+1\n");
+                        "Zaza;-2;+1\nZuzu;Paul;=1,\"é\"\n");
     const TRun run = Batch({ldif, "--import", persons, "--encoding", "UTF-8", "--report", "-"});
     ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
     const std::vector<std::string> lines = CsvLines(run.Out);
@@ -284,6 +284,8 @@ TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     };
     EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),,")) << run.Out;
     EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,,")) << run.Out;
+    // Quoted, guarded and converted at once.
+    EXPECT_TRUE(has("not-found,,,,,ZUZU,Paul,\"'=1,\"\"é\"\"\",,")) << run.Out;
     EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
 }
 
@@ -936,7 +938,7 @@ TEST_F(BatchModeTest, RealExportsAsTheyCome) {
          BatchSuccess,
          "Attention : le fichier " + exports +
              "mislabelled.xml déclare l'encodage « ISO-8859-15 » "
-             "mais semble être en UTF-8 ; ses lettres accentuées seront fausses (« Ã© » pour « é "
+             "mais semble être en UTF-8 ; ses lettres accentuées seront fausses (« é » pour « é "
              "»). "
              "Corrigez sa déclaration en encoding=\"UTF-8\".\n",
          {},
@@ -1073,7 +1075,7 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          BatchImportFailed,
          "Attention : le fichier " + byteOrderMark +
              " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
-             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"
+             "(« é » pour « é »). Essayez --encoding UTF-8.\n"
              "Abandon : la colonne « NOM » est introuvable ..."},
         {"file name not UTF-8",
          {ldif, "--import", latin1Name},
