@@ -249,11 +249,11 @@ TEST_F(BatchModeTest, EncodingWarnings) {
         {"UTF-8 read as Windows-1252", utf8, "windows-1252",
          "Attention : le fichier " + utf8 +
              " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
-             "(« é » pour « é »). Essayez --encoding UTF-8.\n"},
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
         {"UTF-8 read as ISO-8859-15", utf8, "latin9",
          "Attention : le fichier " + utf8 +
              " semble être en UTF-8 ; lu en ISO-8859-15, ses lettres accentuées seront fausses "
-             "(« é » pour « é »). Essayez --encoding UTF-8.\n"},
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"},
         {"Windows-1252 read as UTF-8", windows, "UTF-8",
          "Attention : le fichier " + windows +
              " n'est pas en UTF-8 (ligne 3) : lu en UTF-8, des octets y sont perdus avec ce qui "
@@ -938,7 +938,7 @@ TEST_F(BatchModeTest, RealExportsAsTheyCome) {
          BatchSuccess,
          "Attention : le fichier " + exports +
              "mislabelled.xml déclare l'encodage « ISO-8859-15 » "
-             "mais semble être en UTF-8 ; ses lettres accentuées seront fausses (« é » pour « é "
+             "mais semble être en UTF-8 ; ses lettres accentuées seront fausses (« Ã© » pour « é "
              "»). "
              "Corrigez sa déclaration en encoding=\"UTF-8\".\n",
          {},
@@ -1075,7 +1075,7 @@ TEST_F(BatchModeTest, ExitStatusesAndTheirMessages) {
          BatchImportFailed,
          "Attention : le fichier " + byteOrderMark +
              " semble être en UTF-8 ; lu en Windows-1252, ses lettres accentuées seront fausses "
-             "(« é » pour « é »). Essayez --encoding UTF-8.\n"
+             "(« Ã© » pour « é »). Essayez --encoding UTF-8.\n"
              "Abandon : la colonne « NOM » est introuvable ..."},
         {"file name not UTF-8",
          {ldif, "--import", latin1Name},
