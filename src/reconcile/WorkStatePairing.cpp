@@ -36,6 +36,9 @@ std::string NameKey(std::string_view surnameKey, std::string_view givenNamesKey)
 // per row as the directory grows.
 class TKeyedRows {
 public:
+    // Room for `rows` rows of `keys` keys or so, made at once rather than
+    // doubled again and again, each time in new memory.
+    void Reserve(std::size_t rows, std::size_t keys);
     // Rows are added in display order; then Seal, before any look-up.
     void Add(std::string_view key, int row) { Added.push_back({GroupOf(key), row}); }
     void Seal();
@@ -113,6 +116,18 @@ int TKeyedRows::GroupOf(std::string_view key) {
     return slot.Group;
 }
 
+void TKeyedRows::Reserve(std::size_t rows, std::size_t keys) {
+    Added.reserve(rows);
+    Groups.reserve(keys);
+    std::size_t size = 16;
+    while (size < 2 * (keys + 1)) {
+        size *= 2;
+    }
+    if (Groups.empty() && size > Slots.size()) {
+        Slots.assign(size, TSlot{});
+    }
+}
+
 void TKeyedRows::Grow() {
     Slots.assign(std::max<std::size_t>(16, 2 * Slots.size()), TSlot{});
     for (std::size_t g = 0; g < Groups.size(); ++g) {
@@ -167,6 +182,7 @@ public:
     void Add(const std::string& nameKey, std::string_view date, int row) {
         ByDate.Add(Key(nameKey, date), row);
     }
+    void Reserve(std::size_t rows) { ByDate.Reserve(rows, rows); }
     void Seal() { ByDate.Seal(); }
 
     // For a person with a date (trimmed, not empty).
@@ -227,6 +243,13 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     // cutting the simplified text and folding afterwards.
     TKeyedRows freeRows;
     TRowsByDate freeRowsByDate;
+    const auto free = static_cast<std::size_t>(
+        std::count_if(AccountRows.begin(), AccountRows.end(),
+                      [](const TAccountRow& row) { return !row.HasPerson; }));
+    freeRows.Reserve(free, 0);
+    if (rule == TBirthDateRule::MustAgree) {
+        freeRowsByDate.Reserve(free); // most rows have a date of their own
+    }
     for (std::size_t i = 0; i < AccountRows.size(); ++i) {
         const TAccountRow& row = AccountRows[i];
         if (!row.HasPerson) {
