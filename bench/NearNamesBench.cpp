@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,8 +21,13 @@
 
 namespace {
 
-constexpr int AccountCount = 50'000;
-constexpr int PersonCount = 5'000;
+// CONCORDIX_BENCH_ACCOUNTS sets another size, with a tenth as many persons.
+int EnvCount(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : otherwise;
+}
+const int AccountCount = EnvCount("CONCORDIX_BENCH_ACCOUNTS", 50'000);
+const int PersonCount = AccountCount / 10;
 
 struct TData {
     std::vector<TAccountRow> Accounts;
@@ -101,16 +108,26 @@ const TData& Data() {
 void BM_NearNamesBlocked(benchmark::State& bench) {
     const TData& data = Data();
     std::size_t proposals = 0;
+    // The candidates themselves, folded: a faster search must find the same.
+    std::uint32_t fingerprint = 0;
     for (auto _ : bench) {
         const TNearNameRanking ranking(data.Accounts);
         proposals = 0;
+        fingerprint = 2166136261u;
         for (const TNotFoundRow person : data.Persons) {
-            proposals += ranking.Candidates(person).size();
+            for (const TNearCandidate& candidate : ranking.Candidates(person)) {
+                ++proposals;
+                for (const int value : {candidate.Row, candidate.Score}) {
+                    fingerprint = (fingerprint ^ static_cast<std::uint32_t>(value)) * 16777619u;
+                }
+            }
+            fingerprint = (fingerprint ^ 0xFFFFFFFFu) * 16777619u; // the next person's
         }
         benchmark::DoNotOptimize(proposals);
     }
     bench.counters["persons"] = PersonCount;
     bench.counters["proposals"] = static_cast<double>(proposals);
+    bench.counters["fingerprint"] = static_cast<double>(fingerprint);
 }
 BENCHMARK(BM_NearNamesBlocked)->Unit(benchmark::kMillisecond);
 

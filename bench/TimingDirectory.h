@@ -9,16 +9,25 @@
 #include <fstream>
 #include <string>
 
+// Account i's names; no two accounts below 419 916 have the same.
+inline std::string TimingSurname(int i) {
+    const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
+                              "DURAND", "LEROY",   "MOREAU", "SIMON",  "LAURENT", "GARCIA"};
+    return std::string(surnames[i % 12]) + std::to_string(i % 4999);
+}
+
+inline std::string TimingGivenName(int i) {
+    const char* given[] = {"Jean", "Marie", "Pierre", "Anne", "Louis", "Camille", "Hugo"};
+    return given[i % 7];
+}
+
 inline std::string MakeTimingDirectory(int count) {
     const auto path = std::filesystem::temp_directory_path() / "concordix-window-timing.ldif";
     std::ofstream out(path, std::ios::binary);
-    const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
-                              "DURAND", "LEROY",   "MOREAU", "SIMON",  "LAURENT", "GARCIA"};
-    const char* given[] = {"Jean", "Marie", "Pierre", "Anne", "Louis", "Camille", "Hugo"};
     out << "version: 1\n\n";
     for (int i = 0; i < count; ++i) {
-        const std::string surname = std::string(surnames[i % 12]) + std::to_string(i % 4999);
-        const std::string fullName = surname + " " + given[i % 7];
+        const std::string surname = TimingSurname(i);
+        const std::string fullName = surname + " " + TimingGivenName(i);
         out << "dn: CN=u" << i << ",OU=Eleves,DC=college,DC=test\n"
             << "objectClass: user\nsAMAccountName: u" << i << "\ndisplayName: " << fullName
             << "\ncomment: KOVA;E;2026;3;" << i << ";x;" << surname.size()

@@ -2,18 +2,24 @@
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
 // The window with 100 000 accounts: start-up to a shown window (the accounts
-// read from an LDIF file), a header click sort, and a drop. Prints the times
-// and the resident memory once the window is shown.
+// read from an LDIF file), a header click sort, a drop, and "Ouvrir" on a file
+// of persons that take every other account (each row paired apart from the
+// next). Prints the times and the resident memory once the window is shown.
 // Run: QT_QPA_PLATFORM=offscreen build-release/bench/WindowTiming [--start-only]
-// (--start-only stops once the window is shown: for a profile of the start.)
+//      [--accounts N]
+// (--start-only stops once the window is shown: for a profile of the start;
+// --accounts opens N accounts instead, N / 2 of them paired by "Ouvrir".)
 #include <QApplication>
 #include <QHeaderView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "TimingDirectory.h"
 #include "accounts/AccountDirectory.h"
@@ -24,7 +30,7 @@
 
 namespace {
 
-constexpr int AccountCount = 100'000;
+int AccountCount = 100'000;
 
 // A line of /proc/self/status ("VmRSS", "VmHWM"): the resident memory.
 std::string ProcStatus(const std::string& key) {
@@ -51,12 +57,47 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
+// "Ouvrir" on a file of every other account's person, in another order than
+// the directory's: a change report of as many rows, none next to another, for
+// the account list to show.
+void ImportEveryOtherPerson(TFormConcordix& form, const std::string& csv) {
+    {
+        std::vector<int> accounts;
+        for (int i = 0; i < AccountCount; i += 2) {
+            accounts.push_back(i);
+        }
+        std::shuffle(accounts.begin(), accounts.end(), std::mt19937(7));
+        std::ofstream out(csv, std::ios::binary);
+        out << "NOM;PRENOM\n";
+        for (const int i : accounts) {
+            out << TimingSurname(i) << ';' << TimingGivenName(i) << '\n';
+        }
+    }
+    const double cpu = CpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    form.OpenFile(QString::fromStdString(csv));
+    QApplication::processEvents();
+    std::printf("\"Ouvrir\" on %d persons paired: %.0f ms (CPU %.0f ms), %d left not found\n",
+                AccountCount / 2, Milliseconds(start), CpuMilliseconds() - cpu,
+                static_cast<int>(form.State().NotFound().size()));
+    std::filesystem::remove(csv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    bool startOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--start-only") {
+            startOnly = true;
+        } else if (argument == "--accounts" && i + 1 < argc) {
+            AccountCount = std::stoi(argv[++i]);
+        }
+    }
     // The test file is not the program's work: its CPU time is left out.
     const double cpuMaking = CpuMilliseconds();
     const std::string directory = MakeTimingDirectory(AccountCount);
@@ -78,7 +119,7 @@ int main(int argc, char* argv[]) {
                 CpuMilliseconds() - (cpuMade - cpuMaking));
     std::printf("resident memory with the window shown: %s (peak %s)\n",
                 ProcStatus("VmRSS").c_str(), ProcStatus("VmHWM").c_str());
-    if (argc > 1 && std::string(argv[1]) == "--start-only") {
+    if (startOnly) {
         std::filesystem::remove(directory);
         return 0;
     }
@@ -117,6 +158,7 @@ int main(int argc, char* argv[]) {
         from = to;
     }
     std::filesystem::remove(csv);
+    ImportEveryOtherPerson(form, directory + ".csv");
     ui.DefaultAnswer = Answer::No;
     std::filesystem::remove(directory);
     return 0;

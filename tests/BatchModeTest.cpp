@@ -275,7 +275,7 @@ TEST_F(BatchModeTest, EncodingWarnings) {
 TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     const std::string persons = folder.Write(
         "formules.csv", "NOM;PRENOM;NE(E) LE\nZorro;=HYPERLINK(\"http://x\");@SUM(1+1)\n"
-                        "Zaza;-2;+1\n");
+                        "Zaza;-2;+1\nZuzu;Paul;=1,\"é\"\n");
     const TRun run = Batch({ldif, "--import", persons, "--encoding", "UTF-8", "--report", "-"});
     ASSERT_EQ(run.Exit, BatchSuccess) << run.Err;
     const std::vector<std::string> lines = CsvLines(run.Out);
@@ -284,6 +284,8 @@ TEST_F(BatchModeTest, ReportCellsAreNeverFormulas) {
     };
     EXPECT_TRUE(has("not-found,,,,,ZORRO,'=HYPERLINK(http:x),'@SUM(1+1),,")) << run.Out;
     EXPECT_TRUE(has("not-found,,,,,ZAZA,'-2,'+1,,")) << run.Out;
+    // Quoted, guarded and converted at once.
+    EXPECT_TRUE(has("not-found,,,,,ZUZU,Paul,\"'=1,\"\"é\"\"\",,")) << run.Out;
     EXPECT_NE(UsageText().find("apostrophe"), std::string::npos);
 }
 

@@ -306,6 +306,31 @@ TEST_F(LdifAccountDatabaseTest, OneRewritePerRunWithEachEntryGuarded) {
     EXPECT_EQ(ReadBack(path), Entry("a", "A2") + Entry("b", "AUTRE") + Entry("c", "C1"));
 }
 
+// A run refuses an entry whose DN another entry has, and corrections sent a
+// second time, after the entry changed, find it no longer as it was read.
+TEST_F(LdifAccountDatabaseTest, SharedDnsAndCorrectionsSentTwiceAreRefused) {
+    const std::string twin = "dn: CN=a,DC=t\nsAMAccountName: a2\nuserAccountControl: 512\n\n";
+    const std::string path = Write(Entry("a", "A") + Entry("b", "B") + twin);
+    std::unique_ptr<TAccountDatabase> database;
+    ASSERT_EQ(TLdifAccountDatabase::Open(path, 10, database), 0);
+    std::vector<TAccountWrite> writes = ReadForWrites(*database, {"b", "a"}, {"B1", "A1"});
+    TCountingListener listener;
+    database->UserSetInfos(writes, listener);
+    EXPECT_EQ(writes[0].Status, 0);
+    EXPECT_EQ(writes[1].Status, ErrorDsNameErrorNotUnique);
+    EXPECT_EQ(ReadBack(path), Entry("a", "A") + Entry("b", "B1") + twin);
+
+    writes = ReadForWrites(*database, {"b"}, {"B2"});
+    TCountingListener first;
+    database->UserSetInfos(writes, first);
+    EXPECT_EQ(writes[0].Status, 0);
+    // The same corrections again: the entry no longer holds what was read.
+    TCountingListener again;
+    database->UserSetInfos(writes, again);
+    EXPECT_EQ(writes[0].Status, ErrorRevisionMismatch);
+    EXPECT_EQ(ReadBack(path), Entry("a", "A") + Entry("b", "B2") + twin);
+}
+
 // A program that ignores the lock changes the file in place while a run
 // holds it: the run's copy is not what it checked, so nothing is written.
 TEST_F(LdifAccountDatabaseTest, AChangeUnderTheLockAbandonsTheRewrite) {

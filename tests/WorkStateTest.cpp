@@ -964,4 +964,27 @@ TEST_F(SortTest, NotFoundColumns) {
     EXPECT_EQ(NotFoundSurnames(), (std::vector<std::string>{Win1252("LEFÈVRE"), "lefevre", "Zed"}));
 }
 
+// Names that begin alike beyond the sort's first bytes are ordered by the
+// whole names; equal names keep their order.
+TEST_F(SortTest, LongNamesThatBeginAlike) {
+    State.ClearNotFound();
+    Import({"MARTIN-DURAND-LEROY", "Marie Claire", "1"});
+    Import({"MARTIN-DURAND-LEROY", "Marie Anne", "2"});
+    Import({"MARTIN-DURAND-LEROUX", "Marie", "3"});
+    Import({"MARTIN-DURAND-LEROY", "Marie Anne", "4"});
+    Import({"MARTIN-DURAND-LEROY", "Marie", "5"});
+    Import({"MARTIN-DURAND-LEROY", "Marie Anne", "6"});
+    const auto dates = [this] {
+        std::string order;
+        for (const TNotFoundRow& person : State.NotFound()) {
+            order += person.BirthDate;
+        }
+        return order;
+    };
+    State.SortNotFoundByColumn(0);
+    EXPECT_EQ(dates(), "352461");
+    State.SortNotFoundByColumn(1);
+    EXPECT_EQ(dates(), "352461");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "batch/BatchModeReport.h"
 
 #include <algorithm>
+#include <array>
 #include <streambuf>
 #include <string_view>
 
@@ -20,37 +21,53 @@ bool LooksLikeFormula(std::string_view text) {
     return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
 }
 
+// The bytes a field cannot copy as they are: those that call for quotes, and
+// those above ASCII, which take two or three bytes in UTF-8.
+constexpr std::array<bool, 256> SpecialBytes = [] {
+    std::array<bool, 256> special{};
+    for (std::size_t c = 0x80; c < 256; ++c) {
+        special[c] = true;
+    }
+    for (const char c : {',', '"', '\r', '\n'}) {
+        special[static_cast<unsigned char>(c)] = true;
+    }
+    return special;
+}();
+
 // Appends the CSV field of a Windows-1252 text, in UTF-8. The bytes that
 // decide the quoting and the formula guard are ASCII, the same in both.
+// Each run of plain bytes is copied at once, in the one pass that finds it:
+// most fields are one such run.
 void AppendField(std::string& out, std::string_view windows1252) {
-    // Most fields are plain ASCII, with nothing to quote or convert: one
-    // look at each byte, then one copy.
-    const bool plain = std::all_of(windows1252.begin(), windows1252.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"' && c != '\r' &&
-               c != '\n';
-    });
-    if (plain && !LooksLikeFormula(windows1252)) {
-        out += windows1252;
-        return;
-    }
-    const bool quote = windows1252.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quote) {
-        out += '"';
-    }
+    const std::size_t start = out.size();
     if (LooksLikeFormula(windows1252)) {
         out += '\''; // shown as text, as spreadsheets do for a leading apostrophe
     }
-    for (const char c : windows1252) {
-        if (static_cast<unsigned char>(c) < 0x80) {
-            if (c == '"') {
-                out += '"';
-            }
-            out += c;
-        } else {
-            AppendUtf8(out, Windows1252CodePoint(static_cast<unsigned char>(c)));
+    bool quote = false;
+    const char* at = windows1252.data();
+    const char* const end = at + windows1252.size();
+    while (at != end) {
+        const char* plain = at;
+        while (at != end && !SpecialBytes[static_cast<unsigned char>(*at)]) {
+            ++at;
         }
+        out.append(plain, static_cast<std::size_t>(at - plain));
+        if (at == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*at++);
+        if (c >= 0x80) {
+            AppendUtf8(out, Windows1252CodePoint(c));
+            continue;
+        }
+        quote = true;
+        if (c == '"') {
+            out += '"';
+        }
+        out += static_cast<char>(c);
     }
     if (quote) {
+        out.insert(start, 1, '"');
         out += '"';
     }
 }
@@ -183,7 +200,11 @@ void WriteReportCsv(std::ostream& out, const std::vector<TAccountRow>& accounts,
                     accountMore);
     }
     std::string more;
+    // Sorted persons' texts lie anywhere in a file's worth of memory: each is
+    // asked for some rows ahead, so that the walk does not wait for each.
+    constexpr std::size_t PrefetchAhead = 16;
     for (std::size_t i = 0; i < notFound.size(); ++i) {
+        notFound.Prefetch(i + PrefetchAhead);
         const TNotFoundRow& row = notFound[i];
         if (suggestions != nullptr) {
             const TSuggestion& suggestion = (*suggestions)[i];

@@ -4,6 +4,9 @@
 #include "qt/ListModels.h"
 
 #include <QColor>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "forms/FormTexts.h"
 #include "qt/MarkImages.h"
@@ -12,6 +15,9 @@
 #include "reconcile/WorkState.h"
 
 namespace {
+
+// How many runs of consecutive changed rows are signalled one by one.
+constexpr std::size_t MaxRunsSignalled = 16;
 
 Qt::ItemFlags RowFlags(const QModelIndex& index) {
     if (!index.isValid()) {
@@ -103,17 +109,37 @@ void TAccountsModel::Apply(const TChangeReport& report) {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
     }
-    // One signal per run of consecutive rows.
-    const std::vector<int>& rows = report.AccountRows;
-    for (std::size_t i = 0; i < rows.size();) {
+    // The view looks each signal's first row up among its own rows, walking
+    // from the row it found last: thousands of signals in the file's order
+    // (an import) would cost a walk each. A few runs of consecutive rows get a
+    // signal each; more get one signal over their span, which costs the view
+    // a step per row of the span.
+    std::vector<int> rows;
+    rows.reserve(report.AccountRows.size());
+    for (const int row : report.AccountRows) {
+        if (row >= 0 && row < ShownRows) {
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> runs;
+    for (std::size_t i = 0; i < rows.size() && runs.size() <= MaxRunsSignalled;) {
         std::size_t j = i;
         while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
             ++j;
         }
-        if (rows[i] >= 0 && rows[j] < ShownRows) {
-            emit dataChanged(index(rows[i], 0), index(rows[j], 6));
-        }
+        runs.emplace_back(rows[i], rows[j]);
         i = j + 1;
+    }
+    if (runs.size() > MaxRunsSignalled) {
+        runs = {{rows.front(), rows.back()}};
+    }
+    for (const auto& [first, last] : runs) {
+        emit dataChanged(index(first, 0), index(last, 6));
     }
 }
 

@@ -35,6 +35,14 @@ TPersonView TPersonList::operator[](std::size_t row) const {
             texts.substr(at.Start + at.SurnameSize + at.GivenNamesSize, at.BirthDateSize)};
 }
 
+void TPersonList::Prefetch(std::size_t row) const {
+    if (row < Rows.size()) {
+        const TRow& at = Rows[row];
+        __builtin_prefetch(Texts.data() + at.Start);
+        __builtin_prefetch(Texts.data() + at.Start + at.SurnameSize + at.GivenNamesSize);
+    }
+}
+
 void TPersonList::reserve(std::size_t persons, std::size_t textBytes) {
     Rows.reserve(persons);
     Texts.reserve(textBytes);

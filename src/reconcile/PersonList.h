@@ -32,6 +32,9 @@ public:
     std::size_t size() const { return Rows.size(); }
     bool empty() const { return Rows.empty(); }
     TPersonView operator[](std::size_t row) const;
+    // Asks the processor to bring the row's texts near, for a walk that will
+    // read them soon: after a sort, rows are far from their texts' order.
+    void Prefetch(std::size_t row) const;
     // The bytes of the texts kept, those of rows taken out included.
     std::size_t TextBytes() const { return Texts.size(); }
 

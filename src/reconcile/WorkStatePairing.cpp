@@ -4,6 +4,11 @@
 // The two pairing commands of "Aide au rapprochement".
 #include "reconcile/WorkState.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,21 +28,144 @@ std::string NameKey(std::string_view surnameKey, std::string_view givenNamesKey)
     return key;
 }
 
-// Free rows of each key, in display order, and how many of them at the
-// front the current command has already taken.
-struct TCandidates {
+// Free rows grouped by a text key, each group in display order, in flat
+// arrays: the keys in one buffer, a table of eight-byte slots, the rows of
+// every group side by side. A directory of thousands of homonyms has as
+// many keys of names and date: a node, a string and a vector each on the
+// heap would make every look-up a few cache misses, and the command slower
+// per row as the directory grows.
+class TKeyedRows {
+public:
+    // Room for `rows` rows of `keys` keys or so, made at once rather than
+    // doubled again and again, each time in new memory.
+    void Reserve(std::size_t rows, std::size_t keys);
+    // Rows are added in display order; then Seal, before any look-up.
+    void Add(std::string_view key, int row) { Added.push_back({GroupOf(key), row}); }
+    void Seal();
+    // The first row of the key still free; -1 when none. Rows are only
+    // taken during a command, so the front that is taken stays behind.
+    int FirstFree(std::string_view key, const std::vector<TAccountRow>& rows);
+    bool Has(std::string_view key) const { return Find(key) >= 0; }
+
+private:
+    struct TGroup {
+        std::uint32_t KeyBegin = 0;
+        std::uint32_t KeyEnd = 0;
+        // The group's rows are Rows[Begin, End); Begin moves past the taken ones.
+        std::uint32_t Begin = 0;
+        std::uint32_t End = 0;
+    };
+    struct TSlot {
+        std::uint32_t Tag = 0;
+        int Group = -1;
+    };
+    struct TAdded {
+        int Group;
+        int Row;
+    };
+    std::string KeyBytes;
+    std::vector<TGroup> Groups;
+    std::vector<TSlot> Slots;
+    std::vector<TAdded> Added;
     std::vector<int> Rows;
-    std::size_t Taken = 0;
+
+    static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+    std::string_view KeyOf(const TGroup& group) const {
+        return std::string_view(KeyBytes).substr(group.KeyBegin, group.KeyEnd - group.KeyBegin);
+    }
+    // The slot of the key: its group's, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view key, std::uint64_t hash) const;
+    int Find(std::string_view key) const;
+    int GroupOf(std::string_view key);
+    void Grow();
 };
 
-// The first row of `candidates` still free; -1 when none. Rows are only
-// taken during a command, so the front that is taken stays behind.
-int FirstFree(TCandidates& candidates, const std::vector<TAccountRow>& rows) {
-    while (candidates.Taken < candidates.Rows.size() &&
-           rows[static_cast<std::size_t>(candidates.Rows[candidates.Taken])].HasPerson) {
-        ++candidates.Taken;
+std::size_t TKeyedRows::SlotOf(std::string_view key, std::uint64_t hash) const {
+    const std::size_t mask = Slots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot& slot = Slots[i];
+        if (slot.Group < 0 ||
+            (slot.Tag == tag && KeyOf(Groups[static_cast<std::size_t>(slot.Group)]) == key)) {
+            return i;
+        }
     }
-    return candidates.Taken < candidates.Rows.size() ? candidates.Rows[candidates.Taken] : -1;
+}
+
+int TKeyedRows::Find(std::string_view key) const {
+    return Slots.empty() ? -1 : Slots[SlotOf(key, Hash(key))].Group;
+}
+
+int TKeyedRows::GroupOf(std::string_view key) {
+    if (Slots.size() < 2 * (Groups.size() + 1)) {
+        Grow(); // at most half full: probes stay short
+    }
+    const std::uint64_t hash = Hash(key);
+    TSlot& slot = Slots[SlotOf(key, hash)];
+    if (slot.Group < 0) {
+        if (KeyBytes.size() + key.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::bad_alloc(); // 4 GiB of keys: more than a directory holds
+        }
+        TGroup group;
+        group.KeyBegin = static_cast<std::uint32_t>(KeyBytes.size());
+        KeyBytes += key;
+        group.KeyEnd = static_cast<std::uint32_t>(KeyBytes.size());
+        slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<int>(Groups.size())};
+        Groups.push_back(group);
+    }
+    return slot.Group;
+}
+
+void TKeyedRows::Reserve(std::size_t rows, std::size_t keys) {
+    Added.reserve(rows);
+    Groups.reserve(keys);
+    std::size_t size = 16;
+    while (size < 2 * (keys + 1)) {
+        size *= 2;
+    }
+    if (Groups.empty() && size > Slots.size()) {
+        Slots.assign(size, TSlot{});
+    }
+}
+
+void TKeyedRows::Grow() {
+    Slots.assign(std::max<std::size_t>(16, 2 * Slots.size()), TSlot{});
+    for (std::size_t g = 0; g < Groups.size(); ++g) {
+        const std::string_view key = KeyOf(Groups[g]);
+        const std::uint64_t hash = Hash(key);
+        Slots[SlotOf(key, hash)] = {static_cast<std::uint32_t>(hash >> 32), static_cast<int>(g)};
+    }
+}
+
+void TKeyedRows::Seal() {
+    // Each group's count, then where its rows begin, then the rows in the
+    // order they came.
+    for (const TAdded& added : Added) {
+        ++Groups[static_cast<std::size_t>(added.Group)].End;
+    }
+    std::uint32_t begin = 0;
+    for (TGroup& group : Groups) {
+        const std::uint32_t count = group.End;
+        group.Begin = group.End = begin;
+        begin += count;
+    }
+    Rows.resize(Added.size());
+    for (const TAdded& added : Added) {
+        Rows[Groups[static_cast<std::size_t>(added.Group)].End++] = added.Row;
+    }
+    Added = std::vector<TAdded>();
+}
+
+int TKeyedRows::FirstFree(std::string_view key, const std::vector<TAccountRow>& rows) {
+    const int found = Find(key);
+    if (found < 0) {
+        return -1;
+    }
+    TGroup& group = Groups[static_cast<std::size_t>(found)];
+    while (group.Begin < group.End && rows[static_cast<std::size_t>(Rows[group.Begin])].HasPerson) {
+        ++group.Begin;
+    }
+    return group.Begin < group.End ? Rows[group.Begin] : -1;
 }
 
 int Earlier(int a, int b) {
@@ -52,8 +180,10 @@ int Earlier(int a, int b) {
 class TRowsByDate {
 public:
     void Add(const std::string& nameKey, std::string_view date, int row) {
-        ByDate[Key(nameKey, date)].Rows.push_back(row);
+        ByDate.Add(Key(nameKey, date), row);
     }
+    void Reserve(std::size_t rows) { ByDate.Reserve(rows, rows); }
+    void Seal() { ByDate.Seal(); }
 
     // For a person with a date (trimmed, not empty).
     int Find(const std::string& nameKey, std::string_view date,
@@ -84,18 +214,18 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, TCandidates> ByDate;
+    TKeyedRows ByDate;
+    std::string KeyText;
 
-    static std::string Key(const std::string& nameKey, std::string_view date) {
-        std::string key = nameKey;
-        key += '\n'; // the name key has only printable ASCII
-        key += date;
-        return key;
+    const std::string& Key(const std::string& nameKey, std::string_view date) {
+        KeyText = nameKey;
+        KeyText += '\n'; // the name key has only printable ASCII
+        KeyText += date;
+        return KeyText;
     }
     int FirstOf(const std::string& nameKey, std::string_view date,
                 const std::vector<TAccountRow>& rows) {
-        const auto found = ByDate.find(Key(nameKey, date));
-        return found == ByDate.end() ? -1 : FirstFree(found->second, rows);
+        return ByDate.FirstFree(Key(nameKey, date), rows);
     }
 };
 
@@ -111,19 +241,28 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     // Keys are the simplified names with a-z folded; FirstGivenName cuts at
     // the same place in either case, so cutting the key is the same as
     // cutting the simplified text and folding afterwards.
-    std::unordered_map<std::string, TCandidates> freeRows;
+    TKeyedRows freeRows;
     TRowsByDate freeRowsByDate;
+    const auto free = static_cast<std::size_t>(
+        std::count_if(AccountRows.begin(), AccountRows.end(),
+                      [](const TAccountRow& row) { return !row.HasPerson; }));
+    freeRows.Reserve(free, 0);
+    if (rule == TBirthDateRule::MustAgree) {
+        freeRowsByDate.Reserve(free); // most rows have a date of their own
+    }
     for (std::size_t i = 0; i < AccountRows.size(); ++i) {
         const TAccountRow& row = AccountRows[i];
         if (!row.HasPerson) {
-            std::string key =
+            const std::string key =
                 NameKey(SimplifiedKey(row.Surname), FirstGivenName(SimplifiedKey(row.GivenNames)));
             if (rule == TBirthDateRule::MustAgree) {
                 freeRowsByDate.Add(key, Trim(row.BirthDate), static_cast<int>(i));
             }
-            freeRows[std::move(key)].Rows.push_back(static_cast<int>(i));
+            freeRows.Add(key, static_cast<int>(i));
         }
     }
+    freeRows.Seal();
+    freeRowsByDate.Seal();
     long long moved = 0;
     long long datesDiffer = 0;
     long long leftForDates = 0;
@@ -136,13 +275,12 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
         }
         const std::string key =
             NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey));
-        const auto found = freeRows.find(key);
-        if (found == freeRows.end()) {
+        if (!freeRows.Has(key)) {
             continue;
         }
         // The first free row, or with the rule and a date, the row of the
         // same date first, then the first whose date agrees.
-        const int first = FirstFree(found->second, AccountRows);
+        const int first = freeRows.FirstFree(key, AccountRows);
         const std::string_view date = Trim(person.BirthDate);
         const int target = rule == TBirthDateRule::Ignored || first < 0 || date.empty()
                                ? first

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "system/PageMemory.h"
 #include "text/TextCompare.h"
@@ -75,68 +78,89 @@ void KeyByGivenNames(TNotFoundRow row, std::string& out) {
     AppendSimplifiedKey(out, row.Surname);
 }
 
+// Sorts the rows of [begin, end), in row order, by their whole keys; equal
+// keys keep their order.
+template <class TIterator, class TAppendKey>
+void SortRunByWholeKeys(TIterator begin, TIterator end, const TAppendKey& appendKey) {
+    std::string keys;
+    std::vector<std::size_t> starts{0};
+    for (TIterator at = begin; at != end; ++at) {
+        appendKey(at->row, keys);
+        starts.push_back(keys.size());
+    }
+    const auto keyOf = [&keys, &starts](std::size_t i) {
+        return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+    };
+    std::vector<std::size_t> runOrder(starts.size() - 1);
+    for (std::size_t i = 0; i < runOrder.size(); ++i) {
+        runOrder[i] = i;
+    }
+    std::stable_sort(runOrder.begin(), runOrder.end(),
+                     [&keyOf](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<typename std::iterator_traits<TIterator>::value_type> run(begin, end);
+    for (std::size_t i = 0; i < runOrder.size(); ++i) {
+        begin[static_cast<std::ptrdiff_t>(i)] = run[runOrder[i]];
+    }
+}
+
+// The bytes of `text` from `from` on, the first one highest, 0 after the end.
+std::uint64_t BytesAt(std::string_view text, std::size_t from) {
+    std::uint64_t number = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+        number = (number << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return number;
+}
+
 // The order of `count` rows by their keys, each row's key appended to a
 // string by `appendKey(row, out)`: order[i] is the row that goes to i.
-// `keyBytes` foresees the size of all the keys, so that their buffer is not
-// copied as it grows.
 template <class TAppendKey>
-std::vector<std::uint32_t> SortedOrder(std::size_t count, std::size_t keyBytes,
-                                       const TAppendKey& appendKey) {
-    // Every row's key in one buffer: row i's runs from starts[i] to starts[i + 1].
-    std::string keys;
-    keys.reserve(keyBytes);
-    AdviseHugePages(keys.data(), keys.capacity());
-    std::vector<std::size_t> starts(count + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        appendKey(i, keys);
-        starts[i + 1] = keys.size();
-    }
-    const auto keyOf = [&keys, &starts](std::uint32_t row) {
-        return std::string_view(keys).substr(starts[row], starts[row + 1] - starts[row]);
-    };
+std::vector<std::uint32_t> SortedOrder(std::size_t count, const TAppendKey& appendKey) {
     // A list of millions of rows sorts as row numbers of 32 bits (rows are
     // counted in int everywhere), each beside the first 16 bytes of its key
-    // as two numbers: most comparisons end there, without reaching into the
-    // keys. Equal keys keep their order, as a stable sort would, without the
+    // as two numbers and its length up to 17: no copy of the keys is kept.
+    // Equal keys keep their order, as a stable sort would, without the
     // buffer std::stable_sort takes. std::string_view compares bytes as
     // unsigned values, as the key order wants.
-    // The bytes from `from` on, the first one highest, 0 after the end.
-    const auto bytesAt = [](std::string_view text, std::size_t from) {
-        std::uint64_t number = 0;
-        for (std::size_t i = from; i < from + 8; ++i) {
-            number = (number << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-        }
-        return number;
-    };
     struct TSorted {
         std::uint64_t first, second; // bytes 0 to 7, 8 to 15
+        std::uint32_t size;          // of the key, up to 17: past 16 or not
         std::uint32_t row;
-        std::uint32_t size; // of the key, up to 17: only whether it goes past 16 matters
+        bool operator<(const TSorted& other) const {
+            return std::tie(first, second, size, row) <
+                   std::tie(other.first, other.second, other.size, other.row);
+        }
     };
     std::vector<TSorted> sorted;
     sorted.reserve(count);
     AdviseHugePages(sorted.data(), count * sizeof(TSorted));
-    sorted.resize(count);
-    for (std::uint32_t row = 0; row < sorted.size(); ++row) {
-        const std::string_view text = keyOf(row);
-        sorted[row] = {bytesAt(text, 0), bytesAt(text, 8), row,
-                       static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17))};
+    std::string key;
+    for (std::size_t row = 0; row < count; ++row) {
+        key.clear();
+        appendKey(row, key);
+        sorted.push_back({BytesAt(key, 0), BytesAt(key, 8),
+                          static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), 17)),
+                          static_cast<std::uint32_t>(row)});
     }
-    std::sort(sorted.begin(), sorted.end(), [&keyOf](const TSorted& a, const TSorted& b) {
-        if (a.first != b.first || a.second != b.second) {
-            // The keys differ in their first 16 bytes.
-            return a.first < b.first || (a.first == b.first && a.second < b.second);
+    // A key of 16 bytes or fewer is whole in its numbers, and comes before
+    // the longer keys that begin with it.
+    std::sort(sorted.begin(), sorted.end());
+    // Keys longer than 16 bytes that begin alike are still in row order:
+    // each such run is sorted by its whole keys, made again for it alone.
+    const auto sameStart = [](const TSorted& a, const TSorted& b) {
+        return a.size > 16 && b.size > 16 && a.first == b.first && a.second == b.second;
+    };
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t end = i + 1;
+        while (end < sorted.size() && sameStart(sorted[i], sorted[end])) {
+            ++end;
         }
-        if (a.size <= 16 || b.size <= 16) {
-            // The keys' first bytes are the whole of one of them: the shorter
-            // is the other's beginning.
-            return a.size < b.size || (a.size == b.size && a.row < b.row);
+        if (end - i > 1) {
+            SortRunByWholeKeys(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                               sorted.begin() + static_cast<std::ptrdiff_t>(end), appendKey);
         }
-        const int compared = keyOf(a.row).compare(keyOf(b.row));
-        return compared < 0 || (compared == 0 && a.row < b.row);
-    });
-    std::string().swap(keys);
-    std::vector<std::size_t>().swap(starts);
+        i = end;
+    }
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         order[i] = sorted[i].row;
@@ -146,7 +170,7 @@ std::vector<std::uint32_t> SortedOrder(std::size_t count, std::size_t keyBytes,
 
 void SortRows(std::vector<TAccountRow>& rows, void (*key)(const TAccountRow&, std::string&)) {
     const std::vector<std::uint32_t> order = SortedOrder(
-        rows.size(), 0, [&rows, key](std::size_t row, std::string& out) { key(rows[row], out); });
+        rows.size(), [&rows, key](std::size_t row, std::string& out) { key(rows[row], out); });
     // Rows move in place, cycle by cycle: a second vector of large rows would
     // cost more in fresh memory than the sort itself.
     std::vector<bool> placed(rows.size(), false);
@@ -176,10 +200,8 @@ void TWorkState::SortAccounts(void (*key)(const TAccountRow&, std::string&)) {
 }
 
 void TWorkState::SortNotFound(void (*key)(TNotFoundRow, std::string&)) {
-    // A key is about as long as the names it is made of, and one byte more.
-    const std::size_t keyBytes = NotFoundRows.TextBytes() + NotFoundRows.size();
     NotFoundRows.Reorder(
-        SortedOrder(NotFoundRows.size(), keyBytes, [this, key](std::size_t row, std::string& out) {
+        SortedOrder(NotFoundRows.size(), [this, key](std::size_t row, std::string& out) {
             key(NotFoundRows[row], out);
         }));
 }
