@@ -274,11 +274,13 @@ TEST_F(FConcordixTest, TheStatusBarCutsNoHintSilently) {
         << FromQString(form->StatusPanel1->text());
     EXPECT_EQ(form->StatusPanel1->toolTip(), hint);
 
-    // Wide enough, the whole hint and no tooltip.
+    // Wide enough, the whole hint and no tooltip; a short directory name whole.
     form->resize(1600, form->height());
+    form->ShowDirectory("/tmp/annuaire.ldif");
     QApplication::processEvents();
     EXPECT_EQ(form->StatusPanel1->text(), hint);
     EXPECT_EQ(form->StatusPanel1->toolTip(), QString());
+    EXPECT_EQ(form->StatusAnnuaire->text(), form->StatusAnnuaire->FullText());
 }
 
 // The file types of "Ouvrir" read as written, and filter what they say.

@@ -3,14 +3,19 @@
 
 #include "qt/ElidedLabel.h"
 
+#include <QFontMetricsF>
+#include <cmath>
+
 TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText); // names and messages, never markup
 }
 
 QSize TElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(Full) + margins.left() + margins.right(),
-            QLabel::sizeHint().height()};
+    // The advance in fractions of a pixel, rounded up: what the eliding
+    // compares with the width it is given.
+    const auto advance = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(Full)));
+    return {advance + margins.left() + margins.right(), QLabel::sizeHint().height()};
 }
 
 QSize TElidedLabel::minimumSizeHint() const {
