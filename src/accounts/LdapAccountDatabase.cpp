@@ -162,6 +162,7 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given, std::string& deta
     search.Subtree = false;
     search.Filter = "(objectClass=*)";
     search.SizeLimit = 1;
+    search.Deadline = &Connection->SetUpDeadline();
     TLdapPage page;
     if (!Base.empty()) {
         // A base given (or set in ldap.conf) must exist, and be readable by
@@ -214,6 +215,14 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given, std::string& deta
 TOpenFailure LdapOpenFailure(const TLdapConnection& connection, int ldapCode,
                              const std::string& advice) {
     const std::string uri = connection.ShownUri();
+    const TDeadline& deadline = connection.SetUpDeadline();
+    if (ldapCode == LdapTimeout || (IsLdapServerDown(ldapCode) && deadline.Passed())) {
+        return {ldapCode == LdapTimeout ? ErrorTimeout : ErrorDsServerDown,
+                Win1252("Le serveur ") + uri + Win1252(" n'a pas répondu dans le délai de ") +
+                    std::to_string(deadline.Seconds()) +
+                    Win1252(" s : vérifiez son nom et son port, et qu'il fonctionne, ou donnez "
+                            "plus de temps avec --timeout.")};
+    }
     if (IsLdapServerDown(ldapCode)) {
         return {ErrorDsServerDown, Win1252("Le serveur ") + uri + Win1252(" ne répond pas") +
                                        connection.Said(ldapCode) +

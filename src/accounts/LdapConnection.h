@@ -12,6 +12,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "accounts/AccountDirectory.h"
+#include "system/Deadline.h"
 
 // The few calls the LDAP account database makes of an LDAP client library:
 // libldap on Linux (LdapConnectionLibldap.cpp), wldap32 on Windows
@@ -76,6 +77,9 @@ struct TLdapSearch {
     int SizeLimit = 0; // 0: no limit
     int PageSize = 0;  // 0: not paged
     std::string_view Cookie;
+    // With a deadline, the search waits what is left of it rather than the
+    // connection's timeout (the first searches of the set-up).
+    const TDeadline* Deadline = nullptr;
 };
 
 // One entry found: its DN as the server gave it, and the first value of
@@ -112,6 +116,8 @@ public:
 
     // The network and operation timeout the connection was made with.
     virtual int TimeoutSeconds() const = 0;
+    // The end of the connection's set-up, which the first searches share.
+    virtual const TDeadline& SetUpDeadline() const = 0;
     // The server as a person would write it (program text), for messages.
     virtual std::string ShownUri() const = 0;
     // What the server or the library said of `ldapCode`'s failure, in

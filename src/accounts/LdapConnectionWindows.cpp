@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "accounts/LdapAccountDatabase.h"
 #include "system/ProcessSecrets.h"
@@ -251,6 +252,7 @@ public:
     std::string Detail;
 
     int TimeoutSeconds() const override { return Timeout; }
+    const TDeadline& SetUpDeadline() const override { return *Deadline; }
     std::string ShownUri() const override { return Shown; }
     std::string Said(int ldapCode) const override;
     std::string IdentityAdvice() const override {
@@ -264,10 +266,16 @@ public:
     void Abandon(int messageId) override { ldap_abandon(Ld, static_cast<ULONG>(messageId)); }
 
 private:
-    int Initialize(const TDirectoryOptions& options, const TServerAddress& address);
+    int Initialize(const TServerAddress& address);
     int StartTls();
     int BindNegotiate(const TDirectoryOptions& options, bool overTls);
     int BindSimple(const TDirectoryOptions& options);
+    // Gives the next step of the set-up what is left of its time: wldap32
+    // waits that long for each answer of a bind or of StartTLS.
+    void GiveRemainingTime() {
+        const ULONG seconds = static_cast<ULONG>(Deadline->RemainingSeconds());
+        ldap_set_optionW(Ld, LDAP_OPT_TIMELIMIT, const_cast<ULONG*>(&seconds));
+    }
     int Fail(int status, std::string detail) {
         Detail = std::move(detail);
         return status;
@@ -289,6 +297,8 @@ private:
 
     LDAP* Ld = nullptr;
     int Timeout = 30;
+    // The end of the whole set-up: TCP, TLS, bind and the first search.
+    std::optional<TDeadline> Deadline;
     std::string Shown;
     TCertificateCheck Check;
 };
@@ -333,7 +343,9 @@ int TWldapConnection::Search(const TLdapSearch& search, TLdapPage& page) {
     PLDAPControlW serverControls[] = {pageControl, nullptr};
     std::wstring base = WideText(std::string(search.Base));
     std::wstring filter = WideText(std::string(search.Filter));
-    l_timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = search.Deadline != nullptr ? search.Deadline->RemainingWait()
+                                                             : TDeadline::TWait{Timeout, 0};
+    l_timeval timeout{left.Seconds, left.Microseconds};
     TMessage result;
     ULONG code = ldap_search_ext_sW(
         Ld, base.data(), search.Subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_BASE, filter.data(),
@@ -458,8 +470,7 @@ TLdapAnswer TWldapConnection::WaitFor(int messageId, long microseconds) {
     return answer;
 }
 
-int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServerAddress& address) {
-    Timeout = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
+int TWldapConnection::Initialize(const TServerAddress& address) {
     const bool secure = address.Scheme == "ldaps";
     const ULONG port = address.Port != 0 ? address.Port : secure ? LDAP_SSL_PORT : LDAP_PORT;
     std::wstring host = WideText(address.Host);
@@ -481,7 +492,8 @@ int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServer
     // take it, its own check against Windows' trust store still applies.
     ldap_set_optionW(Ld, LDAP_OPT_SERVER_CERTIFICATE,
                      reinterpret_cast<void*>(&VerifyServerCertificate));
-    l_timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = Deadline->RemainingWait();
+    l_timeval timeout{left.Seconds, left.Microseconds};
     const ULONG code = ldap_connect(Ld, &timeout);
     if (code != LDAP_SUCCESS) {
         return secure ? FailTls(code) : FailOpen(code, {});
@@ -490,6 +502,7 @@ int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServer
 }
 
 int TWldapConnection::StartTls() {
+    GiveRemainingTime();
     ULONG serverSaid = 0;
     const ULONG code = ldap_start_tls_sW(Ld, &serverSaid, nullptr, nullptr, nullptr);
     if (code == LDAP_SUCCESS) {
@@ -515,6 +528,7 @@ int TWldapConnection::BindNegotiate(const TDirectoryOptions& options, bool overT
         ldap_set_optionW(Ld, LDAP_OPT_SIGN, LDAP_OPT_ON);
         ldap_set_optionW(Ld, LDAP_OPT_ENCRYPT, LDAP_OPT_ON);
     }
+    GiveRemainingTime();
     ULONG code = LDAP_SUCCESS;
     if (options.BindDn.empty()) {
         if (RunningUnderWine()) {
@@ -573,6 +587,7 @@ int TWldapConnection::BindSimple(const TDirectoryOptions& options) {
     }
     std::wstring dn = WideText(options.BindDn);
     TWideSecret password(options.Password);
+    GiveRemainingTime();
     const ULONG code = ldap_simple_bind_sW(Ld, dn.data(), password.Text.data());
     if (code == LDAP_INVALID_CREDENTIALS) {
         return FailOpen(code, Win1252("vérifiez --bind-dn (") + ProgramText(options.BindDn) +
@@ -582,6 +597,8 @@ int TWldapConnection::BindSimple(const TDirectoryOptions& options) {
 }
 
 int TWldapConnection::Connect(const TDirectoryOptions& options) {
+    Timeout = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
+    Deadline.emplace(Timeout);
     TServerAddress address;
     address.Scheme = "ldap";
     if (!options.Directory.empty() && !ParseAddress(options.Directory, address)) {
@@ -630,7 +647,7 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
                             "--mechanism pour l'identité de cette session, ou identifiez-vous "
                             "avec --bind-dn."));
     }
-    int status = Initialize(options, address);
+    int status = Initialize(address);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -645,6 +662,7 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
         }
         return BindSimple(options);
     }
+    GiveRemainingTime();
     const ULONG code = ldap_simple_bind_sW(Ld, nullptr, nullptr); // anonymous
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }
