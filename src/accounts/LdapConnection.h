@@ -38,6 +38,7 @@ enum TLdapCode : int {
     LdapTypeOrValueExists = 20,
     LdapInvalidSyntax = 21,
     LdapNoSuchObject = 32,
+    LdapInvalidDnSyntax = 34,
     LdapInappropriateAuth = 48,
     LdapInvalidCredentials = 49,
     LdapInsufficientAccess = 50,
@@ -62,6 +63,19 @@ int LdapStatusOf(int ldapCode);
 bool IsLdapServerDown(int ldapCode);
 // The same, at open: a server that cannot be reached is a server down.
 int LdapOpenStatusOf(int ldapCode);
+
+// What the server or the library said (program text), as a message shows
+// it: in parentheses with a space before, the library's own English texts
+// in French, nothing for an unknown code.
+std::string SaidInMessage(std::string said);
+
+// What to do when the server refuses the identity `bindDn` (UTF-8) and its
+// password; for a name that is not a DN, the forms an identity takes.
+std::string CredentialsAdvice(const std::string& bindDn);
+
+// The authorities of a --ca-file as PEM: a PEM file as it is, one DER
+// certificate (what Windows exports as .cer) wrapped as PEM.
+std::string AuthoritiesAsPem(const std::string& file);
 
 // A value escaped for an equality filter: \, *, (, ) and NUL as \XX.
 std::string EscapedFilterValue(std::string_view value);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -149,7 +150,7 @@ std::string SaidOf(LDAP* ld, int ldapCode) {
     if (said.empty()) {
         said = ProgramText(ldap_err2string(ldapCode));
     }
-    return said.empty() ? std::string() : " (" + said + ")";
+    return SaidInMessage(std::move(said));
 }
 
 // A file holding the authorities of two files, gone with this object.
@@ -339,6 +340,41 @@ bool SingleHostOf(LDAP* ld, std::string& host) {
     return !host.empty();
 }
 
+// An ldapi:// URI whose socket path was written as it is
+// (ldapi:///var/run/slapd/ldapi), with its slashes encoded as the URI needs
+// (ldapi://%2Fvar%2Frun%2Fslapd%2Fldapi): libldap would otherwise take the
+// default socket without a word. A DN after the slash (ldapi:///dc=x) stays.
+std::string WithSocketPathEncoded(const std::string& uri) {
+    static constexpr std::string_view Scheme = "ldapi://";
+    if (uri.size() <= Scheme.size() + 1 || !SameTextAscii(uri.substr(0, Scheme.size()), Scheme) ||
+        uri[Scheme.size()] != '/' || uri.find_first_of("=? ") != std::string::npos) {
+        return uri;
+    }
+    std::string encoded(Scheme);
+    for (const char c : uri.substr(Scheme.size())) {
+        encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+    }
+    return encoded;
+}
+
+// The socket path of the handle's ldapi:// URI, decoded; empty otherwise.
+std::string SocketPathOf(LDAP* ld) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    LDAPURLDesc* description = nullptr;
+    std::string path;
+    if (uri != nullptr && std::strchr(uri, ' ') == nullptr &&
+        ldap_url_parse(uri, &description) == LDAP_URL_SUCCESS) {
+        if (description->lud_scheme != nullptr && SameTextAscii(description->lud_scheme, "ldapi") &&
+            description->lud_host != nullptr) {
+            path = description->lud_host;
+        }
+        ldap_free_urldesc(description);
+    }
+    ldap_memfree(uri);
+    return path;
+}
+
 // What ResolveWithin gives when the deadline came first.
 constexpr int ResolveTimedOut = 1;
 
@@ -444,8 +480,10 @@ public:
 private:
     int InitializeHandle(const TDirectoryOptions& options);
     int SetUpTls(const TDirectoryOptions& options);
-    // Whether the server's name is known, found within the deadline.
+    // Whether the server's name is known, found within the deadline; or
+    // whether this user may open the local socket.
     int ResolveServerName();
+    int CheckSocket(const std::string& path);
     int ReadOfferedMechanisms(std::vector<std::string>& offered);
     // The mechanism of an automatic choice: a simple bind with a DN, on
     // ldapi:// one the server offers, GSSAPI otherwise.
@@ -647,7 +685,8 @@ int TLibldapConnection::InitializeHandle(const TDirectoryOptions& options) {
         Ld = nullptr;
     }
     // An empty directory leaves the choice to libldap's defaults (ldap.conf, LDAPURI).
-    const char* uri = options.Directory.empty() ? nullptr : options.Directory.c_str();
+    const std::string given = WithSocketPathEncoded(options.Directory);
+    const char* uri = given.empty() ? nullptr : given.c_str();
     int code = ldap_initialize(&Ld, uri);
     if (code != LDAP_SUCCESS) {
         return Fail(code == LDAP_PARAM_ERROR ? ErrorNotSupported
@@ -696,15 +735,21 @@ int TLibldapConnection::SetUpTls(const TDirectoryOptions& options) {
         std::string given;
         const int status = ReadWholeFile(options.TlsCaFile, given);
         if (status != ErrorSuccess) {
-            return Fail(status, Win1252("Le fichier d'autorité de --ca-file, ") +
-                                    ProgramText(options.TlsCaFile.c_str()) +
-                                    Win1252(", ne peut pas être lu : donnez le certificat (PEM) "
-                                            "de l'autorité qui a signé celui du serveur."));
+            return Fail(status,
+                        Win1252("Le fichier d'autorité de --ca-file, ") +
+                            ProgramText(options.TlsCaFile.c_str()) +
+                            Win1252(", ne peut pas être lu : donnez le certificat (PEM ou DER) "
+                                    "de l'autorité qui a signé celui du serveur."));
         }
+        // DER (a .cer of Windows) is made PEM, which libldap reads.
+        const std::string pem = AuthoritiesAsPem(given);
         authorities = options.TlsCaFile;
         std::string theirs;
-        if (!settingsFile.empty() && ReadWholeFile(settingsFile, theirs) == ErrorSuccess) {
-            combined = std::make_unique<TCombinedAuthorities>(theirs, given);
+        if (!settingsFile.empty() && ReadWholeFile(settingsFile, theirs) != ErrorSuccess) {
+            theirs.clear();
+        }
+        if (pem != given || !theirs.empty()) {
+            combined = std::make_unique<TCombinedAuthorities>(theirs, pem);
             if (!combined->Path.empty()) {
                 authorities = combined->Path;
             }
@@ -716,10 +761,11 @@ int TLibldapConnection::SetUpTls(const TDirectoryOptions& options) {
          ldap_set_option(Ld, LDAP_OPT_X_TLS_CACERTFILE, authorities.c_str()) != LDAP_OPT_SUCCESS) ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+        const std::string& shown = options.TlsCaFile.empty() ? settingsFile : options.TlsCaFile;
         return Fail(ErrorInvalidData,
-                    Win1252("Les autorités de confiance (") + ProgramText(authorities.c_str()) +
-                        Win1252(") ne sont pas des certificats PEM lisibles : corrigez --ca-file "
-                                "ou TLS_CACERT dans ldap.conf."));
+                    Win1252("Les autorités de confiance (") + ProgramText(shown.c_str()) +
+                        Win1252(") ne sont pas des certificats PEM ou DER lisibles : corrigez "
+                                "--ca-file ou TLS_CACERT dans ldap.conf."));
     }
     return ErrorSuccess;
 }
@@ -797,9 +843,12 @@ int TLibldapConnection::ChooseMechanism(const TDirectoryOptions& options,
 }
 
 int TLibldapConnection::ResolveServerName() {
+    if (const std::string socketPath = SocketPathOf(Ld); !socketPath.empty()) {
+        return CheckSocket(socketPath);
+    }
     std::string host;
     if (!SingleHostOf(Ld, host)) {
-        return ErrorSuccess; // a local socket, or libldap's own choice
+        return ErrorSuccess; // libldap's own choice
     }
     const int code = ResolveWithin(host, *Deadline);
     const std::string name = ProgramText(host.c_str());
@@ -819,6 +868,27 @@ int TLibldapConnection::ResolveServerName() {
                                 "connexion au réseau, ou donnez l'adresse IP du serveur."));
     }
     return ErrorSuccess; // anything else is libldap's to say
+}
+
+int TLibldapConnection::CheckSocket(const std::string& path) {
+    const std::string shown = ProgramText(path.c_str());
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+        return ErrorSuccess;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return Fail(ErrorFileNotFound,
+                    Win1252("Le socket ") + shown +
+                        Win1252(" n'existe pas : le serveur LDAP de cet ordinateur est-il démarré "
+                                "? Vérifiez le chemin donné après ldapi://."));
+    }
+    if (errno == EACCES || errno == EPERM) { // the socket, or a folder on its way
+        return Fail(ErrorAccessDenied,
+                    Win1252("Le socket ") + shown +
+                        Win1252(" est refusé à cet utilisateur (permission) : il faut être "
+                                "root ; lancez la commande avec sudo, ou passez par ldaps:// "
+                                "avec --bind-dn."));
+    }
+    return ErrorSuccess;
 }
 
 int TLibldapConnection::BindSimple(const TDirectoryOptions& options) {
@@ -850,9 +920,7 @@ int TLibldapConnection::BindSimple(const TDirectoryOptions& options) {
                                                    Win1252(" a répondu") + SaidOf(Ld, code) + ".");
     }
     if (code == LDAP_INVALID_CREDENTIALS) {
-        return FailOpen(code, Win1252("vérifiez --bind-dn (") +
-                                  ProgramText(options.BindDn.c_str()) +
-                                  Win1252(") et le mot de passe."));
+        return FailOpen(code, CredentialsAdvice(options.BindDn));
     }
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }

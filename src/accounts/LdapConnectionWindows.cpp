@@ -276,6 +276,10 @@ private:
         const ULONG seconds = static_cast<ULONG>(Deadline->RemainingSeconds());
         ldap_set_optionW(Ld, LDAP_OPT_TIMELIMIT, const_cast<ULONG*>(&seconds));
     }
+    // "auprès de ldap://dc", or "auprès du domaine" when none is named.
+    std::string Toward() const {
+        return Win1252(Shown.starts_with("du ") ? "auprès " : "auprès de ") + Shown;
+    }
     int Fail(int status, std::string detail) {
         Detail = std::move(detail);
         return status;
@@ -316,7 +320,7 @@ std::string TWldapConnection::Said(int ldapCode) const {
             said = ProgramText(Utf8Text(text));
         }
     }
-    return said.empty() ? std::string() : " (" + said + ")";
+    return SaidInMessage(std::move(said));
 }
 
 int TWldapConnection::Search(const TLdapSearch& search, TLdapPage& page) {
@@ -533,9 +537,8 @@ int TWldapConnection::BindNegotiate(const TDirectoryOptions& options, bool overT
     if (options.BindDn.empty()) {
         if (RunningUnderWine()) {
             return Fail(ErrorNoCredentials,
-                        Win1252("Sous Wine, l'identité de la session ne peut pas servir auprès "
-                                "de ") +
-                            Shown +
+                        Win1252("Sous Wine, l'identité de la session ne peut pas servir ") +
+                            Toward() +
                             Win1252(" : identifiez-vous avec --bind-dn "
                                     "DOMAINE\\utilisateur ou --bind-dn DN."));
         }
@@ -567,13 +570,12 @@ int TWldapConnection::BindNegotiate(const TDirectoryOptions& options, bool overT
         identity.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
         code = ldap_bind_sW(Ld, nullptr, reinterpret_cast<PWCHAR>(&identity), LDAP_AUTH_NEGOTIATE);
         if (code == LDAP_INVALID_CREDENTIALS) {
-            return FailOpen(code, Win1252("vérifiez --bind-dn (") + ProgramText(options.BindDn) +
-                                      Win1252(") et le mot de passe."));
+            return FailOpen(code, CredentialsAdvice(options.BindDn));
         }
     }
     if (code == LDAP_LOCAL_ERROR || code == LDAP_AUTH_UNKNOWN) {
         return Fail(ErrorDsAuthMethodNotSupported,
-                    Win1252("Ce poste ne peut pas s'identifier par NEGOTIATE auprès de ") + Shown +
+                    Win1252("Ce poste ne peut pas s'identifier par NEGOTIATE ") + Toward() +
                         Said(static_cast<int>(code)) +
                         Win1252(" : identifiez-vous avec --bind-dn DN sur ldaps://."));
     }
@@ -590,8 +592,7 @@ int TWldapConnection::BindSimple(const TDirectoryOptions& options) {
     GiveRemainingTime();
     const ULONG code = ldap_simple_bind_sW(Ld, dn.data(), password.Text.data());
     if (code == LDAP_INVALID_CREDENTIALS) {
-        return FailOpen(code, Win1252("vérifiez --bind-dn (") + ProgramText(options.BindDn) +
-                                  Win1252(") et le mot de passe."));
+        return FailOpen(code, CredentialsAdvice(options.BindDn));
     }
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }
@@ -621,15 +622,16 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
         std::string authorities;
         const int status = ReadWholeFile(options.TlsCaFile, authorities);
         if (status != ErrorSuccess) {
-            return Fail(status, Win1252("Le fichier d'autorité de --ca-file, ") +
-                                    ProgramText(options.TlsCaFile) +
-                                    Win1252(", ne peut pas être lu : donnez le certificat (PEM) "
-                                            "de l'autorité qui a signé celui du serveur."));
+            return Fail(status,
+                        Win1252("Le fichier d'autorité de --ca-file, ") +
+                            ProgramText(options.TlsCaFile) +
+                            Win1252(", ne peut pas être lu : donnez le certificat (PEM ou DER) "
+                                    "de l'autorité qui a signé celui du serveur."));
         }
-        if (!Check.AddAuthorities(authorities)) {
+        if (!Check.AddAuthorities(AuthoritiesAsPem(authorities))) {
             return Fail(ErrorInvalidData,
                         Win1252("Les autorités de confiance (") + ProgramText(options.TlsCaFile) +
-                            Win1252(") ne sont pas des certificats PEM lisibles : corrigez "
+                            Win1252(") ne sont pas des certificats PEM ou DER lisibles : corrigez "
                                     "--ca-file."));
         }
     }
