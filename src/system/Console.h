@@ -16,8 +16,13 @@ std::vector<std::string> CommandArguments(int argc, char* argv[]);
 
 // Standard input and output carry bytes as they are (no CR added before LF,
 // none taken away, on Windows), and the console shows the UTF-8 written to it
-// as UTF-8.
+// as UTF-8. A write to a pipe whose reader has gone fails rather than ending
+// the program (SIGPIPE), so that the run finishes what it started.
 void PrepareStandardStreams();
+
+// Whether standard output is a pipe whose reader has gone (`| head`): what
+// is left to write there is for no one, which is no error of the program.
+bool StandardOutputReaderGone();
 
 // Whether standard error shows on a terminal (and not in a log or a pipe).
 bool StandardErrorIsTerminal();

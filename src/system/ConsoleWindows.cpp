@@ -62,6 +62,19 @@ void PrepareStandardStreams() {
     }
 }
 
+bool StandardOutputReaderGone() {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_PIPE) {
+        return false;
+    }
+    DWORD written = 0;
+    if (WriteFile(output, "", 0, &written, nullptr)) {
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+}
+
 bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
