@@ -82,6 +82,8 @@ TEST_F(BatchMessagesTest, EachMistakeSaysWhatHappenedAndWhatToDo) {
         folder.Write("naissance.csv", "NOM;PRENOM;Naissance\nMARTIN;Jean;01/02/2010\n");
     const std::string der = Fixtures + "/ca/autorite.cer";
     const std::string notAnAddress = folder / "annuaire.txt";
+    const std::string cutXml =
+        folder.Write("coupe.xml", "<?xml version=\"1.0\"?>\n<DONNEES>\n<ELEVES>\n<1ELEVE>\n");
 
     struct TCase {
         const char* Name;
@@ -120,6 +122,10 @@ TEST_F(BatchMessagesTest, EachMistakeSaysWhatHappenedAndWhatToDo) {
          {ldif, "--import", noDate},
          {"aucune colonne de dates de naissance", noDate, "--column \"NE(E) LE\"=EN-TÊTE"},
          BatchSuccess},
+        {"an XML export that cannot be read names its file",
+         {ldif, "--import", cutXml},
+         {"Ligne: 4", "Le fichier " + cutXml + " n'est pas un XML lisible"},
+         BatchImportFailed},
 #ifndef _WIN32
         {"a host name that does not resolve",
          {"dc.ecole.invalid", "--import", csv},
