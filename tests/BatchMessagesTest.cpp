@@ -126,11 +126,11 @@ TEST_F(BatchMessagesTest, EachMistakeSaysWhatHappenedAndWhatToDo) {
          {ldif, "--import", cutXml},
          {"Ligne: 4", "Le fichier " + cutXml + " n'est pas un XML lisible"},
          BatchImportFailed},
-#ifndef _WIN32
         {"a host name that does not resolve",
          {"dc.ecole.invalid", "--import", csv},
          {"Le nom dc.ecole.invalid est inconnu", "donnez l'adresse IP du serveur"},
          BatchDirectoryUnreadable},
+#ifndef _WIN32
         {"an ldapi:// socket that is not there, its path written as it is",
          {"ldapi:///nonexistent/ldapi", "--import", csv},
          {"Le socket /nonexistent/ldapi n'existe pas"},

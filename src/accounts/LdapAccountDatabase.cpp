@@ -14,6 +14,7 @@
 
 #include "accounts/LdapConnection.h"
 #include "accounts/SecretMemory.h"
+#include "system/NameLookup.h"
 #include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
@@ -184,6 +185,27 @@ std::string AuthoritiesAsPem(const std::string& file) {
         pem += text.substr(at, 64) + "\n";
     }
     return pem + "-----END CERTIFICATE-----\n";
+}
+
+int CheckServerName(const std::string& host, const TDeadline& deadline, std::string& detail) {
+    const TNameLookup found = LookUpName(host, deadline);
+    const std::string name = Utf8ToWindows1252Exact(host);
+    if (found == TNameLookup::Unknown) {
+        detail = Win1252("Le nom ") + name +
+                 Win1252(" est inconnu : aucun serveur de noms (DNS) ne le connaît. Vérifiez son "
+                         "orthographe, ou donnez l'adresse IP du serveur.");
+        return ErrorHostNotFound;
+    }
+    if (found == TNameLookup::NoAnswer || found == TNameLookup::TimedOut) {
+        detail = Win1252("Le nom ") + name + Win1252(" n'a pas pu être résolu") +
+                 (found == TNameLookup::TimedOut
+                      ? Win1252(" dans le délai de ") + std::to_string(deadline.Seconds()) + " s"
+                      : std::string()) +
+                 Win1252(" : le serveur de noms (DNS) ne répond pas. Vérifiez la connexion au "
+                         "réseau, ou donnez l'adresse IP du serveur.");
+        return ErrorDsServerDown;
+    }
+    return ErrorSuccess;
 }
 
 std::string EscapedFilterValue(std::string_view value) {

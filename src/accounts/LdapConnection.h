@@ -77,6 +77,12 @@ std::string CredentialsAdvice(const std::string& bindDn);
 // certificate (what Windows exports as .cer) wrapped as PEM.
 std::string AuthoritiesAsPem(const std::string& file);
 
+// Whether the server's name `host` (UTF-8) is known, looked up within the
+// deadline: 0, or a status and `detail` (French, Windows-1252) that says the
+// name is unknown or the name servers silent. Anything else is left to the
+// library that connects.
+int CheckServerName(const std::string& host, const TDeadline& deadline, std::string& detail);
+
 // A value escaped for an equality filter: \, *, (, ) and NUL as \XX.
 std::string EscapedFilterValue(std::string_view value);
 

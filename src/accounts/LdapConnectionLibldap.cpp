@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <optional>
 #include <string_view>
@@ -373,38 +372,6 @@ std::string SocketPathOf(LDAP* ld) {
     }
     ldap_memfree(uri);
     return path;
-}
-
-// What ResolveWithin gives when the deadline came first.
-constexpr int ResolveTimedOut = 1;
-
-// Looks `host` up as libldap will, within the deadline: 0, getaddrinfo's
-// EAI_ code, or ResolveTimedOut. getaddrinfo cannot be stopped: it runs in a
-// thread of its own, left to end by itself when the deadline comes first.
-int ResolveWithin(const std::string& host, const TDeadline& deadline) {
-    struct TLookUp {
-        std::mutex Mutex;
-        std::condition_variable Over;
-        std::optional<int> Code;
-    };
-    const auto lookUp = std::make_shared<TLookUp>();
-    std::thread([lookUp, host] {
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int code = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (found != nullptr) {
-            freeaddrinfo(found);
-        }
-        const std::lock_guard lock(lookUp->Mutex);
-        lookUp->Code = code;
-        lookUp->Over.notify_all();
-    }).detach();
-    std::unique_lock lock(lookUp->Mutex);
-    if (!lookUp->Over.wait_until(lock, deadline.At(), [&] { return lookUp->Code.has_value(); })) {
-        return ResolveTimedOut;
-    }
-    return *lookUp->Code;
 }
 
 TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
@@ -850,24 +817,9 @@ int TLibldapConnection::ResolveServerName() {
     if (!SingleHostOf(Ld, host)) {
         return ErrorSuccess; // libldap's own choice
     }
-    const int code = ResolveWithin(host, *Deadline);
-    const std::string name = ProgramText(host.c_str());
-    if (code == EAI_NONAME || code == EAI_NODATA || code == EAI_FAIL) {
-        return Fail(ErrorHostNotFound,
-                    Win1252("Le nom ") + name +
-                        Win1252(" est inconnu : aucun serveur de noms (DNS) ne le connaît. "
-                                "Vérifiez son orthographe, ou donnez l'adresse IP du serveur."));
-    }
-    if (code == EAI_AGAIN || code == ResolveTimedOut) {
-        return Fail(ErrorDsServerDown,
-                    Win1252("Le nom ") + name + Win1252(" n'a pas pu être résolu") +
-                        (code == ResolveTimedOut ? Win1252(" dans le délai de ") +
-                                                       std::to_string(Deadline->Seconds()) + " s"
-                                                 : std::string()) +
-                        Win1252(" : le serveur de noms (DNS) ne répond pas. Vérifiez la "
-                                "connexion au réseau, ou donnez l'adresse IP du serveur."));
-    }
-    return ErrorSuccess; // anything else is libldap's to say
+    std::string detail;
+    const int status = CheckServerName(host, *Deadline, detail);
+    return status == ErrorSuccess ? ErrorSuccess : Fail(status, std::move(detail));
 }
 
 int TLibldapConnection::CheckSocket(const std::string& path) {

@@ -649,6 +649,13 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
                             "--mechanism pour l'identité de cette session, ou identifiez-vous "
                             "avec --bind-dn."));
     }
+    if (!address.Host.empty()) { // said as such, rather than as a server down
+        std::string detail;
+        if (const int status = CheckServerName(address.Host, *Deadline, detail);
+            status != ErrorSuccess) {
+            return Fail(status, std::move(detail));
+        }
+    }
     int status = Initialize(address);
     if (status != ErrorSuccess) {
         return status;
