@@ -186,12 +186,14 @@ const TOption Options[] = {
      }},
 #ifdef _WIN32
     {"timeout", 0, "SECONDES", TSection::Connection,
-     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
-     "30 secondes)",
+     "la durée la plus longue de la connexion entière (nom, TCP, TLS,\n"
+     "identification, lecture de la base), puis de chaque réponse du serveur\n"
+     "(par défaut : 30 secondes)",
 #else
     {"timeout", 0, "SECONDES", TSection::Connection,
-     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
-     "NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)",
+     "la durée la plus longue de la connexion entière (nom, TCP, TLS,\n"
+     "identification, lecture de la base), puis de chaque réponse du serveur\n"
+     "(par défaut : TIMEOUT de ldap.conf, sinon 30 secondes)",
 #endif
      [](TParse& parse, const std::string& value) {
          parse.Line.Directory.TimeoutSeconds = SecondsOf(value);
