@@ -20,11 +20,16 @@
 // clang-format on
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "accounts/LdapAccountDatabase.h"
+#include "accounts/SecretMemory.h"
 #include "system/ProcessSecrets.h"
 #include "system/WholeFile.h"
 #include "system/WideTextWindows.h"
@@ -248,7 +253,7 @@ public:
     }
 
     // Connects and binds: 0, or a failure's status with Detail set.
-    int Connect(const TDirectoryOptions& options);
+    int Connect(const TDirectoryOptions& options, const TDeadline& deadline);
     std::string Detail;
 
     int TimeoutSeconds() const override { return Timeout; }
@@ -597,9 +602,9 @@ int TWldapConnection::BindSimple(const TDirectoryOptions& options) {
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }
 
-int TWldapConnection::Connect(const TDirectoryOptions& options) {
-    Timeout = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
-    Deadline.emplace(Timeout);
+int TWldapConnection::Connect(const TDirectoryOptions& options, const TDeadline& deadline) {
+    Timeout = deadline.Seconds();
+    Deadline.emplace(deadline);
     TServerAddress address;
     address.Scheme = "ldap";
     if (!options.Directory.empty() && !ParseAddress(options.Directory, address)) {
@@ -687,14 +692,52 @@ std::string ConfiguredLdapDirectory() {
     return ProgramText(Utf8Text(domain, size));
 }
 
+namespace {
+
+// A connection's set-up, made on a thread of its own: Wine's library takes
+// no timeout for the connection and the bind, and would wait for a silent
+// server forever. The set-up left behind at the deadline ends by itself, and
+// its copy of the password is wiped then.
+struct TSetUp {
+    std::mutex Mutex;
+    std::condition_variable Over;
+    bool Done = false;
+    int Status = ErrorSuccess;
+    TDirectoryOptions Options;
+    std::unique_ptr<TWldapConnection> Made = std::make_unique<TWldapConnection>();
+};
+
+} // namespace
+
 int OpenLdapConnection(const TDirectoryOptions& options,
                        std::unique_ptr<TLdapConnection>& connection, std::string& detail) {
-    auto made = std::make_unique<TWldapConnection>();
-    const int status = made->Connect(options);
-    if (status != ErrorSuccess) {
-        detail = std::move(made->Detail);
-        return status;
+    const TDeadline deadline(options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30);
+    const auto setUp = std::make_shared<TSetUp>();
+    setUp->Options = options;
+    std::thread([setUp, deadline] {
+        const int status = setUp->Made->Connect(setUp->Options, deadline);
+        WipeSecret(setUp->Options.Password);
+        const std::lock_guard lock(setUp->Mutex);
+        setUp->Status = status;
+        setUp->Done = true;
+        setUp->Over.notify_all();
+    }).detach();
+    std::unique_lock lock(setUp->Mutex);
+    // Windows' own waits, given the same deadline, end first.
+    const auto grace = std::chrono::seconds(1);
+    if (!setUp->Over.wait_until(lock, deadline.At() + grace, [&] { return setUp->Done; })) {
+        const std::string& given = options.Directory;
+        detail =
+            Win1252("Le serveur ") + (given.empty() ? Win1252("du domaine") : ProgramText(given)) +
+            Win1252(" n'a pas répondu dans le délai de ") + std::to_string(deadline.Seconds()) +
+            Win1252(" s : vérifiez son nom et son port, et qu'il fonctionne, ou donnez "
+                    "plus de temps avec --timeout.");
+        return ErrorTimeout;
     }
-    connection = std::move(made);
+    if (setUp->Status != ErrorSuccess) {
+        detail = std::move(setUp->Made->Detail);
+        return setUp->Status;
+    }
+    connection = std::move(setUp->Made);
     return ErrorSuccess;
 }
