@@ -20,6 +20,10 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
 configure_file(${packaging}/windows/concordix.rc.in ${PROJECT_BINARY_DIR}/concordix.rc @ONLY)
 
 find_program(CONCORDIX_WIXL wixl)
+find_program(CONCORDIX_MSIBUILD msibuild)
+if(CONCORDIX_WIXL AND NOT CONCORDIX_MSIBUILD)
+  message(WARNING "msibuild (msitools) missing: the MSI will not put Concordix on the PATH")
+endif()
 if(CONCORDIX_WIXL)
   # wixl finds the files by paths relative to the folder it runs in.
   set(CONCORDIX_EXE src/concordix.exe)
@@ -28,9 +32,16 @@ if(CONCORDIX_WIXL)
   configure_file(${packaging}/copyright ${PROJECT_BINARY_DIR}/copyright.txt COPYONLY)
   set(msi ${PROJECT_BINARY_DIR}/Concordix-${PROJECT_VERSION}-x64.msi)
   configure_file(${packaging}/windows/concordix.wxs.in ${PROJECT_BINARY_DIR}/concordix.wxs @ONLY)
+  # The install folder on the machine's PATH (wixl knows no <Environment>).
+  set(path_command "")
+  if(CONCORDIX_MSIBUILD)
+    set(path_command COMMAND ${packaging}/windows/add-install-folder-to-path.sh ${msi} Program)
+  endif()
   add_custom_command(OUTPUT ${msi}
     COMMAND ${CONCORDIX_WIXL} -a x64 -o ${msi} concordix.wxs
+    ${path_command}
     DEPENDS concordix ${PROJECT_BINARY_DIR}/concordix.wxs ${PROJECT_BINARY_DIR}/concordix.ico
+            ${packaging}/windows/add-install-folder-to-path.sh
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
   add_custom_target(msi ALL DEPENDS ${msi})
 endif()

@@ -17,9 +17,10 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   # the journal's JSON library (headers only), GoogleTest's sources
   nlohmann-json3-dev googletest
-  # the installer, and Wine to run the tests, with a screen, a window
-  # manager and the clicks and keys for the window
-  wixl wine wine64 xvfb openbox xdotool
+  # the installer (msitools puts the install folder on the PATH), and Wine
+  # to run the tests, with a screen, a window manager and the clicks and keys
+  # for the window
+  wixl msitools wine wine64 xvfb openbox xdotool
 )
 # shellcheck source=scripts/common.sh
 . "$top/scripts/common.sh"

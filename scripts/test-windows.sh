@@ -248,10 +248,18 @@ wine msiexec /i "$msi" /qn
 menu_entry_exists || fail "installateur : pas d'entrée dans le menu Démarrer"
 wine reg query "$uninstall_key" /s 2>/dev/null | grep -q "Concordix" ||
   fail "installateur : pas d'entrée de désinstallation"
+machine_path() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH \
+    2>/dev/null | tr -d '\r'
+}
+machine_path | grep -qF 'C:\Program Files\Concordix' ||
+  fail "installateur : le dossier d'installation n'est pas dans le PATH de la machine"
 windows_program='C:\Program Files\Concordix\concordix.exe'
 run_both "programme installé" $demo --import demo/eleves.csv --report -
 wine msiexec /x "$msi" /qn
 [ ! -e "$installed" ] || fail "désinstallation : $installed reste"
+! machine_path | grep -qF 'C:\Program Files\Concordix' ||
+  fail "désinstallation : le dossier d'installation reste dans le PATH de la machine"
 ! menu_entry_exists || fail "désinstallation : l'entrée du menu Démarrer reste"
 stage "Installateur sous Wine"
 

@@ -6,6 +6,7 @@
 
 #include "app/StartUp.h"
 #include "batch/BatchMode.h"
+#include "system/Console.h"
 #include "system/ProgramImage.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
         return *exit;
     }
     if (commandLine.Batch()) {
+        PrepareStandardStreams();
         return RunBatch(commandLine, std::cout, std::cerr);
     }
     return RunWindowProgram(argv);

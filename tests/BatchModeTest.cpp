@@ -235,11 +235,13 @@ TEST_F(BatchModeTest, CsvReportToStandardOutputWritesNothing) {
 // A file that does not look like the encoding it is read in gets a warning on
 // the error stream, and the run goes on; a file that does gets none.
 TEST_F(BatchModeTest, EncodingWarnings) {
-    const std::string utf8 = folder.Write("utf8.csv", "NOM;PRENOM\nL\xC3\xA9vy;Chlo\xC3\xA9\n");
+    const std::string utf8 =
+        folder.Write("utf8.csv", "NOM;PRENOM;NE(E) LE\nL\xC3\xA9vy;Chlo\xC3\xA9;03/04/2011\n");
     const std::string windows = folder.Write("cp1252.csv", "NOM;PRENOM;NE(E) LE\n"
                                                            "MARTIN;Jean;01/02/2010\n"
                                                            "L\xE9vy;Chlo\xE9;03/04/2011\n");
-    const std::string ascii = folder.Write("ascii.csv", "NOM;PRENOM\nMARTIN;Jean\n");
+    const std::string ascii =
+        folder.Write("ascii.csv", "NOM;PRENOM;NE(E) LE\nMARTIN;Jean;01/02/2010\n");
     const struct {
         const char* Name;
         std::string File;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/TempFolder.h"
+#include "system/StateFolder.h"
 #include "text/SystemError.h"
 
 namespace {
@@ -317,6 +318,48 @@ TEST(CommandLineTest, HelpManualPageAndCompletionNameTheSameOptions) {
             EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
                 << it->str() << " is no option of the table";
         }
+    }
+}
+
+// --help fits a console of 80 columns, and names this system's journal.
+TEST(CommandLineTest, HelpFitsEightyColumns) {
+    const std::string usage = UsageText();
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t characters = 0;
+        for (const char c : line) {
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        }
+        EXPECT_LE(characters, 80U) << line;
+    }
+    std::string journal = DefaultJournalShown();
+    std::replace(journal.begin(), journal.end(), '\n', ' ');
+    std::string joined = usage;
+    for (std::size_t at = joined.find("\n "); at != std::string::npos;
+         at = joined.find("\n ", at)) {
+        joined.replace(at, joined.find_first_not_of(' ', at + 1) - at, " ");
+    }
+    EXPECT_NE(joined.find(journal), std::string::npos) << journal;
+}
+
+TEST(CommandLineTest, LongLinesAreWrappedAtTheirTextColumn) {
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::size_t Width;
+        std::string Wrapped;
+    } cases[] = {
+        {"short enough", "un deux trois\n", 13, "un deux trois\n"},
+        {"at the last space", "un deux trois\n", 12, "un deux\ntrois\n"},
+        {"an option's text column", "  -x, --xx  " + std::string(13, ' ') + "aa bb cc\n", 31,
+         "  -x, --xx  " + std::string(13, ' ') + "aa bb\n" + std::string(25, ' ') + "cc\n"},
+        {"a paragraph's indentation", "    aa bb cc\n", 9, "    aa bb\n    cc\n"},
+        {"characters, not bytes", "é é é é\n", 5, "é é é\né\n"},
+        {"never before French punctuation", "aa bb : cc\n", 6, "aa\nbb :\ncc\n"},
+        {"a word longer than the width", "abcdefghij\n", 4, "abcdefghij\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WrappedAt(c.Text, c.Width), c.Wrapped) << c.Name;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "accounts/AccountDirectory.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -268,4 +269,48 @@ TEST(LdapAccountDatabaseTest, StalledTlsHandshakeEndsAtTheTimeout) {
     EXPECT_EQ(OpenAccountDatabase(options, database), ErrorDsServerDown);
     EXPECT_EQ(database, nullptr);
     close(listener);
+}
+
+// A server that takes the connection and never says a word: StartTLS waits
+// what the deadline leaves, then nothing more is tried (no second connection
+// to probe the certificate, no plain link on loopback), and the message says
+// the server was silent for the time given.
+TEST(LdapAccountDatabaseTest, SilentServerGetsTheTimeoutOnce) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<bool> done{false};
+    std::atomic<int> accepted{0};
+    std::thread silent([&] {
+        std::vector<int> clients;
+        while (!done) {
+            pollfd listening{listener, POLLIN, 0};
+            if (poll(&listening, 1, 50) > 0) {
+                clients.push_back(accept(listener, nullptr, nullptr));
+                ++accepted;
+            }
+        }
+        for (const int client : clients) {
+            close(client);
+        }
+    });
+    TDirectoryOptions options =
+        SimpleBind("ldap://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    options.TimeoutSeconds = 1;
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail);
+    done = true;
+    silent.join();
+    close(listener);
+    EXPECT_EQ(status, ErrorTimeout);
+    EXPECT_NE(detail.find(Win1252("n'a pas répondu dans le délai de 1 s")), std::string::npos)
+        << detail;
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(database, nullptr);
 }

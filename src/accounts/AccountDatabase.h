@@ -165,6 +165,11 @@ public:
     // database that has none (an LDIF file).
     virtual std::string BaseDn() const { return {}; }
 
+    // Why no write could be made at all (a file that cannot be rewritten),
+    // said with what to do and that nothing was written; empty when writes
+    // may be tried. Asked before a run of writes.
+    virtual std::string WhyNotWritable() const { return {}; }
+
     // Releases a batch that UserEnum returned.
     void BufferFree(std::unique_ptr<TUserBatch>& batch) { batch.reset(); }
 

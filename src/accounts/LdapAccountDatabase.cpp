@@ -14,6 +14,8 @@
 
 #include "accounts/LdapConnection.h"
 #include "accounts/SecretMemory.h"
+#include "system/NameLookup.h"
+#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/Windows1252.h"
@@ -96,7 +98,115 @@ bool IsRecordRead(std::string_view login, const TAccountChange& info) {
     return !info.Read.Key.empty() && SameTextAscii(info.Read.Name, login);
 }
 
+// A base that is not a DN (ecole.lan): what to write instead, DC=ecole,DC=lan.
+int NotADn(const std::string& base, std::string& detail) {
+    std::string dn;
+    std::size_t start = 0;
+    while (start <= base.size()) {
+        const std::size_t dot = std::min(base.find('.', start), base.size());
+        dn += (dn.empty() ? "DC=" : ",DC=") + base.substr(start, dot - start);
+        start = dot + 1;
+    }
+    detail = Win1252("La base ") + Utf8ToWindows1252Exact(base) +
+             Win1252(" n'est pas un DN : écrivez-la comme ") + Utf8ToWindows1252Exact(dn) +
+             Win1252(" (--base), ou ne la donnez pas pour prendre celle du serveur.");
+    return ErrorInvalidParameter;
+}
+
 } // namespace
+
+std::string SaidInMessage(std::string said) {
+    // libldap's, GnuTLS's and wldap32's own texts: never a server's.
+    static constexpr struct {
+        std::string_view English;
+        const char* French; // UTF-8; empty: says nothing
+    } Library[] = {
+        {"Can't contact LDAP server", "serveur injoignable"},
+        {"Timed out", "délai dépassé"},
+        {"Connect error", "échec de la connexion"},
+        {"Local error", "erreur sur ce poste"},
+        {"The TLS connection was non-properly terminated.",
+         "la connexion TLS a été coupée par l'autre bout"},
+        {"Error in the push function.", "la connexion a été coupée"},
+        {"Error in the pull function.", "la connexion a été coupée"},
+        {"Invalid credentials", "identifiants refusés"},
+        {"Invalid DN syntax", "ce n'est pas un DN"},
+        {"No such object", "objet inexistant"},
+        {"Insufficient access", "droits insuffisants"},
+        {"Confidentiality required", "chiffrement exigé"},
+        {"Strong(er) authentication required", "authentification renforcée exigée"},
+        {"Protocol error", "erreur de protocole"},
+        {"Server is unwilling to perform", "le serveur refuse"},
+        {"Server is busy", "serveur occupé"},
+        {"Server is unavailable", "serveur indisponible"},
+        {"Unknown authentication method", "méthode d'identification inconnue"},
+        {"Authentication method not supported", "méthode d'identification refusée"},
+        {"Operations error", "erreur d'opération"},
+        {"Bad parameter to an ldap routine", "paramètre incorrect"},
+        {"Unknown error", ""},
+        {"unknown error code", ""},
+        {"code d'erreur inconnu", ""},
+    };
+    while (!said.empty() && (said.back() == ' ' || said.back() == '\n' || said.back() == '\r')) {
+        said.pop_back();
+    }
+    while (said.size() >= 2 && said.front() == '(' && said.back() == ')') {
+        said = said.substr(1, said.size() - 2);
+    }
+    for (const auto& text : Library) {
+        if (SameTextAscii(said, text.English)) {
+            said = Win1252(text.French);
+            break;
+        }
+    }
+    return said.empty() ? std::string() : " (" + said + ")";
+}
+
+std::string CredentialsAdvice(const std::string& bindDn) {
+    const std::string name = Utf8ToWindows1252Exact(bindDn);
+    std::string advice = Win1252("vérifiez --bind-dn (") + name + Win1252(") et le mot de passe");
+    if (bindDn.find_first_of("=@\\") == std::string::npos) {
+        advice += Win1252(" ; une identité s'écrit sous l'une de ces formes : un DN "
+                          "(CN=") +
+                  name + Win1252(",CN=Users,DC=ecole,DC=lan), ") + name +
+                  Win1252("@ecole.lan ou ECOLE\\") + name;
+    }
+    return advice + ".";
+}
+
+std::string AuthoritiesAsPem(const std::string& file) {
+    // DER: an ASN.1 SEQUENCE, never text.
+    if (file.find("-----BEGIN") != std::string::npos || file.size() < 2 || file[0] != '\x30') {
+        return file;
+    }
+    const std::string text = EncodeBase64(file);
+    std::string pem = "-----BEGIN CERTIFICATE-----\n";
+    for (std::size_t at = 0; at < text.size(); at += 64) {
+        pem += text.substr(at, 64) + "\n";
+    }
+    return pem + "-----END CERTIFICATE-----\n";
+}
+
+int CheckServerName(const std::string& host, const TDeadline& deadline, std::string& detail) {
+    const TNameLookup found = LookUpName(host, deadline);
+    const std::string name = Utf8ToWindows1252Exact(host);
+    if (found == TNameLookup::Unknown) {
+        detail = Win1252("Le nom ") + name +
+                 Win1252(" est inconnu : aucun serveur de noms (DNS) ne le connaît. Vérifiez son "
+                         "orthographe, ou donnez l'adresse IP du serveur.");
+        return ErrorHostNotFound;
+    }
+    if (found == TNameLookup::NoAnswer || found == TNameLookup::TimedOut) {
+        detail = Win1252("Le nom ") + name + Win1252(" n'a pas pu être résolu") +
+                 (found == TNameLookup::TimedOut
+                      ? Win1252(" dans le délai de ") + std::to_string(deadline.Seconds()) + " s"
+                      : std::string()) +
+                 Win1252(" : le serveur de noms (DNS) ne répond pas. Vérifiez la connexion au "
+                         "réseau, ou donnez l'adresse IP du serveur.");
+        return ErrorDsServerDown;
+    }
+    return ErrorSuccess;
+}
 
 std::string EscapedFilterValue(std::string_view value) {
     static constexpr char Hex[] = "0123456789abcdef";
@@ -131,7 +241,12 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
                                std::unique_ptr<TAccountDatabase>& database, std::string* detail) {
     std::unique_ptr<TLdapConnection> connection;
     std::string why;
-    int status = OpenLdapConnection(options, connection, why);
+    int status = options.BaseDn.empty() || options.BaseDn.find('=') != std::string::npos
+                     ? ErrorSuccess
+                     : NotADn(options.BaseDn, why); // said before any connection
+    if (status == ErrorSuccess) {
+        status = OpenLdapConnection(options, connection, why);
+    }
     WipeSecret(options.Password);
     std::unique_ptr<TLdapAccountDatabase> self;
     if (status == ErrorSuccess) {
@@ -162,6 +277,7 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given, std::string& deta
     search.Subtree = false;
     search.Filter = "(objectClass=*)";
     search.SizeLimit = 1;
+    search.Deadline = &Connection->SetUpDeadline();
     TLdapPage page;
     if (!Base.empty()) {
         // A base given (or set in ldap.conf) must exist, and be readable by
@@ -178,6 +294,13 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given, std::string& deta
                      Win1252(" : corrigez --base (-b), ou ne la donnez pas pour prendre "
                              "celle du serveur.");
             return ErrorDsNoSuchObject;
+        }
+        if (code == LdapInvalidDnSyntax) {
+            detail = Win1252("La base ") + base + Win1252(" n'est pas un DN valable pour ") + uri +
+                     Connection->Said(code) +
+                     Win1252(" : écrivez-la comme DC=ecole,DC=lan (--base), ou ne la donnez "
+                             "pas pour prendre celle du serveur.");
+            return ErrorInvalidParameter;
         }
         if (code == LdapOperationsError || code == LdapInsufficientAccess) {
             detail = Win1252("Le serveur ") + uri + Win1252(" refuse la lecture de ") + base +
@@ -214,6 +337,14 @@ int TLdapAccountDatabase::ReadBaseDn(const std::string& given, std::string& deta
 TOpenFailure LdapOpenFailure(const TLdapConnection& connection, int ldapCode,
                              const std::string& advice) {
     const std::string uri = connection.ShownUri();
+    const TDeadline& deadline = connection.SetUpDeadline();
+    if (ldapCode == LdapTimeout || (IsLdapServerDown(ldapCode) && deadline.Passed())) {
+        return {ldapCode == LdapTimeout ? ErrorTimeout : ErrorDsServerDown,
+                Win1252("Le serveur ") + uri + Win1252(" n'a pas répondu dans le délai de ") +
+                    std::to_string(deadline.Seconds()) +
+                    Win1252(" s : vérifiez son nom et son port, et qu'il fonctionne, ou donnez "
+                            "plus de temps avec --timeout.")};
+    }
     if (IsLdapServerDown(ldapCode)) {
         return {ErrorDsServerDown, Win1252("Le serveur ") + uri + Win1252(" ne répond pas") +
                                        connection.Said(ldapCode) +

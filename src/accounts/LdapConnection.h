@@ -12,6 +12,7 @@
 
 #include "accounts/AccountDatabase.h"
 #include "accounts/AccountDirectory.h"
+#include "system/Deadline.h"
 
 // The few calls the LDAP account database makes of an LDAP client library:
 // libldap on Linux (LdapConnectionLibldap.cpp), wldap32 on Windows
@@ -37,6 +38,7 @@ enum TLdapCode : int {
     LdapTypeOrValueExists = 20,
     LdapInvalidSyntax = 21,
     LdapNoSuchObject = 32,
+    LdapInvalidDnSyntax = 34,
     LdapInappropriateAuth = 48,
     LdapInvalidCredentials = 49,
     LdapInsufficientAccess = 50,
@@ -62,6 +64,25 @@ bool IsLdapServerDown(int ldapCode);
 // The same, at open: a server that cannot be reached is a server down.
 int LdapOpenStatusOf(int ldapCode);
 
+// What the server or the library said (program text), as a message shows
+// it: in parentheses with a space before, the library's own English texts
+// in French, nothing for an unknown code.
+std::string SaidInMessage(std::string said);
+
+// What to do when the server refuses the identity `bindDn` (UTF-8) and its
+// password; for a name that is not a DN, the forms an identity takes.
+std::string CredentialsAdvice(const std::string& bindDn);
+
+// The authorities of a --ca-file as PEM: a PEM file as it is, one DER
+// certificate (what Windows exports as .cer) wrapped as PEM.
+std::string AuthoritiesAsPem(const std::string& file);
+
+// Whether the server's name `host` (UTF-8) is known, looked up within the
+// deadline: 0, or a status and `detail` (French, Windows-1252) that says the
+// name is unknown or the name servers silent. Anything else is left to the
+// library that connects.
+int CheckServerName(const std::string& host, const TDeadline& deadline, std::string& detail);
+
 // A value escaped for an equality filter: \, *, (, ) and NUL as \XX.
 std::string EscapedFilterValue(std::string_view value);
 
@@ -76,6 +97,9 @@ struct TLdapSearch {
     int SizeLimit = 0; // 0: no limit
     int PageSize = 0;  // 0: not paged
     std::string_view Cookie;
+    // With a deadline, the search waits what is left of it rather than the
+    // connection's timeout (the first searches of the set-up).
+    const TDeadline* Deadline = nullptr;
 };
 
 // One entry found: its DN as the server gave it, and the first value of
@@ -112,6 +136,8 @@ public:
 
     // The network and operation timeout the connection was made with.
     virtual int TimeoutSeconds() const = 0;
+    // The end of the connection's set-up, which the first searches share.
+    virtual const TDeadline& SetUpDeadline() const = 0;
     // The server as a person would write it (program text), for messages.
     virtual std::string ShownUri() const = 0;
     // What the server or the library said of `ldapCode`'s failure, in

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -23,6 +26,7 @@
 #include <ldap.h>
 
 #include "accounts/LdapAccountDatabase.h"
+#include "system/Deadline.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
 #include "text/TextFile.h"
@@ -31,10 +35,11 @@
 // libldap waits for a TLS handshake given a network timeout on a
 // non-blocking socket, in a loop that spins while the server stalls and may
 // never end. The handshake is made blocking instead, and this watchdog shuts
-// the socket down once the wait is over, which ends it with an error.
+// the socket down just after the set-up's deadline, which ends it with an
+// error.
 class TConnectWatchdog {
 public:
-    TConnectWatchdog(LDAP* ld, int seconds) : Seconds(seconds) {
+    TConnectWatchdog(LDAP* ld, TDeadline::TTime end) : End(end) {
         Callback.lc_add = Added;
         Callback.lc_del = Removed;
         Callback.lc_arg = this;
@@ -73,12 +78,15 @@ private:
 
     void Watch(int fd) {
         std::unique_lock lock(Mutex);
-        if (!Wake.wait_for(lock, std::chrono::seconds(Seconds), [this] { return Done; })) {
+        // A little after the deadline: a wait of libldap's own, given the
+        // same end, ends first and says it timed out.
+        const auto grace = std::chrono::milliseconds(250);
+        if (!Wake.wait_until(lock, End + grace, [this] { return Done; })) {
             shutdown(fd, SHUT_RDWR);
         }
     }
 
-    int Seconds;
+    TDeadline::TTime End;
     ldap_conncb Callback{};
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -141,7 +149,7 @@ std::string SaidOf(LDAP* ld, int ldapCode) {
     if (said.empty()) {
         said = ProgramText(ldap_err2string(ldapCode));
     }
-    return said.empty() ? std::string() : " (" + said + ")";
+    return SaidInMessage(std::move(said));
 }
 
 // A file holding the authorities of two files, gone with this object.
@@ -255,7 +263,10 @@ bool ConnectedToLoopback(LDAP* ld) {
 // Whether TLS with the handle's server works once its certificate goes
 // unchecked: then the certificate is what failed. The probe sends nothing
 // but the TLS handshake.
-bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
+bool OnlyTheCertificateFails(LDAP* ld, bool startTls, const TDeadline& deadline) {
+    if (deadline.Passed()) {
+        return false; // no time is left to tell
+    }
     char* uri = nullptr;
     ldap_get_option(ld, LDAP_OPT_URI, &uri);
     LDAP* probe = nullptr;
@@ -268,11 +279,12 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, int timeoutSeconds) {
     const int version = LDAP_VERSION3;
     const int never = LDAP_OPT_X_TLS_NEVER;
     const int newContext = 0;
-    const timeval timeout{timeoutSeconds, 0};
+    const TDeadline::TWait left = deadline.RemainingWait();
+    const timeval timeout{left.Seconds, left.Microseconds};
     ldap_set_option(probe, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(probe, LDAP_OPT_TIMEOUT, &timeout);
-    watchdog = std::make_unique<TConnectWatchdog>(probe, timeoutSeconds);
+    watchdog = std::make_unique<TConnectWatchdog>(probe, deadline.At());
     int code =
         ldap_set_option(probe, LDAP_OPT_X_TLS_REQUIRE_CERT, &never) == LDAP_OPT_SUCCESS &&
                 ldap_set_option(probe, LDAP_OPT_X_TLS_NEWCTX, &newContext) == LDAP_OPT_SUCCESS
@@ -297,6 +309,69 @@ int SecondsOf(LDAP* ld, int option) {
         ldap_memfree(value);
     }
     return seconds;
+}
+
+// The timeout of a connection: the one given, or ldap.conf's, or 30 s.
+int TimeoutOf(const TDirectoryOptions& options) {
+    if (options.TimeoutSeconds > 0) {
+        return options.TimeoutSeconds;
+    }
+    const int configured = SecondsOf(nullptr, LDAP_OPT_TIMEOUT);
+    return configured > 0 ? configured : 30;
+}
+
+// The host name of the handle's one URI; false for a local socket, several
+// URIs or none.
+bool SingleHostOf(LDAP* ld, std::string& host) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    LDAPURLDesc* description = nullptr;
+    if (uri != nullptr && std::strchr(uri, ' ') == nullptr &&
+        ldap_url_parse(uri, &description) == LDAP_URL_SUCCESS) {
+        const bool local =
+            description->lud_scheme != nullptr && SameTextAscii(description->lud_scheme, "ldapi");
+        if (!local && description->lud_host != nullptr) {
+            host = description->lud_host;
+        }
+        ldap_free_urldesc(description);
+    }
+    ldap_memfree(uri);
+    return !host.empty();
+}
+
+// An ldapi:// URI whose socket path was written as it is
+// (ldapi:///var/run/slapd/ldapi), with its slashes encoded as the URI needs
+// (ldapi://%2Fvar%2Frun%2Fslapd%2Fldapi): libldap would otherwise take the
+// default socket without a word. A DN after the slash (ldapi:///dc=x) stays.
+std::string WithSocketPathEncoded(const std::string& uri) {
+    static constexpr std::string_view Scheme = "ldapi://";
+    if (uri.size() <= Scheme.size() + 1 || !SameTextAscii(uri.substr(0, Scheme.size()), Scheme) ||
+        uri[Scheme.size()] != '/' || uri.find_first_of("=? ") != std::string::npos) {
+        return uri;
+    }
+    std::string encoded(Scheme);
+    for (const char c : uri.substr(Scheme.size())) {
+        encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+    }
+    return encoded;
+}
+
+// The socket path of the handle's ldapi:// URI, decoded; empty otherwise.
+std::string SocketPathOf(LDAP* ld) {
+    char* uri = nullptr;
+    ldap_get_option(ld, LDAP_OPT_URI, &uri);
+    LDAPURLDesc* description = nullptr;
+    std::string path;
+    if (uri != nullptr && std::strchr(uri, ' ') == nullptr &&
+        ldap_url_parse(uri, &description) == LDAP_URL_SUCCESS) {
+        if (description->lud_scheme != nullptr && SameTextAscii(description->lud_scheme, "ldapi") &&
+            description->lud_host != nullptr) {
+            path = description->lud_host;
+        }
+        ldap_free_urldesc(description);
+    }
+    ldap_memfree(uri);
+    return path;
 }
 
 TDirectoryText FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
@@ -355,6 +430,7 @@ public:
     std::string Detail; // what to tell of a failed set-up
 
     int TimeoutSeconds() const override { return Timeout; }
+    const TDeadline& SetUpDeadline() const override { return *Deadline; }
     std::string ShownUri() const override { return UriOf(Ld); }
     std::string Said(int ldapCode) const override { return SaidOf(Ld, LibldapCode(ldapCode)); }
     std::string IdentityAdvice() const override {
@@ -371,8 +447,23 @@ public:
 private:
     int InitializeHandle(const TDirectoryOptions& options);
     int SetUpTls(const TDirectoryOptions& options);
+    // Whether the server's name is known, found within the deadline; or
+    // whether this user may open the local socket.
+    int ResolveServerName();
+    int CheckSocket(const std::string& path);
     int ReadOfferedMechanisms(std::vector<std::string>& offered);
-    int Bind(const TDirectoryOptions& options);
+    // The mechanism of an automatic choice: a simple bind with a DN, on
+    // ldapi:// one the server offers, GSSAPI otherwise.
+    int ChooseMechanism(const TDirectoryOptions& options, TBindMechanism& mechanism);
+    int BindSimple(const TDirectoryOptions& options);
+    // Before a password goes to an ldap:// server: StartTLS, or a server on
+    // this computer.
+    int StartTlsForPassword(const TDirectoryOptions& options);
+    int BindSasl(bool gssapi);
+    int BindAnonymously();
+    // Gives the next step of the set-up what is left of its time, never the
+    // whole time again.
+    void GiveRemainingTime();
     // A failure of the set-up: `status`, with `detail` kept for the message.
     int Fail(int status, std::string detail) {
         Detail = std::move(detail);
@@ -388,6 +479,8 @@ private:
     std::unique_ptr<TConnectWatchdog> Watchdog;
     LDAP* Ld = nullptr;
     int Timeout = 30;
+    // The end of the whole set-up: name, TCP, TLS, bind and the first search.
+    std::optional<TDeadline> Deadline;
 };
 
 } // namespace
@@ -421,7 +514,9 @@ int TLibldapConnection::Search(const TLdapSearch& search, TLdapPage& page) {
     attributes.push_back(nullptr);
     LDAPControl* serverControls[] = {pageControl, nullptr};
     TMessage result;
-    timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = search.Deadline != nullptr ? search.Deadline->RemainingWait()
+                                                             : TDeadline::TWait{Timeout, 0};
+    timeval timeout{left.Seconds, left.Microseconds};
     const std::string base(search.Base);
     const std::string filter(search.Filter);
     int code = ldap_search_ext_s(
@@ -557,7 +652,8 @@ int TLibldapConnection::InitializeHandle(const TDirectoryOptions& options) {
         Ld = nullptr;
     }
     // An empty directory leaves the choice to libldap's defaults (ldap.conf, LDAPURI).
-    const char* uri = options.Directory.empty() ? nullptr : options.Directory.c_str();
+    const std::string given = WithSocketPathEncoded(options.Directory);
+    const char* uri = given.empty() ? nullptr : given.c_str();
     int code = ldap_initialize(&Ld, uri);
     if (code != LDAP_SUCCESS) {
         return Fail(code == LDAP_PARAM_ERROR ? ErrorNotSupported
@@ -568,19 +664,16 @@ int TLibldapConnection::InitializeHandle(const TDirectoryOptions& options) {
     const int version = LDAP_VERSION3;
     ldap_set_option(Ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(Ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    // A timeout given wins; otherwise ldap.conf's, which libldap has read.
+    // The connection gets what is left of the set-up's time, or less when
+    // ldap.conf says so and no timeout was given.
     const int network = SecondsOf(Ld, LDAP_OPT_NETWORK_TIMEOUT);
-    const int operation = SecondsOf(Ld, LDAP_OPT_TIMEOUT);
-    const bool given = options.TimeoutSeconds > 0;
-    Timeout = given ? options.TimeoutSeconds : operation > 0 ? operation : 30;
-    const timeval timeout{Timeout, 0};
-    if (given || network == 0) {
-        ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
-    }
-    if (given || operation == 0) {
-        ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
-    }
-    Watchdog = std::make_unique<TConnectWatchdog>(Ld, Timeout);
+    const TDeadline::TWait left = Deadline->RemainingWait();
+    const timeval timeout = options.TimeoutSeconds <= 0 && network > 0 && network < left.Seconds
+                                ? timeval{network, 0}
+                                : timeval{left.Seconds, left.Microseconds};
+    ldap_set_option(Ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    GiveRemainingTime();
+    Watchdog = std::make_unique<TConnectWatchdog>(Ld, Deadline->At());
     return SetUpTls(options);
 }
 
@@ -609,15 +702,21 @@ int TLibldapConnection::SetUpTls(const TDirectoryOptions& options) {
         std::string given;
         const int status = ReadWholeFile(options.TlsCaFile, given);
         if (status != ErrorSuccess) {
-            return Fail(status, Win1252("Le fichier d'autorité de --ca-file, ") +
-                                    ProgramText(options.TlsCaFile.c_str()) +
-                                    Win1252(", ne peut pas être lu : donnez le certificat (PEM) "
-                                            "de l'autorité qui a signé celui du serveur."));
+            return Fail(status,
+                        Win1252("Le fichier d'autorité de --ca-file, ") +
+                            ProgramText(options.TlsCaFile.c_str()) +
+                            Win1252(", ne peut pas être lu : donnez le certificat (PEM ou DER) "
+                                    "de l'autorité qui a signé celui du serveur."));
         }
+        // DER (a .cer of Windows) is made PEM, which libldap reads.
+        const std::string pem = AuthoritiesAsPem(given);
         authorities = options.TlsCaFile;
         std::string theirs;
-        if (!settingsFile.empty() && ReadWholeFile(settingsFile, theirs) == ErrorSuccess) {
-            combined = std::make_unique<TCombinedAuthorities>(theirs, given);
+        if (!settingsFile.empty() && ReadWholeFile(settingsFile, theirs) != ErrorSuccess) {
+            theirs.clear();
+        }
+        if (pem != given || !theirs.empty()) {
+            combined = std::make_unique<TCombinedAuthorities>(theirs, pem);
             if (!combined->Path.empty()) {
                 authorities = combined->Path;
             }
@@ -629,10 +728,11 @@ int TLibldapConnection::SetUpTls(const TDirectoryOptions& options) {
          ldap_set_option(Ld, LDAP_OPT_X_TLS_CACERTFILE, authorities.c_str()) != LDAP_OPT_SUCCESS) ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
         ldap_set_option(Ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+        const std::string& shown = options.TlsCaFile.empty() ? settingsFile : options.TlsCaFile;
         return Fail(ErrorInvalidData,
-                    Win1252("Les autorités de confiance (") + ProgramText(authorities.c_str()) +
-                        Win1252(") ne sont pas des certificats PEM lisibles : corrigez --ca-file "
-                                "ou TLS_CACERT dans ldap.conf."));
+                    Win1252("Les autorités de confiance (") + ProgramText(shown.c_str()) +
+                        Win1252(") ne sont pas des certificats PEM ou DER lisibles : corrigez "
+                                "--ca-file ou TLS_CACERT dans ldap.conf."));
     }
     return ErrorSuccess;
 }
@@ -640,7 +740,8 @@ int TLibldapConnection::SetUpTls(const TDirectoryOptions& options) {
 int TLibldapConnection::ReadOfferedMechanisms(std::vector<std::string>& offered) {
     const char* attributes[] = {"supportedSASLMechanisms", nullptr};
     TMessage result;
-    timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = Deadline->RemainingWait();
+    timeval timeout{left.Seconds, left.Microseconds};
     const int code = ldap_search_ext_s(Ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
                                        const_cast<char**>(attributes), 0, nullptr, nullptr,
                                        &timeout, 1, &result.message);
@@ -658,132 +759,210 @@ int TLibldapConnection::ReadOfferedMechanisms(std::vector<std::string>& offered)
 }
 
 int TLibldapConnection::Connect(const TDirectoryOptions& options) {
+    Timeout = TimeoutOf(options);
+    Deadline.emplace(Timeout);
     int status = InitializeHandle(options);
+    if (status == ErrorSuccess) {
+        status = ResolveServerName();
+    }
+    TBindMechanism mechanism = options.Mechanism;
+    if (status == ErrorSuccess && mechanism == TBindMechanism::Automatic) {
+        status = ChooseMechanism(options, mechanism);
+    }
     if (status != ErrorSuccess) {
         return status;
     }
-    const std::string scheme = SchemeOf(Ld);
-    const std::string uri = UriOf(Ld);
-
-    TBindMechanism mechanism = options.Mechanism;
-    if (mechanism == TBindMechanism::Automatic) {
-        if (!options.BindDn.empty()) {
-            mechanism = TBindMechanism::Simple;
-        } else if (scheme == "ldapi") {
-            // One the server offers: EXTERNAL, or else the socket's own
-            // identity (Samba's privileged socket offers no EXTERNAL).
-            std::vector<std::string> offered;
-            const int code = ReadOfferedMechanisms(offered);
-            if (code != LDAP_SUCCESS) {
-                return FailOpen(code, {});
-            }
-            mechanism = LdapiDefaultMechanism(offered);
-        } else {
-            mechanism = TBindMechanism::Gssapi;
-        }
+    switch (mechanism) {
+    case TBindMechanism::Simple:
+        status = BindSimple(options);
+        break;
+    case TBindMechanism::External:
+    case TBindMechanism::Gssapi:
+        status = BindSasl(mechanism == TBindMechanism::Gssapi);
+        break;
+    default:
+        status = BindAnonymously();
+        break;
     }
+    Watchdog->Disarm(); // the set-up is over
+    return status;
+}
 
-    int code = LDAP_SUCCESS;
-    if (mechanism == TBindMechanism::Simple) {
-        if (options.Password.empty()) { // it would bind anonymously
-            return Fail(ErrorLogonFailure,
-                        Win1252("Le mot de passe est vide : donnez celui de --bind-dn."));
-        }
-        // A password leaves this process only encrypted, or to this computer.
-        if (scheme == "ldap") {
-            code = ldap_start_tls_s(Ld, nullptr, nullptr);
-            if (code != LDAP_SUCCESS) {
-                Watchdog->Disarm(); // this connection's set-up is over
-                if (OnlyTheCertificateFails(Ld, true, Timeout)) {
-                    return Fail(ErrorCertificateUntrusted, Win1252("Le serveur ") + uri +
-                                                               Win1252(" a répondu") +
-                                                               SaidOf(Ld, code) + ".");
-                }
-                if (IsLdapServerDown(NeutralCode(code)) && !ConnectedToLoopback(Ld)) {
-                    return FailOpen(code, {});
-                }
-                if (!ConnectedToLoopback(Ld)) {
-                    return Fail(ErrorUnsupportedFunction,
-                                Win1252("Le serveur ") + uri + Win1252(" refuse StartTLS") +
-                                    SaidOf(Ld, code) +
-                                    Win1252(" : un mot de passe n'y passe pas en clair ; "
-                                            "essayez ldaps://, ou --mechanism gssapi après "
-                                            "kinit."));
-                }
-                // TLS may have left the link unusable: a new one, which must
-                // reach this computer too before the password goes out.
-                status = InitializeHandle(options);
-                if (status != ErrorSuccess) {
-                    return status;
-                }
-                code = ldap_connect(Ld);
-                if (code != LDAP_SUCCESS) {
-                    return FailOpen(code, {});
-                }
-                if (!ConnectedToLoopback(Ld)) {
-                    return Fail(ErrorDsStrongAuthRequired,
-                                Win1252("Le serveur ") + uri +
-                                    Win1252(" n'est plus sur cet ordinateur : un mot de passe "
-                                            "n'y passe pas en clair ; essayez ldaps://."));
-                }
-            }
-        } else if (scheme != "ldaps" && scheme != "ldapi") {
-            return Fail(ErrorNotSupported, Win1252("Adresse d'annuaire inconnue : ") + uri +
-                                               Win1252(" (ldap://, ldaps:// ou ldapi://)."));
-        }
-        berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
-        code = ldap_sasl_bind_s(Ld, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
-                                nullptr, nullptr);
-        Watchdog->Disarm(); // this connection's set-up is over
-        if (IsLdapServerDown(NeutralCode(code)) && scheme == "ldaps" &&
-            OnlyTheCertificateFails(Ld, false, Timeout)) {
-            return Fail(ErrorCertificateUntrusted, Win1252("Le serveur ") + uri +
-                                                       Win1252(" a répondu") + SaidOf(Ld, code) +
-                                                       ".");
-        }
-        if (code == LDAP_INVALID_CREDENTIALS) {
-            return FailOpen(code, Win1252("vérifiez --bind-dn (") +
-                                      ProgramText(options.BindDn.c_str()) +
-                                      Win1252(") et le mot de passe."));
-        }
-    } else if (mechanism == TBindMechanism::External || mechanism == TBindMechanism::Gssapi) {
-        const bool gssapi = mechanism == TBindMechanism::Gssapi;
-        const char* name = gssapi ? "GSSAPI" : "EXTERNAL";
-        code = ldap_sasl_interactive_bind_s(Ld, nullptr, name, nullptr, nullptr, LDAP_SASL_QUIET,
-                                            SaslDefaults, nullptr);
-        if (code == LDAP_LOCAL_ERROR && gssapi) {
-            return Fail(ErrorNoCredentials,
-                        Win1252("Pas de ticket Kerberos valable pour ") + uri + SaidOf(Ld, code) +
-                            Win1252(" : obtenez-en un avec kinit, ou identifiez-vous avec "
-                                    "--bind-dn DN."));
-        }
-        // Refused by this computer's SASL library before the server had a say.
-        if (code == LDAP_AUTH_UNKNOWN || code == LDAP_NOT_SUPPORTED) {
-            return Fail(ErrorDsAuthMethodNotSupported,
-                        Win1252("Ce poste ne peut pas utiliser le mécanisme ") + name +
-                            Win1252(" avec ") + uri + SaidOf(Ld, code) +
-                            (gssapi ? Win1252(" : installez libsasl2-modules-gssapi-mit, ou "
-                                              "identifiez-vous avec --bind-dn DN.")
-                                    : Win1252(" : il lui faut ldapi:// ou un certificat client "
-                                              "TLS ; choisissez-en un autre avec --mechanism, ou "
-                                              "identifiez-vous avec --bind-dn DN.")));
-        }
-        if (code == LDAP_AUTH_METHOD_NOT_SUPPORTED || code == LDAP_LOCAL_ERROR) {
-            return Fail(ErrorDsAuthMethodNotSupported,
-                        Win1252("Le serveur ") + uri + Win1252(" n'accepte pas le mécanisme ") +
-                            name + SaidOf(Ld, code) +
-                            Win1252(" : choisissez-en un autre avec --mechanism, ou "
-                                    "identifiez-vous avec --bind-dn DN."));
-        }
-    } else {
-        // An explicit anonymous bind: a connection that never binds may be
-        // granted more, as on Samba's privileged socket.
-        berval empty{0, nullptr};
-        code = ldap_sasl_bind_s(Ld, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
+int TLibldapConnection::ChooseMechanism(const TDirectoryOptions& options,
+                                        TBindMechanism& mechanism) {
+    if (!options.BindDn.empty()) {
+        mechanism = TBindMechanism::Simple;
+        return ErrorSuccess;
     }
+    if (SchemeOf(Ld) != "ldapi") {
+        mechanism = TBindMechanism::Gssapi;
+        return ErrorSuccess;
+    }
+    // One the server offers: EXTERNAL, or else the socket's own identity
+    // (Samba's privileged socket offers no EXTERNAL).
+    std::vector<std::string> offered;
+    const int code = ReadOfferedMechanisms(offered);
     if (code != LDAP_SUCCESS) {
         return FailOpen(code, {});
     }
-    Watchdog->Disarm(); // the set-up is over
+    mechanism = LdapiDefaultMechanism(offered);
     return ErrorSuccess;
+}
+
+int TLibldapConnection::ResolveServerName() {
+    if (const std::string socketPath = SocketPathOf(Ld); !socketPath.empty()) {
+        return CheckSocket(socketPath);
+    }
+    std::string host;
+    if (!SingleHostOf(Ld, host)) {
+        return ErrorSuccess; // libldap's own choice
+    }
+    std::string detail;
+    const int status = CheckServerName(host, *Deadline, detail);
+    return status == ErrorSuccess ? ErrorSuccess : Fail(status, std::move(detail));
+}
+
+int TLibldapConnection::CheckSocket(const std::string& path) {
+    const std::string shown = ProgramText(path.c_str());
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+        return ErrorSuccess;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return Fail(ErrorFileNotFound,
+                    Win1252("Le socket ") + shown +
+                        Win1252(" n'existe pas : le serveur LDAP de cet ordinateur est-il démarré "
+                                "? Vérifiez le chemin donné après ldapi://."));
+    }
+    if (errno == EACCES || errno == EPERM) { // the socket, or a folder on its way
+        return Fail(ErrorAccessDenied,
+                    Win1252("Le socket ") + shown +
+                        Win1252(" est refusé à cet utilisateur (permission) : il faut être "
+                                "root ; lancez la commande avec sudo, ou passez par ldaps:// "
+                                "avec --bind-dn."));
+    }
+    return ErrorSuccess;
+}
+
+int TLibldapConnection::BindSimple(const TDirectoryOptions& options) {
+    if (options.Password.empty()) { // it would bind anonymously
+        return Fail(ErrorLogonFailure,
+                    Win1252("Le mot de passe est vide : donnez celui de --bind-dn."));
+    }
+    const std::string scheme = SchemeOf(Ld);
+    // A password leaves this process only encrypted, or to this computer.
+    if (scheme == "ldap") {
+        if (const int status = StartTlsForPassword(options); status != ErrorSuccess) {
+            return status;
+        }
+    } else if (scheme != "ldaps" && scheme != "ldapi") {
+        return Fail(ErrorNotSupported, Win1252("Adresse d'annuaire inconnue : ") + UriOf(Ld) +
+                                           Win1252(" (ldap://, ldaps:// ou ldapi://)."));
+    }
+    if (Deadline->Passed()) {
+        return FailOpen(LDAP_TIMEOUT, {});
+    }
+    GiveRemainingTime();
+    berval credentials{options.Password.size(), const_cast<char*>(options.Password.data())};
+    const int code = ldap_sasl_bind_s(Ld, options.BindDn.c_str(), LDAP_SASL_SIMPLE, &credentials,
+                                      nullptr, nullptr, nullptr);
+    Watchdog->Disarm(); // this connection's set-up is over
+    if (IsLdapServerDown(NeutralCode(code)) && scheme == "ldaps" &&
+        OnlyTheCertificateFails(Ld, false, *Deadline)) {
+        return Fail(ErrorCertificateUntrusted, Win1252("Le serveur ") + UriOf(Ld) +
+                                                   Win1252(" a répondu") + SaidOf(Ld, code) + ".");
+    }
+    if (code == LDAP_INVALID_CREDENTIALS) {
+        return FailOpen(code, CredentialsAdvice(options.BindDn));
+    }
+    return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
+}
+
+int TLibldapConnection::StartTlsForPassword(const TDirectoryOptions& options) {
+    GiveRemainingTime();
+    const int code = ldap_start_tls_s(Ld, nullptr, nullptr);
+    if (code == LDAP_SUCCESS) {
+        return ErrorSuccess;
+    }
+    Watchdog->Disarm(); // this connection's set-up is over
+    if (NeutralCode(code) == LdapTimeout || Deadline->Passed()) {
+        return FailOpen(code, {}); // silent: no time is left to try another way
+    }
+    const std::string uri = UriOf(Ld);
+    if (OnlyTheCertificateFails(Ld, true, *Deadline)) {
+        return Fail(ErrorCertificateUntrusted,
+                    Win1252("Le serveur ") + uri + Win1252(" a répondu") + SaidOf(Ld, code) + ".");
+    }
+    if (!ConnectedToLoopback(Ld)) {
+        if (IsLdapServerDown(NeutralCode(code))) {
+            return FailOpen(code, {});
+        }
+        return Fail(ErrorUnsupportedFunction,
+                    Win1252("Le serveur ") + uri + Win1252(" refuse StartTLS") + SaidOf(Ld, code) +
+                        Win1252(" : un mot de passe n'y passe pas en clair ; essayez ldaps://, ou "
+                                "--mechanism gssapi après kinit."));
+    }
+    // TLS may have left the link unusable: a new one, which must reach this
+    // computer too before the password goes out.
+    if (const int status = InitializeHandle(options); status != ErrorSuccess) {
+        return status;
+    }
+    const int connected = ldap_connect(Ld);
+    if (connected != LDAP_SUCCESS) {
+        return FailOpen(connected, {});
+    }
+    if (!ConnectedToLoopback(Ld)) {
+        return Fail(ErrorDsStrongAuthRequired,
+                    Win1252("Le serveur ") + uri +
+                        Win1252(" n'est plus sur cet ordinateur : un mot de passe n'y passe pas "
+                                "en clair ; essayez ldaps://."));
+    }
+    return ErrorSuccess;
+}
+
+int TLibldapConnection::BindSasl(bool gssapi) {
+    const char* name = gssapi ? "GSSAPI" : "EXTERNAL";
+    const std::string uri = UriOf(Ld);
+    GiveRemainingTime();
+    const int code = ldap_sasl_interactive_bind_s(Ld, nullptr, name, nullptr, nullptr,
+                                                  LDAP_SASL_QUIET, SaslDefaults, nullptr);
+    if (code == LDAP_LOCAL_ERROR && gssapi) {
+        return Fail(ErrorNoCredentials,
+                    Win1252("Pas de ticket Kerberos valable pour ") + uri + SaidOf(Ld, code) +
+                        Win1252(" : obtenez-en un avec kinit, ou identifiez-vous avec "
+                                "--bind-dn DN."));
+    }
+    // Refused by this computer's SASL library before the server had a say.
+    if (code == LDAP_AUTH_UNKNOWN || code == LDAP_NOT_SUPPORTED) {
+        return Fail(ErrorDsAuthMethodNotSupported,
+                    Win1252("Ce poste ne peut pas utiliser le mécanisme ") + name +
+                        Win1252(" avec ") + uri + SaidOf(Ld, code) +
+                        (gssapi ? Win1252(" : installez libsasl2-modules-gssapi-mit, ou "
+                                          "identifiez-vous avec --bind-dn DN.")
+                                : Win1252(" : il lui faut ldapi:// ou un certificat client TLS ; "
+                                          "choisissez-en un autre avec --mechanism, ou "
+                                          "identifiez-vous avec --bind-dn DN.")));
+    }
+    if (code == LDAP_AUTH_METHOD_NOT_SUPPORTED || code == LDAP_LOCAL_ERROR) {
+        return Fail(ErrorDsAuthMethodNotSupported,
+                    Win1252("Le serveur ") + uri + Win1252(" n'accepte pas le mécanisme ") + name +
+                        SaidOf(Ld, code) +
+                        Win1252(" : choisissez-en un autre avec --mechanism, ou identifiez-vous "
+                                "avec --bind-dn DN."));
+    }
+    return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
+}
+
+int TLibldapConnection::BindAnonymously() {
+    // An explicit anonymous bind: a connection that never binds may be
+    // granted more, as on Samba's privileged socket.
+    GiveRemainingTime();
+    berval empty{0, nullptr};
+    const int code = ldap_sasl_bind_s(Ld, "", LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
+    return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
+}
+
+void TLibldapConnection::GiveRemainingTime() {
+    const TDeadline::TWait left = Deadline->RemainingWait();
+    const timeval timeout{left.Seconds, left.Microseconds};
+    ldap_set_option(Ld, LDAP_OPT_TIMEOUT, &timeout);
 }

@@ -20,10 +20,16 @@
 // clang-format on
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "accounts/LdapAccountDatabase.h"
+#include "accounts/SecretMemory.h"
 #include "system/ProcessSecrets.h"
 #include "system/WholeFile.h"
 #include "system/WideTextWindows.h"
@@ -247,10 +253,11 @@ public:
     }
 
     // Connects and binds: 0, or a failure's status with Detail set.
-    int Connect(const TDirectoryOptions& options);
+    int Connect(const TDirectoryOptions& options, const TDeadline& deadline);
     std::string Detail;
 
     int TimeoutSeconds() const override { return Timeout; }
+    const TDeadline& SetUpDeadline() const override { return *Deadline; }
     std::string ShownUri() const override { return Shown; }
     std::string Said(int ldapCode) const override;
     std::string IdentityAdvice() const override {
@@ -264,10 +271,20 @@ public:
     void Abandon(int messageId) override { ldap_abandon(Ld, static_cast<ULONG>(messageId)); }
 
 private:
-    int Initialize(const TDirectoryOptions& options, const TServerAddress& address);
+    int Initialize(const TServerAddress& address);
     int StartTls();
     int BindNegotiate(const TDirectoryOptions& options, bool overTls);
     int BindSimple(const TDirectoryOptions& options);
+    // Gives the next step of the set-up what is left of its time: wldap32
+    // waits that long for each answer of a bind or of StartTLS.
+    void GiveRemainingTime() {
+        const ULONG seconds = static_cast<ULONG>(Deadline->RemainingSeconds());
+        ldap_set_optionW(Ld, LDAP_OPT_TIMELIMIT, const_cast<ULONG*>(&seconds));
+    }
+    // "auprès de ldap://dc", or "auprès du domaine" when none is named.
+    std::string Toward() const {
+        return Win1252(Shown.starts_with("du ") ? "auprès " : "auprès de ") + Shown;
+    }
     int Fail(int status, std::string detail) {
         Detail = std::move(detail);
         return status;
@@ -289,6 +306,8 @@ private:
 
     LDAP* Ld = nullptr;
     int Timeout = 30;
+    // The end of the whole set-up: TCP, TLS, bind and the first search.
+    std::optional<TDeadline> Deadline;
     std::string Shown;
     TCertificateCheck Check;
 };
@@ -306,7 +325,7 @@ std::string TWldapConnection::Said(int ldapCode) const {
             said = ProgramText(Utf8Text(text));
         }
     }
-    return said.empty() ? std::string() : " (" + said + ")";
+    return SaidInMessage(std::move(said));
 }
 
 int TWldapConnection::Search(const TLdapSearch& search, TLdapPage& page) {
@@ -333,7 +352,9 @@ int TWldapConnection::Search(const TLdapSearch& search, TLdapPage& page) {
     PLDAPControlW serverControls[] = {pageControl, nullptr};
     std::wstring base = WideText(std::string(search.Base));
     std::wstring filter = WideText(std::string(search.Filter));
-    l_timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = search.Deadline != nullptr ? search.Deadline->RemainingWait()
+                                                             : TDeadline::TWait{Timeout, 0};
+    l_timeval timeout{left.Seconds, left.Microseconds};
     TMessage result;
     ULONG code = ldap_search_ext_sW(
         Ld, base.data(), search.Subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_BASE, filter.data(),
@@ -458,8 +479,7 @@ TLdapAnswer TWldapConnection::WaitFor(int messageId, long microseconds) {
     return answer;
 }
 
-int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServerAddress& address) {
-    Timeout = options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30;
+int TWldapConnection::Initialize(const TServerAddress& address) {
     const bool secure = address.Scheme == "ldaps";
     const ULONG port = address.Port != 0 ? address.Port : secure ? LDAP_SSL_PORT : LDAP_PORT;
     std::wstring host = WideText(address.Host);
@@ -481,7 +501,8 @@ int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServer
     // take it, its own check against Windows' trust store still applies.
     ldap_set_optionW(Ld, LDAP_OPT_SERVER_CERTIFICATE,
                      reinterpret_cast<void*>(&VerifyServerCertificate));
-    l_timeval timeout{Timeout, 0};
+    const TDeadline::TWait left = Deadline->RemainingWait();
+    l_timeval timeout{left.Seconds, left.Microseconds};
     const ULONG code = ldap_connect(Ld, &timeout);
     if (code != LDAP_SUCCESS) {
         return secure ? FailTls(code) : FailOpen(code, {});
@@ -490,6 +511,7 @@ int TWldapConnection::Initialize(const TDirectoryOptions& options, const TServer
 }
 
 int TWldapConnection::StartTls() {
+    GiveRemainingTime();
     ULONG serverSaid = 0;
     const ULONG code = ldap_start_tls_sW(Ld, &serverSaid, nullptr, nullptr, nullptr);
     if (code == LDAP_SUCCESS) {
@@ -515,13 +537,13 @@ int TWldapConnection::BindNegotiate(const TDirectoryOptions& options, bool overT
         ldap_set_optionW(Ld, LDAP_OPT_SIGN, LDAP_OPT_ON);
         ldap_set_optionW(Ld, LDAP_OPT_ENCRYPT, LDAP_OPT_ON);
     }
+    GiveRemainingTime();
     ULONG code = LDAP_SUCCESS;
     if (options.BindDn.empty()) {
         if (RunningUnderWine()) {
             return Fail(ErrorNoCredentials,
-                        Win1252("Sous Wine, l'identité de la session ne peut pas servir auprès "
-                                "de ") +
-                            Shown +
+                        Win1252("Sous Wine, l'identité de la session ne peut pas servir ") +
+                            Toward() +
                             Win1252(" : identifiez-vous avec --bind-dn "
                                     "DOMAINE\\utilisateur ou --bind-dn DN."));
         }
@@ -553,13 +575,12 @@ int TWldapConnection::BindNegotiate(const TDirectoryOptions& options, bool overT
         identity.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
         code = ldap_bind_sW(Ld, nullptr, reinterpret_cast<PWCHAR>(&identity), LDAP_AUTH_NEGOTIATE);
         if (code == LDAP_INVALID_CREDENTIALS) {
-            return FailOpen(code, Win1252("vérifiez --bind-dn (") + ProgramText(options.BindDn) +
-                                      Win1252(") et le mot de passe."));
+            return FailOpen(code, CredentialsAdvice(options.BindDn));
         }
     }
     if (code == LDAP_LOCAL_ERROR || code == LDAP_AUTH_UNKNOWN) {
         return Fail(ErrorDsAuthMethodNotSupported,
-                    Win1252("Ce poste ne peut pas s'identifier par NEGOTIATE auprès de ") + Shown +
+                    Win1252("Ce poste ne peut pas s'identifier par NEGOTIATE ") + Toward() +
                         Said(static_cast<int>(code)) +
                         Win1252(" : identifiez-vous avec --bind-dn DN sur ldaps://."));
     }
@@ -573,15 +594,17 @@ int TWldapConnection::BindSimple(const TDirectoryOptions& options) {
     }
     std::wstring dn = WideText(options.BindDn);
     TWideSecret password(options.Password);
+    GiveRemainingTime();
     const ULONG code = ldap_simple_bind_sW(Ld, dn.data(), password.Text.data());
     if (code == LDAP_INVALID_CREDENTIALS) {
-        return FailOpen(code, Win1252("vérifiez --bind-dn (") + ProgramText(options.BindDn) +
-                                  Win1252(") et le mot de passe."));
+        return FailOpen(code, CredentialsAdvice(options.BindDn));
     }
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }
 
-int TWldapConnection::Connect(const TDirectoryOptions& options) {
+int TWldapConnection::Connect(const TDirectoryOptions& options, const TDeadline& deadline) {
+    Timeout = deadline.Seconds();
+    Deadline.emplace(deadline);
     TServerAddress address;
     address.Scheme = "ldap";
     if (!options.Directory.empty() && !ParseAddress(options.Directory, address)) {
@@ -604,15 +627,16 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
         std::string authorities;
         const int status = ReadWholeFile(options.TlsCaFile, authorities);
         if (status != ErrorSuccess) {
-            return Fail(status, Win1252("Le fichier d'autorité de --ca-file, ") +
-                                    ProgramText(options.TlsCaFile) +
-                                    Win1252(", ne peut pas être lu : donnez le certificat (PEM) "
-                                            "de l'autorité qui a signé celui du serveur."));
+            return Fail(status,
+                        Win1252("Le fichier d'autorité de --ca-file, ") +
+                            ProgramText(options.TlsCaFile) +
+                            Win1252(", ne peut pas être lu : donnez le certificat (PEM ou DER) "
+                                    "de l'autorité qui a signé celui du serveur."));
         }
-        if (!Check.AddAuthorities(authorities)) {
+        if (!Check.AddAuthorities(AuthoritiesAsPem(authorities))) {
             return Fail(ErrorInvalidData,
                         Win1252("Les autorités de confiance (") + ProgramText(options.TlsCaFile) +
-                            Win1252(") ne sont pas des certificats PEM lisibles : corrigez "
+                            Win1252(") ne sont pas des certificats PEM ou DER lisibles : corrigez "
                                     "--ca-file."));
         }
     }
@@ -630,7 +654,14 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
                             "--mechanism pour l'identité de cette session, ou identifiez-vous "
                             "avec --bind-dn."));
     }
-    int status = Initialize(options, address);
+    if (!address.Host.empty()) { // said as such, rather than as a server down
+        std::string detail;
+        if (const int status = CheckServerName(address.Host, *Deadline, detail);
+            status != ErrorSuccess) {
+            return Fail(status, std::move(detail));
+        }
+    }
+    int status = Initialize(address);
     if (status != ErrorSuccess) {
         return status;
     }
@@ -645,6 +676,7 @@ int TWldapConnection::Connect(const TDirectoryOptions& options) {
         }
         return BindSimple(options);
     }
+    GiveRemainingTime();
     const ULONG code = ldap_simple_bind_sW(Ld, nullptr, nullptr); // anonymous
     return code == LDAP_SUCCESS ? ErrorSuccess : FailOpen(code, {});
 }
@@ -660,14 +692,52 @@ std::string ConfiguredLdapDirectory() {
     return ProgramText(Utf8Text(domain, size));
 }
 
+namespace {
+
+// A connection's set-up, made on a thread of its own: Wine's library takes
+// no timeout for the connection and the bind, and would wait for a silent
+// server forever. The set-up left behind at the deadline ends by itself, and
+// its copy of the password is wiped then.
+struct TSetUp {
+    std::mutex Mutex;
+    std::condition_variable Over;
+    bool Done = false;
+    int Status = ErrorSuccess;
+    TDirectoryOptions Options;
+    std::unique_ptr<TWldapConnection> Made = std::make_unique<TWldapConnection>();
+};
+
+} // namespace
+
 int OpenLdapConnection(const TDirectoryOptions& options,
                        std::unique_ptr<TLdapConnection>& connection, std::string& detail) {
-    auto made = std::make_unique<TWldapConnection>();
-    const int status = made->Connect(options);
-    if (status != ErrorSuccess) {
-        detail = std::move(made->Detail);
-        return status;
+    const TDeadline deadline(options.TimeoutSeconds > 0 ? options.TimeoutSeconds : 30);
+    const auto setUp = std::make_shared<TSetUp>();
+    setUp->Options = options;
+    std::thread([setUp, deadline] {
+        const int status = setUp->Made->Connect(setUp->Options, deadline);
+        WipeSecret(setUp->Options.Password);
+        const std::lock_guard lock(setUp->Mutex);
+        setUp->Status = status;
+        setUp->Done = true;
+        setUp->Over.notify_all();
+    }).detach();
+    std::unique_lock lock(setUp->Mutex);
+    // Windows' own waits, given the same deadline, end first.
+    const auto grace = std::chrono::seconds(1);
+    if (!setUp->Over.wait_until(lock, deadline.At() + grace, [&] { return setUp->Done; })) {
+        const std::string& given = options.Directory;
+        detail =
+            Win1252("Le serveur ") + (given.empty() ? Win1252("du domaine") : ProgramText(given)) +
+            Win1252(" n'a pas répondu dans le délai de ") + std::to_string(deadline.Seconds()) +
+            Win1252(" s : vérifiez son nom et son port, et qu'il fonctionne, ou donnez "
+                    "plus de temps avec --timeout.");
+        return ErrorTimeout;
     }
-    connection = std::move(made);
+    if (setUp->Status != ErrorSuccess) {
+        detail = std::move(setUp->Made->Detail);
+        return setUp->Status;
+    }
+    connection = std::move(setUp->Made);
     return ErrorSuccess;
 }

@@ -459,6 +459,21 @@ void TLdifAccountDatabase::UserGetInfos(std::span<const std::string> logins,
     }
 }
 
+std::string TLdifAccountDatabase::WhyNotWritable() const {
+    const int status = ReplaceableStatus(Path);
+    if (status == ErrorSuccess) {
+        return {};
+    }
+    std::string why = Win1252("Le fichier annuaire ") + Utf8ToWindows1252Exact(Path) +
+                      Win1252(" ne peut pas être réécrit : ") + SystemErrorText(status);
+    if (status == ErrorAccessDenied) {
+        why += Win1252(" (il est en lecture seule, appartient à un autre utilisateur, root par "
+                       "exemple, ou son dossier n'est pas modifiable)");
+    }
+    return why + Win1252(". Rien n'a été écrit : donnez-vous le droit d'écrire le fichier et son "
+                         "dossier, ou lancez la commande en tant que leur propriétaire.");
+}
+
 int TLdifAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& info) {
     TAccountWrite write{std::string(login), ChangeOf(info)};
     UserSetInfos(std::span(&write, 1), NoWriteListener());

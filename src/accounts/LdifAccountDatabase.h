@@ -27,6 +27,7 @@ public:
                  std::uint32_t& totalEntries, std::uint32_t& resumeHandle) override;
     int UserGetInfo(std::string_view login, TUserInfo3& info) override;
     int UserSetInfo(std::string_view login, const TUserInfo3& info) override;
+    std::string WhyNotWritable() const override;
     // Reads the file once for all the logins.
     void UserGetInfos(std::span<const std::string> logins, std::vector<TUserInfo3>& infos,
                       std::vector<int>& statuses) override;

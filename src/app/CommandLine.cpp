@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "system/ProcessSecrets.h"
+#include "system/StateFolder.h"
 #include "system/WholeFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
@@ -185,12 +186,14 @@ const TOption Options[] = {
      }},
 #ifdef _WIN32
     {"timeout", 0, "SECONDES", TSection::Connection,
-     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
-     "30 secondes)",
+     "la durée la plus longue de la connexion entière (nom, TCP, TLS,\n"
+     "identification, lecture de la base), puis de chaque réponse du serveur\n"
+     "(par défaut : 30 secondes)",
 #else
     {"timeout", 0, "SECONDES", TSection::Connection,
-     "l'attente la plus longue d'une réponse du serveur (par défaut :\n"
-     "NETWORK_TIMEOUT et TIMEOUT de ldap.conf, sinon 30 secondes)",
+     "la durée la plus longue de la connexion entière (nom, TCP, TLS,\n"
+     "identification, lecture de la base), puis de chaque réponse du serveur\n"
+     "(par défaut : TIMEOUT de ldap.conf, sinon 30 secondes)",
 #endif
      [](TParse& parse, const std::string& value) {
          parse.Line.Directory.TimeoutSeconds = SecondsOf(value);
@@ -250,8 +253,8 @@ const TOption Options[] = {
      "l'en-tête de la colonne d'un champ d'un fichier CSV/TXT, quand ce\n"
      "n'est pas le nom habituel (la fenêtre le demande) ; CHAMP : NOM,\n"
      "PRENOM, PRENOM2, PRENOM3 ou \"NE(E) LE\", et EN-TÊTE comme écrit dans\n"
-     "la première ligne (majuscules et minuscules confondues). Se répète :\n"
-     "--column NOM=\"Nom de famille*\" --column PRENOM=\"Prénom*\"\n"
+     "la première ligne (majuscules et minuscules confondues). Se répète :\v"
+     "--column NOM=\"Nom de famille*\"\v--column PRENOM=\"Prénom*\"\v"
      "--column \"NE(E) LE\"=\"Date de naissance\"",
      [](TParse& parse, const std::string& value) {
          return AddColumnName(value, parse.Line.Columns, parse.Error);
@@ -316,8 +319,7 @@ const TOption Options[] = {
      }},
     {"journal", 0, "FICHIER", TSection::Journal,
      "le journal des modifications (par défaut\n"
-     "$XDG_STATE_HOME/concordix/journal.jsonl, sinon\n"
-     "~/.local/state/concordix/journal.jsonl). Avant chaque compte modifié,\n"
+     "{JOURNAL}). Avant chaque compte modifié,\n"
      "ce qu'il contenait y est écrit et mis sur disque ; puis le résultat.\n"
      "Chaque série de modifications a un identifiant, affiché à la fin.\n"
      "Un journal qu'on ne peut pas écrire arrête les écritures avant tout envoi.",
@@ -615,12 +617,21 @@ std::string SectionUsage(TSection section) {
         }
         const std::size_t width = CharactersOf(left);
         usage += left + (width < TextColumn ? std::string(TextColumn - width, ' ') : "\n" + indent);
-        for (const char c : std::string_view(option.Help)) {
-            usage += c;
-            if (c == '\n') {
-                usage += indent;
+        std::string help = option.Help;
+        if (const std::size_t at = help.find("{JOURNAL}"); at != std::string::npos) {
+            help.replace(at, 9, DefaultJournalShown());
+        }
+        // Its lines joined, to be wrapped at the width; a vertical tab is a
+        // line break kept (an example).
+        for (std::size_t at = 0; at < help.size(); ++at) {
+            if (help[at] == '\n') {
+                help[at] = ' ';
+            } else if (help[at] == '\v') {
+                help.replace(at, 1, "\n" + indent);
+                at += indent.size();
             }
         }
+        usage += help;
         usage += '\n';
     }
     return usage;
@@ -630,11 +641,14 @@ std::string SectionUsage(TSection section) {
 
 std::string UsageText() {
     std::string usage = R"(Usage : concordix [ANNUAIRE] [options de connexion]
-        concordix [ANNUAIRE] [options de connexion] --import FICHIER [options du mode lot]
-        concordix [ANNUAIRE] [options de connexion] --undo ID [--journal F] [--report F|-] [--apply]
+        concordix [ANNUAIRE] [options de connexion] --import FICHIER
+                  [options du mode lot]
+        concordix [ANNUAIRE] [options de connexion] --undo ID [--journal F]
+                  [--report F|-] [--apply]
 
-Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'export
-(Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande, leurs noms complets.
+Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier
+d'export (Sconet XML élèves ou personnels, CSV/TXT) et corrige, à votre demande,
+leurs noms complets.
 
 )";
     usage += DirectoryUsage();
@@ -644,16 +658,59 @@ Concordix rapproche les comptes KOVA de l'annuaire des personnes d'un fichier d'
     usage +=
         "\nJournal et retour en arrière (fenêtre et mode lot)\n" + SectionUsage(TSection::Journal);
     usage += R"(
-Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import impossible
-(ou série introuvable dans le journal), 3 annuaire illisible, 4 écriture impossible (annuaire,
-rapport ou journal), 5 retour en arrière incomplet : des comptes changés depuis sont laissés tels
-quels.
+Codes de sortie du mode lot : 0 succès, 1 ligne de commande incorrecte, 2 import
+impossible (ou série introuvable dans le journal), 3 annuaire illisible, 4
+écriture impossible (annuaire, rapport ou journal), 5 retour en arrière
+incomplet : des comptes changés depuis sont laissés tels quels.
 
-Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- termine les options.
+Les options longues s'abrègent tant qu'elles restent sans ambiguïté ; -- termine
+les options.
 
 )";
     usage += SectionUsage(TSection::General);
-    return usage;
+    return WrappedAt(usage, 80);
+}
+
+std::string WrappedAt(std::string_view text, std::size_t width) {
+    constexpr std::size_t TextColumn = 25; // as SectionUsage places an option's text
+    std::string wrapped;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::size_t leading = std::min(line.find_first_not_of(' '), line.size());
+        // An option's line: its text after a gap of spaces, by the 26th column.
+        const bool option =
+            leading == 2 && line.size() > 2 &&
+            (line[2] == '-' || line.substr(2, TextColumn + 1).find("  ") != std::string_view::npos);
+        const std::string indent(option ? TextColumn : leading, ' ');
+        std::string_view rest = line;
+        std::size_t before = 0; // the indentation written before `rest`
+        while (before + CharactersOf(rest) > width) {
+            // The last space within the width, past the line's own indentation.
+            std::size_t cut = std::string_view::npos;
+            std::size_t characters = before; // up to `at`
+            for (std::size_t at = 0; at < rest.size() && characters <= width; ++at) {
+                // Never before French punctuation's own space (" :", " ;").
+                const bool beforePunctuation =
+                    at + 1 < rest.size() &&
+                    std::string_view(":;!?").find(rest[at + 1]) != std::string_view::npos;
+                if (rest[at] == ' ' && !beforePunctuation && (before > 0 || at > indent.size())) {
+                    cut = at;
+                }
+                characters += (static_cast<unsigned char>(rest[at]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            if (cut == std::string_view::npos) {
+                break; // one word longer than the width: left as it is
+            }
+            wrapped += std::string(rest.substr(0, cut)) + "\n" + indent;
+            rest.remove_prefix(cut);
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+            before = indent.size();
+        }
+        wrapped += std::string(rest) + "\n";
+    }
+    return wrapped;
 }
 
 int ReadPasswordFile(const std::string& path, std::string& password) {

@@ -56,8 +56,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TCommandLine& c
 // the bash completion and the manual page name the same.
 std::vector<std::string> CommandLineOptionNames();
 
-// The usage text of --help (French, UTF-8), made from the options' table.
+// The usage text of --help (French, UTF-8), made from the options' table,
+// within 80 columns (a console's width).
 std::string UsageText();
+
+// Each line of `text` (UTF-8) longer than `width` characters broken at its
+// last spaces within the width, the rest going on below at the line's text
+// column: after its leading spaces, or at the 26th column for an option's.
+std::string WrappedAt(std::string_view text, std::size_t width);
 
 // The text of --version: the version and the licence (French, UTF-8).
 std::string VersionText();

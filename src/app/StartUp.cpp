@@ -176,6 +176,21 @@ std::string OpenFailureMessage(int status, const std::string& detail) {
            SystemErrorText(status) + (detail.empty() ? "" : "\n" + detail);
 }
 
+std::string NoAccountMessage(const TCommandLine& commandLine, const TAccountDatabase& database) {
+    const std::string base = Utf8ToWindows1252Exact(database.BaseDn());
+    const std::string where = Utf8ToWindows1252Exact(DirectoryShownName(commandLine));
+    const std::string none =
+        Win1252(" ne contient aucun compte d'utilisateur : toutes les personnes du fichier "
+                "seraient « non trouvées ». ");
+    if (base.empty()) {
+        return Win1252("Le fichier ") + where + none +
+               Win1252("Donnez le fichier LDIF de l'annuaire qui contient les comptes.");
+    }
+    return Win1252("La base ") + base + Win1252(" de ") + where + none +
+           Win1252("Donnez avec --base celle qui contient les comptes, ou ne la donnez pas "
+                   "pour prendre celle du serveur.");
+}
+
 std::string FileClash(const TCommandLine& commandLine) {
     const std::string journal = JournalPath(commandLine);
     const std::string& report = commandLine.ReportFile;

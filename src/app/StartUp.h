@@ -75,6 +75,10 @@ std::string DirectoryShownName(const TCommandLine& commandLine);
 // front end shows, the system text of `status`, and `detail` when there is one.
 std::string OpenFailureMessage(int status, const std::string& detail);
 
+// What to say when the directory opened holds no account: every person
+// would be "not found" without a word (a base such as CN=Computers).
+std::string NoAccountMessage(const TCommandLine& commandLine, const TAccountDatabase& database);
+
 // Opens the directory of the command line. A simple bind to a server takes
 // its password from --password-file or from `prompt`; the password's one
 // buffer is wiped once the bind is done, and no core file is left while it

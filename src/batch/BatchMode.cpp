@@ -71,7 +71,7 @@ int WriteCsv(const TCommandLine& commandLine, const std::function<void(std::ostr
     if (commandLine.ReportFile == "-" || (commandLine.ReportFile.empty() && toOutput)) {
         write(out);
         out.flush();
-        if (!out) {
+        if (!out && !StandardOutputReaderGone()) { // `| head` took what it wanted
             ui.ShowMessage(Win1252("Erreur en écrivant le rapport sur la sortie standard"));
             return BatchWriteFailed;
         }
@@ -190,6 +190,9 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     if (!LoadAccountRows(state, *database, ui)) {
         return BatchDirectoryUnreadable; // an incomplete list is no plan to act on
     }
+    if (state.Accounts().empty()) {
+        ui.ShowMessage(NoAccountMessage(commandLine, *database));
+    }
 
     // The person file, as "Ouvrir" reads it.
     const std::string fileName = Utf8ToWindows1252Exact(commandLine.ImportFile);
@@ -235,6 +238,11 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
     }
 
     if (commandLine.Apply) {
+        if (const std::string why = database->WhyNotWritable();
+            !why.empty() && state.HasPendingChanges()) {
+            ui.ShowMessage(why);
+            return BatchWriteFailed;
+        }
         const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, *database);
         const TOutcome written =
             ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get()});

@@ -329,5 +329,13 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     if (!FindColumns(questions, fileName, header, format, encoding, columns)) {
         return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
     }
-    return ReadPersons(bytes, headerLine.size(), lineCount, encoding, format, columns);
+    TPersonFile file = ReadPersons(bytes, headerLine.size(), lineCount, encoding, format, columns);
+    if (columns.BirthDate < 0) { // the dates would be empty without a word
+        file.Warning = Win1252("Attention : aucune colonne de dates de naissance (« NE(E) LE ») "
+                               "dans la première ligne du fichier ") +
+                       fileName +
+                       Win1252(" : les dates restent vides. Si elles sont sous un autre en-tête, "
+                               "donnez-le avec --column \"NE(E) LE\"=EN-TÊTE.");
+    }
+    return file;
 }

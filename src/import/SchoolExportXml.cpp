@@ -300,6 +300,10 @@ TPersonFile ReadSchoolExportFile(const std::string& fileName, int today) {
                         Win1252(" est en UTF-16 : enregistrez-le en UTF-8 pour l'importer.");
         } else if (file.Status != 0 && doc.Line() > 0) {
             errorText += "\nLigne: " + std::to_string(doc.Line());
+            // The parser says what it met; which file, and what to do, are ours.
+            errorText += Win1252("\nLe fichier ") + fileName +
+                         Win1252(" n'est pas un XML lisible à cette ligne : exportez-le à nouveau "
+                                 "depuis le logiciel de scolarité, sans le modifier.");
         }
         if (file.Status == 0) {
             file.Status = ReadLoadedExport(doc, today, file, errorText);

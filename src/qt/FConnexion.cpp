@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "forms/WindowMessages.h"
 #include "qt/QtText.h"
 
 namespace {
@@ -50,7 +51,7 @@ TFormConnexion::TFormConnexion(const TDirectoryChoice& shown, const std::string&
 
     LabelEchec->setTextFormat(Qt::PlainText); // a server's words, never markup
     LabelEchec->setWordWrap(true);
-    LabelEchec->setText(ToQString(failure));
+    LabelEchec->setText(ToQString(MessageForTheWindow(failure))); // its fields, not options
     LabelEchec->setStyleSheet(Fr("color: #a00000;"));
     LabelEchec->setVisible(!failure.empty());
 
@@ -124,7 +125,7 @@ void TFormConnexion::TakePassword(std::string& password) {
 void TFormConnexion::ButtonAutoriteClick() {
     const QString file = QFileDialog::getOpenFileName(
         this, Fr("Certificat de l'autorité du serveur"), EditAutorite->text(),
-        Fr("Certificats PEM (*.pem *.crt);;Tous les fichiers (*)"));
+        Fr(FormConnexionTexts::AuthorityFilterName) + Fr(";;Tous les fichiers (*)"));
     if (!file.isEmpty()) {
         EditAutorite->setText(file);
     }

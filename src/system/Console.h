@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The program's console: its arguments, its standard streams, the terminal.
@@ -15,9 +16,20 @@
 std::vector<std::string> CommandArguments(int argc, char* argv[]);
 
 // Standard input and output carry bytes as they are (no CR added before LF,
-// none taken away, on Windows), and the console shows the UTF-8 written to it
-// as UTF-8.
+// none taken away, on Windows); a Windows console is written with its
+// wide-character calls, so that it shows the UTF-8 written to it whatever its
+// code page (850, 65001), and a redirected stream gets the UTF-8 itself. A write to a pipe whose
+// reader has gone fails rather than ending the program (SIGPIPE), so that the run finishes what it
+// started.
 void PrepareStandardStreams();
+
+// How many bytes of `utf8` end on a whole character: what may be written now
+// when the rest of a character comes with the next write.
+std::size_t CompleteUtf8Length(std::string_view utf8);
+
+// Whether standard output is a pipe whose reader has gone (`| head`): what
+// is left to write there is for no one, which is no error of the program.
+bool StandardOutputReaderGone();
 
 // Whether standard error shows on a terminal (and not in a log or a pipe).
 bool StandardErrorIsTerminal();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,7 +27,14 @@ std::vector<std::string> CommandArguments(int argc, char* argv[]) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-void PrepareStandardStreams() {}
+void PrepareStandardStreams() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool StandardOutputReaderGone() {
+    pollfd output{STDOUT_FILENO, 0, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+}
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) != 0;

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <iostream>
+#include <streambuf>
+#include <string>
 
 #include "system/ProcessSecrets.h"
 #include "system/WideTextWindows.h"
@@ -27,12 +30,52 @@ BOOL WINAPI RestoreInputMode(DWORD) {
     return FALSE; // and the interruption goes on as usual
 }
 
-// The console's code page before this program, given back when it ends: the
-// console outlives the program.
-UINT PreviousOutputCodePage = 0;
+// A standard stream on a console: the program's UTF-8 goes out through the
+// console's wide-character call, whatever the console's code page. A
+// character cut between two writes waits for its end.
+class TConsoleBuffer final : public std::streambuf {
+public:
+    explicit TConsoleBuffer(HANDLE console) : Console(console) {}
 
-void RestoreOutputCodePage() {
-    SetConsoleOutputCP(PreviousOutputCodePage);
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            Pending += traits_type::to_char_type(c);
+            if (Pending.size() >= 4096 && !Flush()) {
+                return traits_type::eof();
+            }
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        Pending.append(bytes, static_cast<std::size_t>(count));
+        return Pending.size() < 4096 || Flush() ? count : 0;
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    bool Flush() {
+        const std::size_t complete = CompleteUtf8Length(Pending);
+        const std::wstring wide = WideText(Pending.substr(0, complete));
+        Pending.erase(0, complete);
+        DWORD written = 0;
+        return wide.empty() || WriteConsoleW(Console, wide.data(), static_cast<DWORD>(wide.size()),
+                                             &written, nullptr) != 0;
+    }
+
+    HANDLE Console;
+    std::string Pending;
+};
+
+// Gives `stream` a console's buffer when `handle` is a console. The buffer
+// is never freed: the stream is flushed once more after the program's end.
+void WriteWideWhenConsole(std::ostream& stream, DWORD handle) {
+    const HANDLE console = GetStdHandle(handle);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        stream.flush();
+        stream.rdbuf(new TConsoleBuffer(console));
+    }
 }
 
 } // namespace
@@ -45,7 +88,9 @@ std::vector<std::string> CommandArguments(int, char*[]) {
         return arguments;
     }
     for (int i = 1; i < count; ++i) {
-        arguments.push_back(Utf8Text(std::wstring(wide[i])));
+        // "/?" asks for the help, as with Windows' own commands.
+        const std::wstring argument = wide[i];
+        arguments.push_back(argument == L"/?" ? std::string("--help") : Utf8Text(argument));
     }
     LocalFree(wide);
     return arguments;
@@ -55,11 +100,21 @@ void PrepareStandardStreams() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY); // a file piped in is read as it is, CR LF included
-    PreviousOutputCodePage = GetConsoleOutputCP();
-    if (PreviousOutputCodePage != 0 && PreviousOutputCodePage != CP_UTF8 &&
-        SetConsoleOutputCP(CP_UTF8)) {
-        std::atexit(RestoreOutputCodePage);
+    WriteWideWhenConsole(std::cout, STD_OUTPUT_HANDLE);
+    WriteWideWhenConsole(std::cerr, STD_ERROR_HANDLE);
+}
+
+bool StandardOutputReaderGone() {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_PIPE) {
+        return false;
     }
+    DWORD written = 0;
+    if (WriteFile(output, "", 0, &written, nullptr)) {
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
 }
 
 bool StandardErrorIsTerminal() {

@@ -34,6 +34,7 @@ enum WindowsError : int {
     ErrorNoSuchDomain = 1355,
     ErrorRpcServerUnavailable = 1722,
     ErrorTimeout = 1460,
+    ErrorHostNotFound = 11001, // WSAHOST_NOT_FOUND
     NerrUserNotFound = 2221,
     ErrorDsBusy = 8206,
     ErrorDsAuthMethodNotSupported = 8231,

@@ -121,6 +121,12 @@ int LockDirectoryFile(const std::string& path, TLockedFile& lock,
 // A path naming something other than a regular file (a terminal, a pipe,
 // /dev/null, NUL) is written in place. 0 or a Windows status.
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned newMode);
+
+// Whether the directory file `path` may be rewritten as LockDirectoryFile
+// and the replacement need it (the file writable, and its folder, where the
+// new content is written beside it): 0, or the status of what refuses it.
+// Asked before a run of writes, so that nothing starts that cannot end.
+int ReplaceableStatus(const std::string& path);
 // The same with the content that `write` streams out, never held whole.
 int ReplaceFileAtomically(const std::string& path, const TContentWriter& write, unsigned newMode);
 

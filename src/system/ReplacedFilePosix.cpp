@@ -621,6 +621,24 @@ int CheckLockable(const struct stat& file, const std::string& target) {
     return ErrorSuccess;
 }
 
+int ReplaceableStatus(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return WindowsErrorOf(errno, path);
+    }
+    const std::string target(resolved);
+    std::free(resolved);
+    struct stat file {};
+    if (::stat(target.c_str(), &file) != 0) {
+        return WindowsErrorOf(errno, path);
+    }
+    if (const int status = CheckLockable(file, target); status != ErrorSuccess) {
+        return status;
+    }
+    const std::string folder = target.substr(0, std::max<std::size_t>(target.rfind('/'), 1));
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? ErrorSuccess : ErrorAccessDenied;
+}
+
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
     lock.Release();
     char* resolved = ::realpath(path.c_str(), nullptr);

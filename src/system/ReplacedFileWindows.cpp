@@ -644,6 +644,14 @@ int TLockedFile::Replace(const TContentWriter& write) {
     return ErrorSuccess;
 }
 
+int ReplaceableStatus(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return static_cast<int>(GetLastError());
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? ErrorAccessDenied : ErrorSuccess;
+}
+
 int LockDirectoryFile(const std::string& path, TLockedFile& lock, const TLockRetry& retry) {
     lock.Release();
     if (path.empty()) {

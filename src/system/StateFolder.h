@@ -16,3 +16,7 @@ std::string UserStateFile(const std::string& name);
 // Makes the per-user folder and the missing folders above it, readable by
 // the user alone: 0 or a Windows error code.
 int MakeUserStateFolder();
+
+// How the help names the default journal, in the per-user folder, with this
+// system's variables (UTF-8, may span two lines).
+std::string DefaultJournalShown();

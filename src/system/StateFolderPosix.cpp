@@ -38,3 +38,8 @@ int MakeUserStateFolder() {
         }
     }
 }
+
+std::string DefaultJournalShown() {
+    return "$XDG_STATE_HOME/concordix/journal.jsonl, sinon\n"
+           "~/.local/state/concordix/journal.jsonl";
+}

@@ -36,3 +36,7 @@ int MakeUserStateFolder() {
     }
     return LastWindowsError();
 }
+
+std::string DefaultJournalShown() {
+    return "%LOCALAPPDATA%\\Concordix\\journal.jsonl";
+}

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-
 #include "system/ErrorCodes.h"
 #include "system/HandleWindows.h"
 #include "system/WideTextWindows.h"

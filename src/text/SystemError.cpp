@@ -61,6 +61,7 @@ constexpr Entry Table[] = {
     {8240, "Il n’existe aucun objet de ce type sur le serveur.\r\n"},
     {8250, "Le serveur n’est pas opérationnel.\r\n"},
     {8468, "Traduction de nom : le nom d’entrée correspond à plusieurs noms de sortie.\r\n"},
+    {11001, "Hôte inconnu.\r\n"},
     {-2146893054, "La fonction demandée n’est pas prise en charge\r\n"},
     {-2146893042,
      "Aucune information d’identification n’est disponible dans le package de sécurité\r\n"},
