@@ -135,6 +135,18 @@ TEST_F(MainFormTest, AFailedOpeningShowsOneBoxAndTheWindowStillOpens) {
     EXPECT_EQ(other->Shown(TShownText::LabelRienAFaire), Win1252("0 compte à ne pas changer"));
 }
 
+// The window names its own fields where the command line names an option.
+TEST_F(MainFormTest, AFailedOpeningNamesTheDialogsFieldsNotTheOptions) {
+    TScriptedUserInterface failed;
+    auto other = OpenMainWindow(nullptr, 8240, failed,
+                                Win1252("La base n'existe pas : corrigez --base (-b), ou ne la "
+                                        "donnez pas."));
+    ASSERT_EQ(failed.Messages.size(), 1u);
+    EXPECT_EQ(failed.Messages[0].find("--base"), std::string::npos) << failed.Messages[0];
+    EXPECT_NE(failed.Messages[0].find(Win1252("le champ « Base »")), std::string::npos)
+        << failed.Messages[0];
+}
+
 TEST_F(MainFormTest, AMalformedLdifDirectorySaysWhichLine) {
     TDirectoryOptions options;
     options.Directory = folder.Write("faux.ldif", "version: 1\n\ndn: cn=a\nsans deux-points\n");

@@ -3,12 +3,17 @@
 
 #include "forms/WindowUserInterface.h"
 
+#include "forms/WindowMessages.h"
+
+// A message that tells to give a command-line option names what the window
+// offers instead.
 void TWindowUserInterface::ShowMessage(const std::string& text) {
+    const std::string shown = MessageForTheWindow(text);
     if (Answers != nullptr) {
-        Answers->ShowMessage(text);
+        Answers->ShowMessage(shown);
         return;
     }
-    MessageDialog(text);
+    MessageDialog(shown);
 }
 
 Answer TWindowUserInterface::AskConfirmation(const std::string& text) {
