@@ -17,24 +17,20 @@ std::string Text(const TDirectoryText& text) {
     return text.value_or(std::string());
 }
 
+// The report's name of each action, in the order of TUndoAction.
+constexpr const char* ActionNames[] = {
+    "to_restore",
+    "already_restored",
+    "changed_since_left_alone",
+    "not_found_left_alone",
+    "never_written",
+    "restored",
+    "failed",
+};
+static_assert(std::size(ActionNames) == static_cast<std::size_t>(TUndoAction::RestoreFailed) + 1);
+
 const char* ActionName(TUndoAction action) {
-    switch (action) {
-    case TUndoAction::Restore:
-        return "to_restore";
-    case TUndoAction::AlreadyThere:
-        return "already_restored";
-    case TUndoAction::ChangedSince:
-        return "changed_since_left_alone";
-    case TUndoAction::NotFound:
-        return "not_found_left_alone";
-    case TUndoAction::NeverApplied:
-        return "never_written";
-    case TUndoAction::Restored:
-        return "restored";
-    case TUndoAction::RestoreFailed:
-        return "failed";
-    }
-    return "";
+    return ActionNames[static_cast<int>(action)];
 }
 
 } // namespace
