@@ -5,11 +5,9 @@
 
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "batch/BatchModeReport.h"
 #include "system/WholeFile.h"
-#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
 
@@ -19,83 +17,25 @@ std::string Text(const TDirectoryText& text) {
     return text.value_or(std::string());
 }
 
+// The report's name of each action, in the order of TUndoAction.
+constexpr const char* ActionNames[] = {
+    "to_restore",
+    "already_restored",
+    "changed_since_left_alone",
+    "not_found_left_alone",
+    "never_written",
+    "restored",
+    "failed",
+};
+static_assert(std::size(ActionNames) == static_cast<std::size_t>(TUndoAction::RestoreFailed) + 1);
+
 const char* ActionName(TUndoAction action) {
-    switch (action) {
-    case TUndoAction::Restore:
-        return "to_restore";
-    case TUndoAction::AlreadyThere:
-        return "already_restored";
-    case TUndoAction::ChangedSince:
-        return "changed_since_left_alone";
-    case TUndoAction::NotFound:
-        return "not_found_left_alone";
-    case TUndoAction::NeverApplied:
-        return "never_written";
-    case TUndoAction::Restored:
-        return "restored";
-    case TUndoAction::RestoreFailed:
-        return "failed";
-    }
-    return "";
+    return ActionNames[static_cast<int>(action)];
 }
 
 } // namespace
 
 namespace {
-
-// A text of a record, or false when it is not one: a string, {"base64": …}
-// with valid base64, or null (absent). A missing key is damage too.
-bool ReadText(const nlohmann::json& record, const char* key, TDirectoryText& text) {
-    const auto found = record.find(key);
-    if (found == record.end()) {
-        return false;
-    }
-    if (found->is_null()) {
-        text.reset();
-        return true;
-    }
-    if (found->is_string()) {
-        text = found->get<std::string>();
-        return true;
-    }
-    if (found->is_object() && found->size() == 1 && found->contains("base64") &&
-        (*found)["base64"].is_string()) {
-        std::string bytes;
-        if (DecodeBase64((*found)["base64"].get<std::string>(), bytes)) {
-            text = std::move(bytes);
-            return true;
-        }
-    }
-    return false;
-}
-
-// A spelling the record may hold: absent is none, anything but a text is
-// damage.
-bool ReadSpelling(const nlohmann::json& record, const char* key, std::string& line) {
-    if (!record.contains(key)) {
-        line.clear();
-        return true;
-    }
-    TDirectoryText text;
-    if (!ReadText(record, key, text) || !text) {
-        return false;
-    }
-    line = std::move(*text);
-    return true;
-}
-
-// The account a record names, present and not null.
-bool ReadAccount(const nlohmann::json& record, std::string& dn, std::string& login) {
-    TDirectoryText dnText;
-    TDirectoryText loginText;
-    if (!ReadText(record, "dn", dnText) || !ReadText(record, "login", loginText) || !dnText ||
-        !loginText) {
-        return false;
-    }
-    dn = std::move(*dnText);
-    login = std::move(*loginText);
-    return true;
-}
 
 // The longest journal line read: a record holds a few short directory
 // values, and a longer line is damage, refused without holding it whole.
@@ -146,43 +86,20 @@ int ForEachLine(const std::string& path, const std::function<void(std::string_vi
     return status;
 }
 
-// One record of the run: its entry, or its outcome. False when it is damaged.
-bool ReadRecord(const nlohmann::json& record, std::vector<TJournalEntry>& entries,
-                std::map<std::pair<std::string, std::string>, std::size_t>& byAccount) {
-    const auto event = record.find("event");
-    std::pair<std::string, std::string> key;
-    if (event == record.end() || !event->is_string() ||
-        !ReadAccount(record, key.first, key.second)) {
-        return false;
-    }
-    if (*event == "send") {
-        TJournalEntry entry;
-        entry.Dn = key.first;
-        entry.Login = key.second;
-        if (!ReadText(record, "old_full_name", entry.OldFullName) ||
-            !ReadText(record, "new_full_name", entry.NewFullName) ||
-            !ReadText(record, "old_comment", entry.OldComment) ||
-            !ReadText(record, "new_comment", entry.NewComment) ||
-            !ReadSpelling(record, "old_full_name_line", entry.OldFullNameLine) ||
-            !ReadSpelling(record, "old_comment_line", entry.OldCommentLine)) {
-            return false;
-        }
-        byAccount[key] = entries.size();
-        entries.push_back(std::move(entry));
-        return true;
-    }
-    if (*event == "outcome") {
-        const auto outcome = record.find("outcome");
-        if (outcome == record.end() || !outcome->is_string() ||
-            (*outcome != "applied" && *outcome != "failed" && *outcome != "unknown")) {
-            return false;
-        }
+// One record of the run: its entry, or its outcome.
+void AddRecord(TJournalRecord&& record, std::vector<TJournalEntry>& entries,
+               std::map<std::pair<std::string, std::string>, std::size_t>& byAccount) {
+    std::pair<std::string, std::string> key(record.Dn, record.Login);
+    if (record.Event == TJournalEvent::Outcome) {
         if (const auto sent = byAccount.find(key); sent != byAccount.end()) {
-            entries[sent->second].Outcome = outcome->get<std::string>();
+            entries[sent->second].Outcome = record.Outcome;
         }
-        return true;
+        return;
     }
-    return false;
+    TJournalEntry entry;
+    static_cast<TJournalChange&>(entry) = std::move(record);
+    byAccount[std::move(key)] = entries.size();
+    entries.push_back(std::move(entry));
 }
 
 } // namespace
@@ -193,6 +110,7 @@ int ReadJournalRun(const std::string& path, const std::string& runId,
     std::vector<std::size_t> damaged;
     std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
     std::size_t number = 0;
+    TJournalRecord record;
     const auto overLong = [&](std::size_t line) {
         number = line;
         damaged.push_back(line); // whoever's record it is, it cannot be read
@@ -201,19 +119,17 @@ int ReadJournalRun(const std::string& path, const std::string& runId,
         path,
         [&](std::string_view line) {
             ++number;
-            const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+            const TJournalLine read = ReadJournalRecord(line, record);
             // A line that is not a record (the end of one a crash cut) is nobody's.
-            if (!record.is_object()) {
-                return;
-            }
-            const auto run = record.find("run");
-            if (run == record.end() || !run->is_string() || run->get<std::string>() != runId) {
+            if (read == TJournalLine::NotARecord || record.Run != runId) {
                 return;
             }
             // A record of the run is read whole or refused: a guess would undo
             // the wrong thing.
-            if (!ReadRecord(record, entries, byAccount)) {
+            if (read == TJournalLine::Damaged) {
                 damaged.push_back(number);
+            } else {
+                AddRecord(std::move(record), entries, byAccount);
             }
         },
         overLong);
@@ -236,7 +152,7 @@ std::vector<TUndoStep> PlanUndo(TAccountDatabase& database,
         step.Entry = *entry;
         // A failed write changed nothing; an answer that never came, or a
         // crash before it, is judged by what the account holds.
-        if (entry->Outcome != "failed") {
+        if (entry->Outcome != TJournalOutcome::Failed) {
             logins.push_back(entry->Login);
         }
         steps.push_back(std::move(step));
@@ -248,7 +164,7 @@ std::vector<TUndoStep> PlanUndo(TAccountDatabase& database,
     }
     std::size_t read = 0;
     for (TUndoStep& step : steps) {
-        if (step.Entry.Outcome == "failed") {
+        if (step.Entry.Outcome == TJournalOutcome::Failed) {
             step.Action = TUndoAction::NeverApplied;
             continue;
         }

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "accounts/AccountDatabase.h"
+#include "reconcile/JournalRecord.h"
 
-// One account of a journaled run: what it held before and what was written.
-// Texts are the directory's UTF-8 bytes; absent attributes are nullopt.
-struct TJournalEntry {
-    std::string Dn;
-    std::string Login;
-    TDirectoryText OldFullName, NewFullName;
-    TDirectoryText OldComment, NewComment;
-    // How a file spelled the old values (LDIF lines), when the journal says.
-    std::string OldFullNameLine, OldCommentLine;
-    std::string Outcome; // "applied", "failed", "unknown"; empty when none was recorded
+// One account of a journaled run: what it held before and what was written,
+// and what came of it. Texts are the directory's UTF-8 bytes; absent
+// attributes are nullopt.
+struct TJournalEntry : TJournalChange {
+    TJournalOutcome Outcome = TJournalOutcome::None;
 };
 
 // The accounts of run `runId` in the journal at `path`, in the order they were

@@ -22,14 +22,32 @@ int OrderThen(std::string_view a1, std::string_view b1, std::string_view a2, std
     return order != 0 ? order : Order(a2, b2);
 }
 
+// Rows by one of their names, then another, as their keys order them.
+template <typename TRow, typename TName>
+int OrderByNames(const TRow& a, const TRow& b, TName TRow::*first, TName TRow::*second) {
+    return OrderThen(SimplifiedKey(a.*first), SimplifiedKey(b.*first), SimplifiedKey(a.*second),
+                     SimplifiedKey(b.*second));
+}
+
+// Accounts by their new names; those without a person come after, by login.
+int OrderByNewNames(const TAccountRow& a, const TAccountRow& b, TRowText TAccountRow::*first,
+                    TRowText TAccountRow::*second) {
+    if (a.HasPerson != b.HasPerson) {
+        return a.HasPerson ? 1 : -1;
+    }
+    if (!a.HasPerson) {
+        return Order(UpperAscii(a.Login), UpperAscii(b.Login));
+    }
+    return OrderByNames(a, b, first, second);
+}
+
 } // namespace
 
 int CompareAccountsByMark(const TAccountRow& a, const TAccountRow& b) {
     if (a.Mark != b.Mark) {
         return a.Mark < b.Mark ? -1 : 1;
     }
-    return OrderThen(SimplifiedKey(a.Surname), SimplifiedKey(b.Surname),
-                     SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames));
+    return OrderByNames(a, b, &TAccountRow::Surname, &TAccountRow::GivenNames);
 }
 
 int CompareAccountsByLogin(const TAccountRow& a, const TAccountRow& b) {
@@ -37,45 +55,27 @@ int CompareAccountsByLogin(const TAccountRow& a, const TAccountRow& b) {
 }
 
 int CompareAccountsByCurrentSurname(const TAccountRow& a, const TAccountRow& b) {
-    return OrderThen(SimplifiedKey(a.Surname), SimplifiedKey(b.Surname),
-                     SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames));
+    return OrderByNames(a, b, &TAccountRow::Surname, &TAccountRow::GivenNames);
 }
 
 int CompareAccountsByCurrentGivenNames(const TAccountRow& a, const TAccountRow& b) {
-    return OrderThen(SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames),
-                     SimplifiedKey(a.Surname), SimplifiedKey(b.Surname));
+    return OrderByNames(a, b, &TAccountRow::GivenNames, &TAccountRow::Surname);
 }
 
 int CompareAccountsByNewSurname(const TAccountRow& a, const TAccountRow& b) {
-    if (a.HasPerson != b.HasPerson) {
-        return a.HasPerson ? 1 : -1;
-    }
-    if (!a.HasPerson) {
-        return Order(UpperAscii(a.Login), UpperAscii(b.Login));
-    }
-    return OrderThen(SimplifiedKey(a.NewSurname), SimplifiedKey(b.NewSurname),
-                     SimplifiedKey(a.NewGivenNames), SimplifiedKey(b.NewGivenNames));
+    return OrderByNewNames(a, b, &TAccountRow::NewSurname, &TAccountRow::NewGivenNames);
 }
 
 int CompareAccountsByNewGivenNames(const TAccountRow& a, const TAccountRow& b) {
-    if (a.HasPerson != b.HasPerson) {
-        return a.HasPerson ? 1 : -1;
-    }
-    if (!a.HasPerson) {
-        return Order(UpperAscii(a.Login), UpperAscii(b.Login));
-    }
-    return OrderThen(SimplifiedKey(a.NewGivenNames), SimplifiedKey(b.NewGivenNames),
-                     SimplifiedKey(a.NewSurname), SimplifiedKey(b.NewSurname));
+    return OrderByNewNames(a, b, &TAccountRow::NewGivenNames, &TAccountRow::NewSurname);
 }
 
 // Not-found rows keep no keys: they are made here (the sorts make theirs once
 // per row instead).
 int CompareNotFoundBySurname(const TNotFoundRow& a, const TNotFoundRow& b) {
-    return OrderThen(SimplifiedKey(a.Surname), SimplifiedKey(b.Surname),
-                     SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames));
+    return OrderByNames(a, b, &TNotFoundRow::Surname, &TNotFoundRow::GivenNames);
 }
 
 int CompareNotFoundByGivenNames(const TNotFoundRow& a, const TNotFoundRow& b) {
-    return OrderThen(SimplifiedKey(a.GivenNames), SimplifiedKey(b.GivenNames),
-                     SimplifiedKey(a.Surname), SimplifiedKey(b.Surname));
+    return OrderByNames(a, b, &TNotFoundRow::GivenNames, &TNotFoundRow::Surname);
 }

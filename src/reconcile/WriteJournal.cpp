@@ -5,17 +5,14 @@
 
 #include <chrono>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <random>
 
+#include "reconcile/JournalRecord.h"
 #include "system/StateFolder.h"
-#include "text/Base64.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
 namespace {
-
-constexpr int JournalVersion = 1;
 
 // The time now in UTC, as `format` writes it with strftime.
 std::string UtcNow(const char* format) {
@@ -46,17 +43,6 @@ std::string NewRunId() {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "-%06x", random() & 0xFFFFFFu);
     return UtcNow("%Y%m%dT%H%M%SZ") + suffix;
-}
-
-// A directory text as the journal keeps it, byte for byte.
-nlohmann::json TextValue(const TDirectoryText& text) {
-    if (!text) {
-        return nullptr;
-    }
-    if (IsValidUtf8(*text)) {
-        return *text;
-    }
-    return nlohmann::json{{"base64", EncodeBase64(*text)}};
 }
 
 } // namespace
@@ -111,39 +97,33 @@ bool TWriteJournal::Append(const std::string& records, bool sync) {
     return true;
 }
 
+TJournalRecord TWriteJournal::Record(TJournalEvent event, const TAccountWrite& write) const {
+    TJournalRecord record;
+    record.Run = Id;
+    record.Time = UtcNow();
+    record.Event = event;
+    record.Directory = Directory;
+    record.Base = Base;
+    record.Dn = write.Info.Read.Key;
+    record.Login = write.Login;
+    return record;
+}
+
 bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
     if (!Prepare()) {
         return false;
     }
     std::string lines;
     for (const TAccountWrite* write : writes) {
-        nlohmann::json record = {
-            {"version", JournalVersion},
-            {"run", Id},
-            {"time", UtcNow()},
-            {"kind", UndoneRun.empty() ? "write" : "undo"},
-            {"event", "send"},
-            {"directory", TextValue(Directory)},
-            {"base", TextValue(Base)},
-            {"dn", TextValue(write->Info.Read.Key)},
-            {"login", TextValue(write->Login)},
-            {"old_full_name", TextValue(write->Info.Read.FullName)},
-            {"new_full_name", TextValue(write->Info.FullName)},
-            {"old_comment", TextValue(write->Info.Read.UsrComment)},
-            {"new_comment", TextValue(write->Info.UsrComment)},
-        };
-        // How the file spelled what is replaced: its undo writes it back so.
-        if (!write->Info.Read.FullNameLine.empty()) {
-            record["old_full_name_line"] = TextValue(write->Info.Read.FullNameLine);
-        }
-        if (!write->Info.Read.UsrCommentLine.empty()) {
-            record["old_comment_line"] = TextValue(write->Info.Read.UsrCommentLine);
-        }
-        if (!UndoneRun.empty()) {
-            record["undoes"] = UndoneRun;
-        }
-        lines += record.dump();
-        lines += '\n';
+        TJournalRecord record = Record(TJournalEvent::Send, *write);
+        record.Undoes = UndoneRun;
+        record.OldFullName = write->Info.Read.FullName;
+        record.NewFullName = write->Info.FullName;
+        record.OldComment = write->Info.Read.UsrComment;
+        record.NewComment = write->Info.UsrComment;
+        record.OldFullNameLine = write->Info.Read.FullNameLine;
+        record.OldCommentLine = write->Info.Read.UsrCommentLine;
+        lines += WriteJournalRecord(record);
         // Written as they come, a run of many accounts holds no large text.
         if (lines.size() >= (1 << 20)) {
             if (!Append(lines, false)) {
@@ -165,22 +145,12 @@ void TWriteJournal::Finished(const TAccountWrite& write) {
     if (!File.IsOpen() || !FailureText.empty()) {
         return;
     }
-    const char* outcome = !write.Answered                ? "unknown"
-                          : write.Status == ErrorSuccess ? "applied"
-                                                         : "failed";
-    const nlohmann::json record = {
-        {"version", JournalVersion},
-        {"run", Id},
-        {"time", UtcNow()},
-        {"event", "outcome"},
-        {"directory", TextValue(Directory)},
-        {"base", TextValue(Base)},
-        {"dn", TextValue(write.Info.Read.Key)},
-        {"login", TextValue(write.Login)},
-        {"outcome", outcome},
-        {"status", write.Status},
-    };
+    TJournalRecord record = Record(TJournalEvent::Outcome, write);
+    record.Outcome = !write.Answered                ? TJournalOutcome::Unknown
+                     : write.Status == ErrorSuccess ? TJournalOutcome::Applied
+                                                    : TJournalOutcome::Failed;
+    record.Status = write.Status;
     // Not flushed one by one: a lost outcome reads as "unknown", and the undo
     // then goes by what the directory holds.
-    Append(record.dump() + "\n", false);
+    Append(WriteJournalRecord(record), false);
 }

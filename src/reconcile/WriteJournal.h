@@ -6,23 +6,13 @@
 #include <string>
 
 #include "accounts/AccountDatabase.h"
+#include "reconcile/JournalRecord.h"
 #include "system/DurableFile.h"
 
 // The journal of directory writes: before an account's change is sent, a
 // record of what it held and what it is given, flushed to disk; after the
-// answer, a record of the outcome. JSON Lines, UTF-8, one object per line,
-// each with its version and the id of its run, so that a run can be undone.
-//
-//   {"version":1,"run":ID,"time":"2026-12-16T06:45:12Z","kind":"write"|"undo",
-//    "event":"send","directory":…,"base":…,"dn":…,"login":…,
-//    "old_full_name":…,"new_full_name":…,"old_comment":…,"new_comment":…}
-//   {"version":1,"run":ID,"time":…,"event":"outcome","directory":…,"base":…,
-//    "dn":…,"login":…,
-//    "outcome":"applied"|"failed"|"unknown","status":N}
-//
-// Texts are the directory's own bytes: a string when they are UTF-8, an
-// object {"base64": …} when they are not, null when the attribute is absent.
-// An undo run also names the run it undoes ("undoes").
+// answer, a record of the outcome (reconcile/JournalRecord.h), so that a run
+// can be undone.
 
 // journal.jsonl in the per-user state folder ($XDG_STATE_HOME/concordix,
 // ~/.local/state/concordix, %LOCALAPPDATA%\Concordix).
@@ -57,6 +47,8 @@ public:
 
 private:
     bool Open();
+    // The record of `write` in this run, its members of `event` yet to give.
+    TJournalRecord Record(TJournalEvent event, const TAccountWrite& write) const;
     bool Append(const std::string& records, bool sync);
     void Fail(int status);
 

@@ -96,7 +96,16 @@ public:
 private:
     friend int LockDirectoryFile(const std::string& path, TLockedFile& lock,
                                  const TLockRetry& retry);
+    // The fingerprint check at the swap, the same on both systems: reading
+    // the whole content through `file` keeps what it saw in `seen_`, which
+    // CheckUnchanged then compares with what `file` holds.
+    int ReadSeen(std::intptr_t file, const TByteSink& onPiece);
     int CheckUnchanged(std::intptr_t file) const;
+    // Each system's part of it: the size and dates of an open file (0 or a
+    // Windows status), its bytes from the start, and the time since a date.
+    int ReadStamp(std::intptr_t file, TSeen& seen) const;
+    int ReadFrom(std::intptr_t file, const TByteSink& onPiece) const;
+    static std::chrono::microseconds SinceStamp(std::int64_t stamp);
 
     std::intptr_t lock_ = -1;     // a descriptor, or a Windows handle
     std::intptr_t lockFile_ = -1; // on Linux, the lock file's descriptor

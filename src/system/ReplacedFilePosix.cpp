@@ -304,20 +304,6 @@ bool StampOf(int fd, TSeen& seen) {
     return true;
 }
 
-bool SameStamp(const TSeen& a, const TSeen& b) {
-    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
-}
-
-// Whether the dates are too recent to vouch for the bytes: the file
-// system's clock moves by ticks, and a write in the tick of the reading
-// would leave them as they were.
-bool TooRecent(const TSeen& seen) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    constexpr std::int64_t Margin = 2000000000;
-    return Nanoseconds(now) - std::max(seen.Modified, seen.Changed) < Margin;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -511,57 +497,22 @@ int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (lock_ < 0) {
         return ErrorInvalidParameter;
     }
-    const int fd = static_cast<int>(lock_);
-    TSeen before;
-    const bool stamped = StampOf(fd, before);
-    TContentHash hash;
-    bool whole = true;
-    const int status = ReadPiecesFrom(
-        fd,
-        [&](std::string_view piece) {
-            hash.Add(piece);
-            whole = onPiece(piece);
-            return whole;
-        },
-        path_);
-    // A whole reading is what the swap compares with.
-    TSeen after;
-    if (status == ErrorSuccess && whole && stamped && StampOf(fd, after)) {
-        before.Known = true;
-        before.Hash = hash.Value();
-        before.Settled = SameStamp(before, after) && !TooRecent(after);
-        seen_ = before;
-    }
-    return status;
+    return ReadSeen(lock_, onPiece);
 }
 
-int TLockedFile::CheckUnchanged(std::intptr_t file) const {
-    if (!seen_.Known) {
-        return ErrorSuccess;
-    }
-    const int fd = static_cast<int>(file);
-    TSeen now;
-    if (!StampOf(fd, now)) {
-        return WindowsErrorOf(errno, path_);
-    }
-    if (now.Size != seen_.Size) {
-        return ErrorRevisionMismatch;
-    }
-    if (seen_.Settled && SameStamp(now, seen_)) {
-        return ErrorSuccess;
-    }
-    TContentHash hash;
-    const int status = ReadPiecesFrom(
-        fd,
-        [&hash](std::string_view piece) {
-            hash.Add(piece);
-            return true;
-        },
-        path_);
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
+int TLockedFile::ReadStamp(std::intptr_t file, TSeen& seen) const {
+    return StampOf(static_cast<int>(file), seen) ? ErrorSuccess : WindowsErrorOf(errno, path_);
+}
+
+int TLockedFile::ReadFrom(std::intptr_t file, const TByteSink& onPiece) const {
+    return ReadPiecesFrom(static_cast<int>(file), onPiece, path_);
+}
+
+std::chrono::microseconds TLockedFile::SinceStamp(std::int64_t stamp) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::nanoseconds(Nanoseconds(now) - stamp));
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {

@@ -275,21 +275,6 @@ bool StampOf(HANDLE file, TSeen& seen) {
     return true;
 }
 
-bool SameStamp(const TSeen& a, const TSeen& b) {
-    return a.Size == b.Size && a.Modified == b.Modified && a.Changed == b.Changed;
-}
-
-// Whether the dates are too recent to vouch for the bytes: a write in the
-// same tick of the file system's clock would leave them as they were.
-bool TooRecent(const TSeen& seen) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
-    constexpr std::int64_t Margin = 20000000; // two seconds
-    return ticks - std::max(seen.Modified, seen.Changed) < Margin;
-}
-
 bool IdentityOf(HANDLE file, TFileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information)) {
@@ -563,50 +548,23 @@ int TLockedFile::ReadPieces(const TByteSink& onPiece) {
     if (!IdentityOf(file.Get(), read_)) {
         read_ = {};
     }
-    TSeen before;
-    const bool stamped = StampOf(file.Get(), before);
-    TContentHash hash;
-    bool whole = true;
-    const int status = ReadThrough(file.Get(), [&](std::string_view piece) {
-        hash.Add(piece);
-        whole = onPiece(piece);
-        return whole;
-    });
-    // A whole reading is what the swap compares with.
-    TSeen after;
-    if (status == ErrorSuccess && whole && stamped && StampOf(file.Get(), after)) {
-        before.Known = true;
-        before.Hash = hash.Value();
-        before.Settled = SameStamp(before, after) && !TooRecent(after);
-        seen_ = before;
-    }
-    return status;
+    return ReadSeen(reinterpret_cast<std::intptr_t>(file.Get()), onPiece);
 }
 
-int TLockedFile::CheckUnchanged(std::intptr_t file) const {
-    if (!seen_.Known) {
-        return ErrorSuccess;
-    }
-    const HANDLE handle = HandleOf(file);
-    TSeen now;
-    if (!StampOf(handle, now)) {
-        return LastWindowsError();
-    }
-    if (now.Size != seen_.Size) {
-        return ErrorRevisionMismatch;
-    }
-    if (seen_.Settled && SameStamp(now, seen_)) {
-        return ErrorSuccess;
-    }
-    TContentHash hash;
-    const int status = ReadThrough(handle, [&hash](std::string_view piece) {
-        hash.Add(piece);
-        return true;
-    });
-    if (status != ErrorSuccess) {
-        return status;
-    }
-    return hash.Value() == seen_.Hash ? ErrorSuccess : ErrorRevisionMismatch;
+int TLockedFile::ReadStamp(std::intptr_t file, TSeen& seen) const {
+    return StampOf(HandleOf(file), seen) ? ErrorSuccess : LastWindowsError();
+}
+
+int TLockedFile::ReadFrom(std::intptr_t file, const TByteSink& onPiece) const {
+    return ReadThrough(HandleOf(file), onPiece);
+}
+
+std::chrono::microseconds TLockedFile::SinceStamp(std::int64_t stamp) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    return std::chrono::microseconds((ticks - stamp) / 10); // ticks of 100 ns
 }
 
 int TLockedFile::Replace(const TContentWriter& write) {
