@@ -21,8 +21,22 @@ TFormProgression::~TFormProgression() {
 }
 
 bool TFormProgression::Show(const TProgress& progress) {
-    const bool draw = Pace.DrawNow();
-    if (draw && ProgressDialog == nullptr) {
+    // Drawn, and events taken, a few times a second only: a run of many
+    // rows is called here at each one.
+    if (Pace.DrawNow()) {
+        Draw(progress);
+        // The window repaints; the modal dialog lets the click on "Annuler"
+        // through, and nothing else of the window.
+        QCoreApplication::processEvents();
+    }
+    if (ProgressDialog != nullptr && ProgressDialog->wasCanceled()) {
+        Cancelled = true;
+    }
+    return !Cancelled;
+}
+
+void TFormProgression::Draw(const TProgress& progress) {
+    if (ProgressDialog == nullptr) {
         ProgressDialog = new QProgressDialog(Owner);
         ProgressDialog->setWindowModality(Qt::WindowModal);
         ProgressDialog->setCancelButtonText(Fr(QuestionTexts::Annuler));
@@ -32,32 +46,22 @@ bool TFormProgression::Show(const TProgress& progress) {
         ProgressDialog->setMinimumWidth(360);
         ProgressDialog->show();
     }
-    if (draw) {
-        const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
-        ProgressDialog->setWindowTitle(ToQString(text.Title));
-        QString label = ToQString(text.Count);
-        for (const std::string* line : {&text.Current, &text.TimeLeft}) {
-            if (!line->empty()) {
-                label += QLatin1Char('\n') + ToQString(*line);
-            }
-        }
-        ProgressDialog->setLabelText(label);
-        // An unknown total shows a busy bar.
-        const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
-        ProgressDialog->setMaximum(total);
-        ProgressDialog->setValue(static_cast<int>(std::min(progress.Done, progress.Total)));
-        if (auto* annuler = ProgressDialog->findChild<QPushButton*>()) {
-            annuler->setEnabled(progress.CanStop);
+    const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
+    ProgressDialog->setWindowTitle(ToQString(text.Title));
+    QString label = ToQString(text.Count);
+    for (const std::string* line : {&text.Current, &text.TimeLeft}) {
+        if (!line->empty()) {
+            label += QLatin1Char('\n') + ToQString(*line);
         }
     }
-    // The window repaints; once the modal dialog shows, the click on
-    // "Annuler" comes through too, and nothing else of the window does.
-    QCoreApplication::processEvents(ProgressDialog != nullptr ? QEventLoop::AllEvents
-                                                              : QEventLoop::ExcludeUserInputEvents);
-    if (ProgressDialog != nullptr && ProgressDialog->wasCanceled()) {
-        Cancelled = true;
+    ProgressDialog->setLabelText(label);
+    // An unknown total shows a busy bar.
+    const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
+    ProgressDialog->setMaximum(total);
+    ProgressDialog->setValue(static_cast<int>(std::min(progress.Done, progress.Total)));
+    if (auto* annuler = ProgressDialog->findChild<QPushButton*>()) {
+        annuler->setEnabled(progress.CanStop);
     }
-    return !Cancelled;
 }
 
 void TFormProgression::End() {

@@ -32,10 +32,12 @@ public:
     QProgressDialog* Dialog() const { return ProgressDialog; }
 
 private:
+    void Draw(const TProgress& progress);
+
     QWidget* Owner;
     QPointer<QProgressDialog> ProgressDialog;
     // Shown only for a run that lasts, its texts changed at most ten times a
-    // second; events are taken at each piece.
+    // second, when events are taken too.
     TProgressPace Pace;
     bool Cancelled = false;
 };

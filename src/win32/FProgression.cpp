@@ -83,53 +83,58 @@ LRESULT CALLBACK TFormProgression::WindowProc(HWND window, UINT message, WPARAM 
 }
 
 bool TFormProgression::Show(const TProgress& progress) {
-    const bool draw = Pace.DrawNow();
-    if (draw && Form == nullptr) {
+    // Drawn, and messages taken, a few times a second only: a run of many
+    // rows is called here at each one, and under Wine each look at the
+    // message queue is a round trip to its server.
+    if (Pace.DrawNow()) {
+        Draw(progress);
+        TakeMessages();
+    }
+    return !Cancelled;
+}
+
+void TFormProgression::Draw(const TProgress& progress) {
+    if (Form == nullptr) {
         Create();
     }
-    if (draw) {
-        const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
-        SetWindowTextW(Form, WideOf1252(text.Title).c_str());
-        std::string label = text.Count;
-        for (const std::string* line : {&text.Current, &text.TimeLeft}) {
-            if (!line->empty()) {
-                label += "\r\n" + *line;
-            }
+    const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
+    SetWindowTextW(Form, WideOf1252(text.Title).c_str());
+    std::string label = text.Count;
+    for (const std::string* line : {&text.Current, &text.TimeLeft}) {
+        if (!line->empty()) {
+            label += "\r\n" + *line;
         }
-        SetWindowTextW(Label, WideOf1252(label).c_str());
-        // An unknown total shows a moving bar.
-        const LONG_PTR style = GetWindowLongPtrW(Bar, GWL_STYLE);
-        if (progress.Total == 0) {
-            SetWindowLongPtrW(Bar, GWL_STYLE, style | PBS_MARQUEE);
-            SendMessageW(Bar, PBM_SETMARQUEE, TRUE, 50);
-        } else {
-            SetWindowLongPtrW(Bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-            const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
-            SendMessageW(Bar, PBM_SETRANGE32, 0, total);
-            SendMessageW(Bar, PBM_SETPOS,
-                         static_cast<WPARAM>(std::min(progress.Done, progress.Total)), 0);
-        }
-        EnableWindow(Annuler, progress.CanStop ? TRUE : FALSE);
     }
-    // The window repaints; the owner is disabled once the progress shows, so
-    // only "Annuler" takes a click.
+    SetWindowTextW(Label, WideOf1252(label).c_str());
+    // An unknown total shows a moving bar.
+    const LONG_PTR style = GetWindowLongPtrW(Bar, GWL_STYLE);
+    if (progress.Total == 0) {
+        SetWindowLongPtrW(Bar, GWL_STYLE, style | PBS_MARQUEE);
+        SendMessageW(Bar, PBM_SETMARQUEE, TRUE, 50);
+    } else {
+        SetWindowLongPtrW(Bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
+        SendMessageW(Bar, PBM_SETRANGE32, 0, total);
+        SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(std::min(progress.Done, progress.Total)),
+                     0);
+    }
+    EnableWindow(Annuler, progress.CanStop ? TRUE : FALSE);
+}
+
+// The window repaints; the owner is disabled while the progress shows, so
+// only "Annuler" takes a click.
+void TFormProgression::TakeMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        const bool input = (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) ||
-                           (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST);
-        if (input && Form == nullptr) {
-            continue; // before the progress shows, nothing of the window is used
-        }
-        if (Form == nullptr || !IsDialogMessageW(Form, &message)) {
+        if (!IsDialogMessageW(Form, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
-    return !Cancelled;
 }
 
 void TFormProgression::End() {

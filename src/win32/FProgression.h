@@ -33,6 +33,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
+    void Draw(const TProgress& progress);
+    void TakeMessages();
 
     HWND Owner;
     HWND Form = nullptr;
