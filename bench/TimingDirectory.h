@@ -35,3 +35,22 @@ inline std::string MakeTimingDirectory(int count) {
     }
     return path.string();
 }
+
+// A person file for the first `count` accounts, their given names in capitals:
+// each account paired with a small change to write.
+inline std::string MakePendingPersonFile(int count) {
+    const auto path = std::filesystem::temp_directory_path() / "concordix-window-timing.csv";
+    std::ofstream out(path, std::ios::binary);
+    out << "NOM;PRENOM\n";
+    for (int i = 0; i < count; ++i) {
+        std::string given = TimingGivenName(i);
+        for (char& c : given) {
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        out << TimingSurname(i) << ';' << given << '\n';
+    }
+    return path.string();
+}
+
+// How many rows the windows' timings write.
+inline constexpr int TimedWriteRows = 30'000;

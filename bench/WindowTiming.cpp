@@ -83,6 +83,32 @@ void ImportEveryOtherPerson(TFormConcordix& form, const std::string& csv) {
     std::filesystem::remove(csv);
 }
 
+// The write of many rows, journaled, its progress shown as a user sees it,
+// in a window of its own (the same as WindowTimingWindows.cpp times).
+void TimeTheWrite(TScriptedUserInterface& ui, const std::string& directory) {
+    TDirectoryOptions options;
+    options.Directory = directory;
+    std::unique_ptr<TAccountDatabase> database;
+    OpenAccountDatabase(options, database);
+    TFormConcordix form(std::move(database), 0, &ui);
+    form.show();
+    const std::string persons = MakePendingPersonFile(TimedWriteRows);
+    const std::string journal = directory + ".journal";
+    form.MainForm().SetJournal(journal, directory);
+    form.MainForm().OpenFile(persons);
+    QApplication::processEvents();
+    ui.Answers = {Answer::Yes};
+    const double cpu = CpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    form.MainForm().WriteChanges();
+    QApplication::processEvents();
+    std::printf("writing %d rows of the LDIF directory, journaled: %.0f ms (CPU %.0f ms)\n",
+                TimedWriteRows, Milliseconds(start), CpuMilliseconds() - cpu);
+    std::filesystem::remove(persons);
+    std::filesystem::remove(journal);
+    ui.DefaultAnswer = Answer::No;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -159,6 +185,7 @@ int main(int argc, char* argv[]) {
     }
     std::filesystem::remove(csv);
     ImportEveryOtherPerson(form, directory + ".csv");
+    TimeTheWrite(ui, directory);
     ui.DefaultAnswer = Answer::No;
     std::filesystem::remove(directory);
     return 0;

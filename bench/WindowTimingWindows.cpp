@@ -75,6 +75,18 @@ int main() {
         form.State().SortAccountsByColumn(column);
         std::printf("the core's sort on column %d alone: %.1f ms\n", column, Milliseconds(start));
     }
+    // The write of many rows, journaled, its progress shown as a user sees it.
+    const std::string persons = MakePendingPersonFile(TimedWriteRows);
+    const std::string journal = directory + ".journal";
+    form.MainForm().SetJournal(journal, directory);
+    form.MainForm().OpenFile(persons);
+    ui.Answers = {Answer::Yes};
+    start = std::chrono::steady_clock::now();
+    form.MainForm().WriteChanges();
+    std::printf("writing %d rows of the LDIF directory, journaled: %.0f ms\n", TimedWriteRows,
+                Milliseconds(start));
+    std::filesystem::remove(persons);
+    std::filesystem::remove(journal);
     ui.DefaultAnswer = Answer::No;
     std::filesystem::remove(directory);
     return 0;

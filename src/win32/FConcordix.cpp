@@ -688,6 +688,16 @@ LRESULT CALLBACK TFormConcordix::ListMouseProc(HWND list, UINT message, WPARAM w
 }
 
 int TFormConcordix::SelectedRow(HWND list) {
+    // One row at most is selected, and it is the last one clicked or set;
+    // a search for it would walk every row before it (under Wine, every row
+    // of the list when none is selected).
+    if (ListView_GetSelectedCount(list) == 0) {
+        return -1;
+    }
+    const int mark = ListView_GetSelectionMark(list);
+    if (mark >= 0 && ListView_GetItemState(list, mark, LVIS_SELECTED) != 0) {
+        return mark;
+    }
     return ListView_GetNextItem(list, -1, LVNI_SELECTED);
 }
 
@@ -696,6 +706,7 @@ void TFormConcordix::SelectRow(HWND list, int row) {
     if (row >= 0) {
         ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetSelectionMark(list, row);
     }
 }
 
