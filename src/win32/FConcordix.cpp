@@ -793,15 +793,30 @@ void TFormConcordix::ShowAllRows() {
     ListView_SetItemCountEx(ListViewRebus, static_cast<int>(State().NotFound().size()), 0);
 }
 
-void TFormConcordix::ShowRows(const TChangeReport&) {
+void TFormConcordix::ShowRows(const TChangeReport& report) {
     // The lists read the rows when they draw them: the counts and a redraw
-    // are all they need, the scroll position kept.
+    // are all they need, the scroll position kept. Only the rows on screen
+    // that changed are drawn again: a long write shows its rows a few dozen
+    // at a time, and under Wine each whole list drawn again costs more than
+    // the rows' writing.
     ListView_SetItemCountEx(ListViewUsers, static_cast<int>(State().Accounts().size()),
                             LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     ListView_SetItemCountEx(ListViewRebus, static_cast<int>(State().NotFound().size()),
                             LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    InvalidateRect(ListViewUsers, nullptr, FALSE);
-    InvalidateRect(ListViewRebus, nullptr, FALSE);
+    if (report.AccountsReordered || !report.AccountEdits.empty()) {
+        InvalidateRect(ListViewUsers, nullptr, FALSE);
+    } else if (!report.AccountRows.empty()) {
+        const auto [first, last] =
+            std::minmax_element(report.AccountRows.begin(), report.AccountRows.end());
+        const int top = ListView_GetTopIndex(ListViewUsers);
+        const int bottom = top + ListView_GetCountPerPage(ListViewUsers);
+        if (*first <= bottom && *last >= top) {
+            ListView_RedrawItems(ListViewUsers, std::max(*first, top), std::min(*last, bottom));
+        }
+    }
+    if (report.NotFoundReordered || !report.NotFoundEdits.empty()) {
+        InvalidateRect(ListViewRebus, nullptr, FALSE);
+    }
 }
 
 int TFormConcordix::SelectedRow(TWorkState::TList list) const {

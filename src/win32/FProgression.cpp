@@ -98,27 +98,41 @@ void TFormProgression::Draw(const TProgress& progress) {
         Create();
     }
     const TProgressText text = DescribeProgress(progress, Pace.ElapsedSeconds());
-    SetWindowTextW(Form, WideOf1252(text.Title).c_str());
     std::string label = text.Count;
     for (const std::string* line : {&text.Current, &text.TimeLeft}) {
         if (!line->empty()) {
             label += "\r\n" + *line;
         }
     }
-    SetWindowTextW(Label, WideOf1252(label).c_str());
+    // A text set again is drawn again, and a caption drawn again costs Wine
+    // the whole frame: only what changed is set.
+    SetTextIfChanged(Form, text.Title, ShownTitle);
+    SetTextIfChanged(Label, label, ShownLabel);
     // An unknown total shows a moving bar.
     const LONG_PTR style = GetWindowLongPtrW(Bar, GWL_STYLE);
+    const bool moving = (style & PBS_MARQUEE) != 0;
     if (progress.Total == 0) {
-        SetWindowLongPtrW(Bar, GWL_STYLE, style | PBS_MARQUEE);
-        SendMessageW(Bar, PBM_SETMARQUEE, TRUE, 50);
+        if (!moving) {
+            SetWindowLongPtrW(Bar, GWL_STYLE, style | PBS_MARQUEE);
+            SendMessageW(Bar, PBM_SETMARQUEE, TRUE, 50);
+        }
     } else {
-        SetWindowLongPtrW(Bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        if (moving) {
+            SetWindowLongPtrW(Bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        }
         const int total = static_cast<int>(std::min<std::size_t>(progress.Total, INT_MAX));
         SendMessageW(Bar, PBM_SETRANGE32, 0, total);
         SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(std::min(progress.Done, progress.Total)),
                      0);
     }
     EnableWindow(Annuler, progress.CanStop ? TRUE : FALSE);
+}
+
+void TFormProgression::SetTextIfChanged(HWND control, const std::string& text, std::string& shown) {
+    if (text != shown) {
+        SetWindowTextW(control, WideOf1252(text).c_str());
+        shown = text;
+    }
 }
 
 // The window repaints; the owner is disabled while the progress shows, so
@@ -148,6 +162,8 @@ void TFormProgression::End() {
         DestroyWindow(Form);
         Form = nullptr;
         Label = Bar = Annuler = nullptr;
+        ShownTitle.clear();
+        ShownLabel.clear();
     }
     if (Font != nullptr) {
         DeleteObject(Font);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "reconcile/ProgressPace.h"
 #include "reconcile/UserInterface.h"
 
@@ -35,12 +37,15 @@ private:
     void Create();
     void Draw(const TProgress& progress);
     void TakeMessages();
+    static void SetTextIfChanged(HWND control, const std::string& text, std::string& shown);
 
     HWND Owner;
     HWND Form = nullptr;
     HWND Label = nullptr;
     HWND Bar = nullptr;
     HWND Annuler = nullptr;
+    std::string ShownTitle; // Windows-1252, as last set
+    std::string ShownLabel;
     HFONT Font = nullptr;
     bool OwnerDisabled = false;
     TProgressPace Pace;
