@@ -96,6 +96,18 @@ public:
         stalled_ = stalled;
         Wake();
     }
+    // Once the client has sent `records` records, the server's
+    // next answer is let through only halfway, in the middle of its record
+    // (TLS or LDAP), and nothing more comes: a server that stopped
+    // mid-record. Negative: never.
+    void StallMidRecordAfter(int records) {
+        stallAfter_ = records;
+        Wake();
+    }
+    // The client's records so far (TLS, or LDAP before StartTLS), over all
+    // connections, whose bytes go to one count: one connection at a time.
+    int ClientRecords() const { return clientRecords_; }
+    bool StalledMidRecord() const { return stalledMidRecord_; }
 
 private:
     void Wake() {
@@ -143,8 +155,9 @@ private:
                     const int to = side == 0 ? pairs[i].second : pairs[i].first;
                     char buffer[16384];
                     const ssize_t count = read(fd.fd, buffer, sizeof buffer);
-                    alive = count > 0 && send(to, buffer, static_cast<std::size_t>(count),
-                                              MSG_NOSIGNAL) == count;
+                    alive = count > 0 && send(to, buffer, Passed(side, count), MSG_NOSIGNAL) ==
+                                             static_cast<ssize_t>(Passed(side, count));
+                    Count(side, buffer, count);
                 }
                 if (alive) {
                     open.push_back(pairs[i]);
@@ -162,12 +175,68 @@ private:
         close(listener_);
     }
 
+    // How much of a read of `count` bytes from `side` (0: the client) goes on.
+    std::size_t Passed(int side, ssize_t count) const {
+        const auto all = static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+        if (side == 0 || stallAfter_ < 0 || clientRecords_ < stallAfter_) {
+            return all;
+        }
+        return stalledMidRecord_ ? 0 : all / 2;
+    }
+    void Count(int side, const char* bytes, ssize_t count) {
+        if (side == 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                CountClientByte(static_cast<unsigned char>(bytes[i]));
+            }
+        } else if (count > 0 && stallAfter_ >= 0 && clientRecords_ >= stallAfter_) {
+            stalledMidRecord_ = true; // the rest of the server's answers is held back
+        }
+    }
+    // Counts the client's records as they end, however its bytes are cut
+    // into reads: TLS records, and the plain LDAP messages before StartTLS.
+    void CountClientByte(unsigned char byte) {
+        if (left_ > 0) {
+            if (--left_ == 0) {
+                ++clientRecords_;
+            }
+            return;
+        }
+        header_.push_back(byte);
+        const bool ldap = header_[0] == 0x30;
+        std::size_t size = ldap ? 2 : 5; // the header's size
+        if (ldap && header_.size() >= 2 && (header_[1] & 0x80) != 0) {
+            size = 2 + (header_[1] & 0x7f);
+        }
+        if (header_.size() < size) {
+            return;
+        }
+        left_ = 0;
+        if (!ldap) {
+            left_ = std::size_t{header_[3]} << 8 | header_[4];
+        } else if ((header_[1] & 0x80) == 0) {
+            left_ = header_[1];
+        } else {
+            for (std::size_t i = 2; i < size; ++i) {
+                left_ = left_ << 8 | header_[i];
+            }
+        }
+        header_.clear();
+        if (left_ == 0) {
+            ++clientRecords_;
+        }
+    }
+
     int targetPort_;
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<bool> cut_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<int> stallAfter_{-1};
+    std::atomic<int> clientRecords_{0};
+    std::atomic<bool> stalledMidRecord_{false};
+    std::vector<unsigned char> header_; // of the client's record being read
+    std::size_t left_ = 0;              // bytes of that record still to come
     std::thread thread_;
 };
 
@@ -523,6 +592,64 @@ TEST(DirectoryTest, DirectoryStalledServerHearsACancelAndIsReadAfterwards) {
     for (std::size_t i = 0; i < logins.size(); ++i) {
         ASSERT_EQ(statuses[i], 0) << logins[i];
         EXPECT_EQ(after[i].FullName, run) << logins[i] << ": the server made the change";
+    }
+}
+
+// What a run that opens the directory and lists its accounts through
+// `relay` ended with: the open's status, then the listing's (0 when each
+// went well).
+struct TListingRun {
+    int opened = 0;
+    int listed = 0;
+    int records = 0; // the client's records up to the end of the listing
+};
+TListingRun OpenAndList(const TTestDc& dc, const std::string& scheme, const TCuttableRelay& relay,
+                        int timeoutSeconds) {
+    TDirectoryOptions options =
+        AdminOptions(dc, scheme + "://127.0.0.1:" + std::to_string(relay.Port()));
+    options.TimeoutSeconds = timeoutSeconds;
+    TListingRun run;
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    run.opened = OpenAccountDatabase(options, database, detail);
+    if (run.opened == 0) {
+        LoadAccountRecords(*database, [&](const std::string&, int code) { run.listed = code; });
+    }
+    run.records = relay.ClientRecords(); // before the unbind
+    return run;
+}
+
+// A server that stops in the middle of a record, at any point of the
+// exchange (TLS handshake, bind, base, listing; ldaps and StartTLS): each
+// wait ends at the timeout and says the server did not answer.
+TEST(DirectoryTest, DirectoryStallInTheMiddleOfARecordEndsAtTheTimeout) {
+    REQUIRE_DC();
+    for (const auto& [scheme, port] : {std::pair<std::string, int>{"ldaps", 636}, {"ldap", 389}}) {
+        int records = 0; // what the client sends in a whole run
+        {
+            TCuttableRelay relay(port);
+            const TListingRun whole = OpenAndList(*dc, scheme, relay, 120);
+            ASSERT_EQ(whole.opened, 0) << scheme;
+            ASSERT_EQ(whole.listed, 0) << scheme;
+            records = whole.records;
+        }
+        int inTheListing = 0;
+        for (int after = 0; after < records; ++after) {
+            TCuttableRelay relay(port);
+            relay.StallMidRecordAfter(after);
+            const TListingRun stalled = OpenAndList(*dc, scheme, relay, 1);
+            const std::string where = scheme + ", after the client's record " +
+                                      std::to_string(after) + " of " + std::to_string(records);
+            EXPECT_TRUE(relay.StalledMidRecord()) << where;
+            if (stalled.opened != 0) {
+                EXPECT_TRUE(stalled.opened == ErrorTimeout || stalled.opened == ErrorDsServerDown)
+                    << where << ": " << stalled.opened;
+            } else {
+                EXPECT_EQ(stalled.listed, ErrorTimeout) << where;
+                ++inTheListing;
+            }
+        }
+        EXPECT_GT(inTheListing, 0) << scheme << ": stalls after the set-up";
     }
 }
 
