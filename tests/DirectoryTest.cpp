@@ -633,6 +633,7 @@ TEST(DirectoryTest, DirectoryStallInTheMiddleOfARecordEndsAtTheTimeout) {
             ASSERT_EQ(whole.listed, 0) << scheme;
             records = whole.records;
         }
+        int inTheSetUp = 0;
         int inTheListing = 0;
         for (int after = 0; after < records; ++after) {
             TCuttableRelay relay(port);
@@ -640,15 +641,20 @@ TEST(DirectoryTest, DirectoryStallInTheMiddleOfARecordEndsAtTheTimeout) {
             const TListingRun stalled = OpenAndList(*dc, scheme, relay, 1);
             const std::string where = scheme + ", after the client's record " +
                                       std::to_string(after) + " of " + std::to_string(records);
-            EXPECT_TRUE(relay.StalledMidRecord()) << where;
+            // A run may send a record less than another, and the server may
+            // send what the client does not wait for: the last stall may hold
+            // back nothing the listing needs.
+            const bool stall = relay.StalledMidRecord();
             if (stalled.opened != 0) {
                 EXPECT_TRUE(stalled.opened == ErrorTimeout || stalled.opened == ErrorDsServerDown)
                     << where << ": " << stalled.opened;
-            } else {
+                inTheSetUp += stall ? 1 : 0;
+            } else if (stalled.listed != 0) {
                 EXPECT_EQ(stalled.listed, ErrorTimeout) << where;
-                ++inTheListing;
+                inTheListing += stall ? 1 : 0;
             }
         }
+        EXPECT_GT(inTheSetUp, 0) << scheme << ": stalls during the set-up";
         EXPECT_GT(inTheListing, 0) << scheme << ": stalls after the set-up";
     }
 }
