@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -69,14 +70,17 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
+        Start();
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        if (pipe(wake_) != 0) {
-            wake_[0] = wake_[1] = -1;
-        }
-        thread_ = std::thread([this] { Run(); });
+    }
+    // The same between a local socket at `path` and the one at `target`.
+    TCuttableRelay(const std::string& target, const std::string& path) : targetPath_(target) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = LocalAddress(path);
+        bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        Start();
     }
     ~TCuttableRelay() {
         Cut();
@@ -85,6 +89,12 @@ public:
         close(wake_[1]);
     }
     int Port() const { return port_; }
+    // Closes the connections through it, as a server that dropped them
+    // would; new ones are still taken.
+    void Drop() {
+        drop_ = true;
+        Wake();
+    }
     void Cut() {
         if (!cut_.exchange(true)) {
             Wake();
@@ -110,6 +120,41 @@ public:
     bool StalledMidRecord() const { return stalledMidRecord_; }
 
 private:
+    static sockaddr_un LocalAddress(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        return address;
+    }
+    void Start() {
+        listen(listener_, 8);
+        if (pipe(wake_) != 0) {
+            wake_[0] = wake_[1] = -1;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    // A new connection to the server, or -1.
+    int ConnectToServer() const {
+        int server = -1;
+        if (targetPath_.empty()) {
+            server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+            if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                return server;
+            }
+        } else {
+            server = socket(AF_UNIX, SOCK_STREAM, 0);
+            const sockaddr_un address = LocalAddress(targetPath_);
+            if (connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                return server;
+            }
+        }
+        close(server);
+        return -1;
+    }
     void Wake() {
         const char byte = 0;
         [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
@@ -132,17 +177,20 @@ private:
             const std::size_t polled = pairs.size(); // a pair accepted now was not polled
             if (fds[1].revents & POLLIN) {
                 const int client = accept(listener_, nullptr, nullptr);
-                const int server = socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
-                if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const int server = ConnectToServer();
+                if (server >= 0) {
                     pairs.emplace_back(client, server);
                 } else {
                     close(client);
+                }
+            }
+            if (drop_.exchange(false)) {
+                for (const auto& [client, server] : pairs) {
+                    close(client);
                     close(server);
                 }
+                pairs.clear();
+                continue;
             }
             std::vector<std::pair<int, int>> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -226,11 +274,13 @@ private:
         }
     }
 
-    int targetPort_;
+    int targetPort_ = 0;
+    std::string targetPath_; // a local socket's, instead of the port
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> drop_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<int> stallAfter_{-1};
     std::atomic<int> clientRecords_{0};
@@ -657,6 +707,49 @@ TEST(DirectoryTest, DirectoryStallInTheMiddleOfARecordEndsAtTheTimeout) {
         EXPECT_GT(inTheSetUp, 0) << scheme << ": stalls during the set-up";
         EXPECT_GT(inTheListing, 0) << scheme << ": stalls after the set-up";
     }
+}
+
+// The connection dropped while the server is still up: the accounts are
+// read again over a new connection where none needs a password (ldapi's own
+// identity; Kerberos and the Windows logon alike), as the writes left
+// without an answer are; once only. After a password bind, the password is
+// gone and no new connection is made.
+TEST(DirectoryTest, DirectoryDroppedConnectionIsOpenedAgainWithoutAPassword) {
+    REQUIRE_DC();
+    std::string privileged = dc->env.at("LDAPI_URI").substr(std::string("ldapi://").size());
+    for (std::size_t at = privileged.find("%2F"); at != std::string::npos;
+         at = privileged.find("%2F")) {
+        privileged.replace(at, 3, "/");
+    }
+    const std::string path = "/tmp/concordix-relay-" + std::to_string(getpid());
+    unlink(path.c_str());
+    const std::vector<std::string> logins = WriteLogins(1, 3);
+    for (const bool password : {false, true}) {
+        std::unique_ptr<TCuttableRelay> relay;
+        TDirectoryOptions options;
+        if (password) {
+            relay = std::make_unique<TCuttableRelay>(389);
+            options = AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay->Port()));
+        } else {
+            relay = std::make_unique<TCuttableRelay>(privileged, path);
+            options.Directory = "ldapi://" + path;
+        }
+        const auto database = Open(options);
+        ASSERT_NE(database, nullptr) << password;
+        std::vector<TUserInfo3> infos;
+        std::vector<int> statuses;
+        for (const int drop : {1, 2}) {
+            relay->Drop();
+            database->UserGetInfos(logins, infos, statuses);
+            // Without a password, the first drop is made good; never the second.
+            const int expected = !password && drop == 1 ? 0 : ErrorRpcServerUnavailable;
+            for (std::size_t i = 0; i < logins.size(); ++i) {
+                EXPECT_EQ(statuses[i], expected)
+                    << (password ? "password" : "ldapi") << ", drop " << drop << ", " << logins[i];
+            }
+        }
+    }
+    unlink(path.c_str());
 }
 
 // A cancel in the middle of a pipelined run: the rows turned green are
