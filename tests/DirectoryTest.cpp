@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -69,14 +70,17 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
+        Start();
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        if (pipe(wake_) != 0) {
-            wake_[0] = wake_[1] = -1;
-        }
-        thread_ = std::thread([this] { Run(); });
+    }
+    // The same between a local socket at `path` and the one at `target`.
+    TCuttableRelay(const std::string& target, const std::string& path) : targetPath_(target) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = LocalAddress(path);
+        bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        Start();
     }
     ~TCuttableRelay() {
         Cut();
@@ -85,6 +89,12 @@ public:
         close(wake_[1]);
     }
     int Port() const { return port_; }
+    // Closes the connections through it, as a server that dropped them
+    // would; new ones are still taken.
+    void Drop() {
+        drop_ = true;
+        Wake();
+    }
     void Cut() {
         if (!cut_.exchange(true)) {
             Wake();
@@ -96,8 +106,55 @@ public:
         stalled_ = stalled;
         Wake();
     }
+    // Once the client has sent `records` records, the server's
+    // next answer is let through only halfway, in the middle of its record
+    // (TLS or LDAP), and nothing more comes: a server that stopped
+    // mid-record. Negative: never.
+    void StallMidRecordAfter(int records) {
+        stallAfter_ = records;
+        Wake();
+    }
+    // The client's records so far (TLS, or LDAP before StartTLS), over all
+    // connections, whose bytes go to one count: one connection at a time.
+    int ClientRecords() const { return clientRecords_; }
+    bool StalledMidRecord() const { return stalledMidRecord_; }
 
 private:
+    static sockaddr_un LocalAddress(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        return address;
+    }
+    void Start() {
+        listen(listener_, 8);
+        if (pipe(wake_) != 0) {
+            wake_[0] = wake_[1] = -1;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    // A new connection to the server, or -1.
+    int ConnectToServer() const {
+        int server = -1;
+        if (targetPath_.empty()) {
+            server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+            if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                return server;
+            }
+        } else {
+            server = socket(AF_UNIX, SOCK_STREAM, 0);
+            const sockaddr_un address = LocalAddress(targetPath_);
+            if (connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                return server;
+            }
+        }
+        close(server);
+        return -1;
+    }
     void Wake() {
         const char byte = 0;
         [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
@@ -120,17 +177,20 @@ private:
             const std::size_t polled = pairs.size(); // a pair accepted now was not polled
             if (fds[1].revents & POLLIN) {
                 const int client = accept(listener_, nullptr, nullptr);
-                const int server = socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
-                if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const int server = ConnectToServer();
+                if (server >= 0) {
                     pairs.emplace_back(client, server);
                 } else {
                     close(client);
+                }
+            }
+            if (drop_.exchange(false)) {
+                for (const auto& [client, server] : pairs) {
+                    close(client);
                     close(server);
                 }
+                pairs.clear();
+                continue;
             }
             std::vector<std::pair<int, int>> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -143,8 +203,9 @@ private:
                     const int to = side == 0 ? pairs[i].second : pairs[i].first;
                     char buffer[16384];
                     const ssize_t count = read(fd.fd, buffer, sizeof buffer);
-                    alive = count > 0 && send(to, buffer, static_cast<std::size_t>(count),
-                                              MSG_NOSIGNAL) == count;
+                    alive = count > 0 && send(to, buffer, Passed(side, count), MSG_NOSIGNAL) ==
+                                             static_cast<ssize_t>(Passed(side, count));
+                    Count(side, buffer, count);
                 }
                 if (alive) {
                     open.push_back(pairs[i]);
@@ -162,12 +223,70 @@ private:
         close(listener_);
     }
 
-    int targetPort_;
+    // How much of a read of `count` bytes from `side` (0: the client) goes on.
+    std::size_t Passed(int side, ssize_t count) const {
+        const auto all = static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+        if (side == 0 || stallAfter_ < 0 || clientRecords_ < stallAfter_) {
+            return all;
+        }
+        return stalledMidRecord_ ? 0 : all / 2;
+    }
+    void Count(int side, const char* bytes, ssize_t count) {
+        if (side == 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                CountClientByte(static_cast<unsigned char>(bytes[i]));
+            }
+        } else if (count > 0 && stallAfter_ >= 0 && clientRecords_ >= stallAfter_) {
+            stalledMidRecord_ = true; // the rest of the server's answers is held back
+        }
+    }
+    // Counts the client's records as they end, however its bytes are cut
+    // into reads: TLS records, and the plain LDAP messages before StartTLS.
+    void CountClientByte(unsigned char byte) {
+        if (left_ > 0) {
+            if (--left_ == 0) {
+                ++clientRecords_;
+            }
+            return;
+        }
+        header_.push_back(byte);
+        const bool ldap = header_[0] == 0x30;
+        std::size_t size = ldap ? 2 : 5; // the header's size
+        if (ldap && header_.size() >= 2 && (header_[1] & 0x80) != 0) {
+            size = 2 + (header_[1] & 0x7f);
+        }
+        if (header_.size() < size) {
+            return;
+        }
+        left_ = 0;
+        if (!ldap) {
+            left_ = std::size_t{header_[3]} << 8 | header_[4];
+        } else if ((header_[1] & 0x80) == 0) {
+            left_ = header_[1];
+        } else {
+            for (std::size_t i = 2; i < size; ++i) {
+                left_ = left_ << 8 | header_[i];
+            }
+        }
+        header_.clear();
+        if (left_ == 0) {
+            ++clientRecords_;
+        }
+    }
+
+    int targetPort_ = 0;
+    std::string targetPath_; // a local socket's, instead of the port
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> drop_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<int> stallAfter_{-1};
+    std::atomic<int> clientRecords_{0};
+    std::atomic<bool> stalledMidRecord_{false};
+    std::vector<unsigned char> header_; // of the client's record being read
+    std::size_t left_ = 0;              // bytes of that record still to come
     std::thread thread_;
 };
 
@@ -524,6 +643,113 @@ TEST(DirectoryTest, DirectoryStalledServerHearsACancelAndIsReadAfterwards) {
         ASSERT_EQ(statuses[i], 0) << logins[i];
         EXPECT_EQ(after[i].FullName, run) << logins[i] << ": the server made the change";
     }
+}
+
+// What a run that opens the directory and lists its accounts through
+// `relay` ended with: the open's status, then the listing's (0 when each
+// went well).
+struct TListingRun {
+    int opened = 0;
+    int listed = 0;
+    int records = 0; // the client's records up to the end of the listing
+};
+TListingRun OpenAndList(const TTestDc& dc, const std::string& scheme, const TCuttableRelay& relay,
+                        int timeoutSeconds) {
+    TDirectoryOptions options =
+        AdminOptions(dc, scheme + "://127.0.0.1:" + std::to_string(relay.Port()));
+    options.TimeoutSeconds = timeoutSeconds;
+    TListingRun run;
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    run.opened = OpenAccountDatabase(options, database, detail);
+    if (run.opened == 0) {
+        LoadAccountRecords(*database, [&](const std::string&, int code) { run.listed = code; });
+    }
+    run.records = relay.ClientRecords(); // before the unbind
+    return run;
+}
+
+// A server that stops in the middle of a record, at any point of the
+// exchange (TLS handshake, bind, base, listing; ldaps and StartTLS): each
+// wait ends at the timeout and says the server did not answer.
+TEST(DirectoryTest, DirectoryStallInTheMiddleOfARecordEndsAtTheTimeout) {
+    REQUIRE_DC();
+    for (const auto& [scheme, port] : {std::pair<std::string, int>{"ldaps", 636}, {"ldap", 389}}) {
+        int records = 0; // what the client sends in a whole run
+        {
+            TCuttableRelay relay(port);
+            const TListingRun whole = OpenAndList(*dc, scheme, relay, 120);
+            ASSERT_EQ(whole.opened, 0) << scheme;
+            ASSERT_EQ(whole.listed, 0) << scheme;
+            records = whole.records;
+        }
+        int inTheSetUp = 0;
+        int inTheListing = 0;
+        for (int after = 0; after < records; ++after) {
+            TCuttableRelay relay(port);
+            relay.StallMidRecordAfter(after);
+            const TListingRun stalled = OpenAndList(*dc, scheme, relay, 1);
+            const std::string where = scheme + ", after the client's record " +
+                                      std::to_string(after) + " of " + std::to_string(records);
+            // A run may send a record less than another, and the server may
+            // send what the client does not wait for: the last stall may hold
+            // back nothing the listing needs.
+            const bool stall = relay.StalledMidRecord();
+            if (stalled.opened != 0) {
+                EXPECT_TRUE(stalled.opened == ErrorTimeout || stalled.opened == ErrorDsServerDown)
+                    << where << ": " << stalled.opened;
+                inTheSetUp += stall ? 1 : 0;
+            } else if (stalled.listed != 0) {
+                EXPECT_EQ(stalled.listed, ErrorTimeout) << where;
+                inTheListing += stall ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inTheSetUp, 0) << scheme << ": stalls during the set-up";
+        EXPECT_GT(inTheListing, 0) << scheme << ": stalls after the set-up";
+    }
+}
+
+// The connection dropped while the server is still up: the accounts are
+// read again over a new connection where none needs a password (ldapi's own
+// identity; Kerberos and the Windows logon alike), as the writes left
+// without an answer are; once only. After a password bind, the password is
+// gone and no new connection is made.
+TEST(DirectoryTest, DirectoryDroppedConnectionIsOpenedAgainWithoutAPassword) {
+    REQUIRE_DC();
+    std::string privileged = dc->env.at("LDAPI_URI").substr(std::string("ldapi://").size());
+    for (std::size_t at = privileged.find("%2F"); at != std::string::npos;
+         at = privileged.find("%2F")) {
+        privileged.replace(at, 3, "/");
+    }
+    const std::string path = "/tmp/concordix-relay-" + std::to_string(getpid());
+    unlink(path.c_str());
+    const std::vector<std::string> logins = WriteLogins(1, 3);
+    for (const bool password : {false, true}) {
+        std::unique_ptr<TCuttableRelay> relay;
+        TDirectoryOptions options;
+        if (password) {
+            relay = std::make_unique<TCuttableRelay>(389);
+            options = AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay->Port()));
+        } else {
+            relay = std::make_unique<TCuttableRelay>(privileged, path);
+            options.Directory = "ldapi://" + path;
+        }
+        const auto database = Open(options);
+        ASSERT_NE(database, nullptr) << password;
+        std::vector<TUserInfo3> infos;
+        std::vector<int> statuses;
+        for (const int drop : {1, 2}) {
+            relay->Drop();
+            database->UserGetInfos(logins, infos, statuses);
+            // Without a password, the first drop is made good; never the second.
+            const int expected = !password && drop == 1 ? 0 : ErrorRpcServerUnavailable;
+            for (std::size_t i = 0; i < logins.size(); ++i) {
+                EXPECT_EQ(statuses[i], expected)
+                    << (password ? "password" : "ldapi") << ", drop " << drop << ", " << logins[i];
+            }
+        }
+    }
+    unlink(path.c_str());
 }
 
 // A cancel in the middle of a pipelined run: the rows turned green are

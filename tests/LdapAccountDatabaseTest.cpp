@@ -9,6 +9,9 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "accounts/AccountDirectory.h"
+#include "accounts/SecretMemory.h"
 #include "support/TempFolder.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
@@ -152,6 +156,44 @@ std::string NonLoopbackAddress() {
     return found;
 }
 
+// Whether this process's memory holds `masked` unmasked (each byte xor
+// `mask`): the needle itself is never in memory in the clear. The regions
+// read are those of /proc/self/maps up to 256 MB (a sanitizer's shadow
+// memory is larger, and holds no data).
+bool MemoryHolds(const std::string& masked, unsigned char mask) {
+    std::ifstream maps("/proc/self/maps");
+    const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    std::vector<unsigned char> region;
+    bool found = false;
+    for (std::string line; !found && std::getline(maps, line);) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 ||
+            permissions[0] != 'r' || end - start > (256ul << 20)) {
+            continue;
+        }
+        region.resize(end - start);
+        const ssize_t got = pread(memory, region.data(), region.size(), static_cast<off_t>(start));
+        const unsigned char* const last = region.data() + std::max<ssize_t>(got, 0);
+        const auto first = static_cast<unsigned char>(static_cast<unsigned char>(masked[0]) ^ mask);
+        for (const unsigned char* at = region.data(); !found && at < last; ++at) {
+            at = static_cast<const unsigned char*>(std::memchr(at, first, last - at));
+            if (at == nullptr) {
+                break;
+            }
+            std::size_t same = 1;
+            while (same < masked.size() && at + same < last &&
+                   at[same] == (static_cast<unsigned char>(masked[same]) ^ mask)) {
+                ++same;
+            }
+            found = same == masked.size();
+        }
+    }
+    close(memory);
+    return found;
+}
+
 // After a refused StartTLS, a server on loopback gets the password in the
 // clear: it is this computer.
 TEST(LdapAccountDatabaseTest, RefusedStartTlsOnLoopbackStillBinds) {
@@ -166,6 +208,38 @@ TEST(LdapAccountDatabaseTest, RefusedStartTlsOnLoopbackStillBinds) {
     serving.join();
     EXPECT_EQ(status, ErrorLogonFailure);
     EXPECT_TRUE(server.BindSeen());
+}
+
+// A refused password leaves no copy in memory, as a good one does not:
+// the bind request that held it is wiped, in the process that sent it.
+TEST(LdapAccountDatabaseTest, RefusedPasswordLeavesNoCopyInMemory) {
+    TFakeServer server("127.0.0.1");
+    ASSERT_TRUE(server.Bound());
+    const std::string uri = "ldap://127.0.0.1:" + std::to_string(server.Port());
+    const pid_t child = fork();
+    if (child == 0) {
+        ProtectProcessSecrets();
+        constexpr unsigned char Mask = 0x5A;
+        // Longer than a string keeps in itself, so that a move leaves no copy.
+        std::string masked = "Refuse-" + std::to_string(getpid()) + "-mot-de-passe-long";
+        for (char& c : masked) {
+            c = static_cast<char>(static_cast<unsigned char>(c) ^ Mask);
+        }
+        TDirectoryOptions options = SimpleBind(uri);
+        options.Password.clear();
+        for (const char c : masked) {
+            options.Password += static_cast<char>(static_cast<unsigned char>(c) ^ Mask);
+        }
+        std::unique_ptr<TAccountDatabase> database;
+        const int opened = OpenAccountDatabase(std::move(options), database);
+        _exit(opened != ErrorLogonFailure ? 2 : MemoryHolds(masked, Mask) ? 1 : 0);
+    }
+    int status = 0;
+    server.Serve([&] { return waitpid(child, &status, WNOHANG) == child; });
+    EXPECT_TRUE(server.BindSeen());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the bind was not refused";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password is still in memory";
 }
 
 // A name that looks like loopback but leads elsewhere gets no password: the

@@ -191,10 +191,10 @@ TEST(WriteChangesTest, JournalHearsEachWriteAndMayRefuse) {
 
 // A write without an answer (a server that timed out or went away) is read
 // again: made, it is written like the others and the journal hears it; not
-// seen, it stays pending and the summary counts it as unanswered.
+// seen, it stays pending and the summary counts and names it as unanswered.
 TEST(WriteChangesTest, WritesWithoutAnAnswerAreSettledByReadingThemAgain) {
     const std::string unanswered =
-        Win1252("\n1 changement de nom sans réponse du serveur : à vérifier dans l'annuaire");
+        Win1252("\n1 changement de nom sans réponse du serveur : à vérifier dans l'annuaire (a1)");
     const struct {
         const char* name;
         bool made; // whether a1's change reached the directory

@@ -247,10 +247,14 @@ int TLdapAccountDatabase::Open(TDirectoryOptions options,
     if (status == ErrorSuccess) {
         status = OpenLdapConnection(options, connection, why);
     }
+    const bool passwordGiven = !options.Password.empty();
     WipeSecret(options.Password);
     std::unique_ptr<TLdapAccountDatabase> self;
     if (status == ErrorSuccess) {
         self.reset(new TLdapAccountDatabase(std::move(connection), options.PageSize));
+        if (!passwordGiven) {
+            self->Reconnection = options;
+        }
         status = self->ReadBaseDn(options.BaseDn, why);
     }
     if (status != ErrorSuccess) {
@@ -441,6 +445,21 @@ int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
     return LdapStatusOf(answer.Code);
 }
 
+bool TLdapAccountDatabase::ReconnectOnce() {
+    if (!Reconnection) {
+        return false;
+    }
+    const TDirectoryOptions options = std::move(*Reconnection);
+    Reconnection.reset();
+    std::unique_ptr<TLdapConnection> connection;
+    std::string why;
+    if (OpenLdapConnection(options, connection, why) != ErrorSuccess) {
+        return false;
+    }
+    Connection = std::move(connection);
+    return true;
+}
+
 void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
                                         std::vector<TUserInfo3>& infos,
                                         std::vector<int>& statuses) {
@@ -462,7 +481,10 @@ void TLdapAccountDatabase::UserGetInfos(std::span<const std::string> logins,
         }
         filter += "))";
         TLdapPage page;
-        const int code = Connection->Search(AccountSearch(Base, filter), page);
+        int code = Connection->Search(AccountSearch(Base, filter), page);
+        if (IsLdapServerDown(code) && ReconnectOnce()) {
+            code = Connection->Search(AccountSearch(Base, filter), page);
+        }
         if (code != LdapSuccess) {
             // This search and the ones after it fail together.
             for (std::size_t i = first; i < logins.size(); ++i) {

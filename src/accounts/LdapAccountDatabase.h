@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,15 @@ private:
     // failure's status, with `detail` saying what to do.
     int ReadBaseDn(const std::string& given, std::string& detail);
 
+    // After a lost connection, a new one, when it needs no password (the
+    // password is gone after the bind): false when none could be made, or
+    // one was made already.
+    bool ReconnectOnce();
+
     std::unique_ptr<TLdapConnection> Connection;
+    // How to connect again without a password (Kerberos, ldapi, the Windows
+    // logon); none after a password bind, or once used.
+    std::optional<TDirectoryOptions> Reconnection;
     std::string Base;
     int PageSize;
     int TimeoutSeconds;

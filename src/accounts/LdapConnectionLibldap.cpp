@@ -298,6 +298,22 @@ bool OnlyTheCertificateFails(LDAP* ld, bool startTls, const TDeadline& deadline)
     return code == LDAP_SUCCESS;
 }
 
+// Bounds every read and write on the handle's socket once the set-up is
+// over. The TLS handshake left the socket blocking, and a server that stops
+// in the middle of a record (TLS or LDAP) would keep libldap in a read()
+// that its own timeouts never reach. A read or write that waits this long
+// gives EAGAIN: libldap goes back to its own wait, which ends at its timeout,
+// and GnuTLS keeps the part of the record it has.
+void BoundSocketWaits(LDAP* ld) {
+    int fd = -1;
+    if (ldap_get_option(ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) {
+        return;
+    }
+    const timeval slice{0, 200000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+}
+
 // A libldap timeout option in whole seconds (at least 1), 0 where none is set.
 int SecondsOf(LDAP* ld, int option) {
     timeval* value = nullptr;
@@ -785,6 +801,9 @@ int TLibldapConnection::Connect(const TDirectoryOptions& options) {
         break;
     }
     Watchdog->Disarm(); // the set-up is over
+    if (status == ErrorSuccess) {
+        BoundSocketWaits(Ld);
+    }
     return status;
 }
 

@@ -11,17 +11,16 @@
 
 #include "system/ProcessSecrets.h"
 
-namespace {
+// liblber hands its memory functions (LBER_OPT_MEMORY_FNS) only the
+// buffers of a memory context, which libldap never gives: the bind request
+// and its password went back to malloc unwiped, after a refused password as
+// after a good one. Every free and move of liblber goes through these two,
+// called across the library's boundary; defined in the program, they come
+// before liblber's own and overwrite what a buffer held before it is given
+// back.
+extern "C" {
 
-void* BerMalloc(ber_len_t size, void*) {
-    return std::malloc(size);
-}
-
-void* BerCalloc(ber_len_t count, ber_len_t size, void*) {
-    return std::calloc(count, size);
-}
-
-void BerFree(void* block, void*) {
+void ber_memfree_x(void* block, void*) {
     if (block != nullptr) {
         WipeBytes(block, malloc_usable_size(block));
         std::free(block);
@@ -29,9 +28,13 @@ void BerFree(void* block, void*) {
 }
 
 // A move that leaves no copy behind: new block, copy, wipe and free the old.
-void* BerRealloc(void* block, ber_len_t size, void*) {
+void* ber_memrealloc_x(void* block, ber_len_t size, void*) {
     if (block == nullptr) {
-        return std::malloc(size);
+        return size == 0 ? nullptr : std::malloc(size);
+    }
+    if (size == 0) {
+        ber_memfree_x(block, nullptr);
+        return nullptr;
     }
     void* larger = std::malloc(size);
     if (larger == nullptr) {
@@ -39,16 +42,13 @@ void* BerRealloc(void* block, ber_len_t size, void*) {
     }
     const std::size_t old = malloc_usable_size(block);
     std::memcpy(larger, block, old < size ? old : size);
-    BerFree(block, nullptr);
+    ber_memfree_x(block, nullptr);
     return larger;
 }
 
-} // namespace
+} // extern "C"
 
 void ProtectDirectoryLibraryMemory() {
-    static const bool berFunctionsSet = [] {
-        BerMemoryFunctions functions{BerMalloc, BerCalloc, BerRealloc, BerFree};
-        return ber_set_option(nullptr, LBER_OPT_MEMORY_FNS, &functions) == LBER_OPT_SUCCESS;
-    }();
-    (void)berFunctionsSet;
+    // Nothing to set: the two functions above replace liblber's own when
+    // this file is part of the program, which this call makes sure of.
 }

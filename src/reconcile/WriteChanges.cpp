@@ -247,7 +247,8 @@ public:
             Unknown == 0 ? std::string()
                          : "\n" + std::to_string(Unknown) + " changement" + PluralS(Unknown) +
                                Win1252(" de nom sans réponse du serveur : à vérifier dans "
-                                       "l'annuaire");
+                                       "l'annuaire (") +
+                               UnknownLogins + ")";
         Ui.ShowMessage(Win1252("0 suppression effectuée\n") + std::to_string(Written) +
                        " changement" + PluralS(Written) + Win1252(" de nom effectué") +
                        PluralS(Written) + unanswered);
@@ -256,6 +257,18 @@ public:
     }
 
 private:
+    // Counts an account whose write had no answer, and names the first ones
+    // for the summary: those are the accounts to check by hand.
+    void NameUnknown(std::string_view login) {
+        constexpr long long Named = 10;
+        if (Unknown < Named) {
+            UnknownLogins += (Unknown == 0 ? "" : ", ") + std::string(login);
+        } else if (Unknown == Named) {
+            UnknownLogins += Win1252(", …");
+        }
+        ++Unknown;
+    }
+
     const TAccountRow& AccountOf(std::size_t i) const {
         return State.Accounts()[static_cast<std::size_t>(Pending[i].row)];
     }
@@ -266,7 +279,9 @@ private:
         std::string failure;
         for (std::size_t i = 0; i < Readable; ++i) {
             const int status = Writes[i].Status;
-            Unknown += OutcomeUnknown(Writes[i]) ? 1 : 0;
+            if (OutcomeUnknown(Writes[i])) {
+                NameUnknown(AccountOf(i).Login);
+            }
             if (status == ErrorSuccess) {
                 ++Written;
                 if (!Recorded[i]) {
@@ -306,6 +321,7 @@ private:
     int LostStatus = ErrorSuccess;
     long long Written = 0;
     long long Unknown = 0;
+    std::string UnknownLogins; // the first ones, for the summary
 };
 
 } // namespace
