@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "text/TextCompare.h"
+
 // Account i's names; no two accounts below 419 916 have the same.
 inline std::string TimingSurname(int i) {
     const char* surnames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT",  "PETIT",
@@ -43,11 +45,7 @@ inline std::string MakePendingPersonFile(int count) {
     std::ofstream out(path, std::ios::binary);
     out << "NOM;PRENOM\n";
     for (int i = 0; i < count; ++i) {
-        std::string given = TimingGivenName(i);
-        for (char& c : given) {
-            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        }
-        out << TimingSurname(i) << ';' << given << '\n';
+        out << TimingSurname(i) << ';' << UpperAscii(TimingGivenName(i)) << '\n';
     }
     return path.string();
 }

@@ -341,10 +341,7 @@ TEST(WriteChangesTest, LdifLoginsDifferingByCaseAreNotWritten) {
                           "ce nom de connexion (majuscules et minuscules confondues) : aucun "
                           "n'est modifié."),
                   Summary(0)}));
-    std::string bytes;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(bytes, ldif);
+    EXPECT_EQ(ReadFile(path), ldif);
 }
 
 } // namespace

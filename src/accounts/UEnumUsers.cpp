@@ -13,9 +13,7 @@ namespace {
 // A text taken from a record: plain ASCII is the same in Windows-1252, and
 // is moved rather than converted.
 std::string TakeWindows1252(std::string& utf8) {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? std::move(utf8) : Utf8ToWindows1252Exact(utf8);
+    return IsAscii(utf8) ? std::move(utf8) : Utf8ToWindows1252Exact(utf8);
 }
 
 } // namespace

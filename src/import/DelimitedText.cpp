@@ -107,11 +107,6 @@ std::string TooShortReason(const std::string& fileName, std::string_view bytes,
 // What may be wrong with reading `bytes` in `encoding`, or empty: a file in
 // UTF-8 read as a Windows encoding shows "Ã©" for "é", and bytes that are not
 // UTF-8 are dropped when read as UTF-8, with what follows them.
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool LooksLikeUtf8(std::string_view bytes) {
     return !IsAscii(bytes) && IsValidUtf8(bytes);
 }

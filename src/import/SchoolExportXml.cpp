@@ -132,8 +132,7 @@ TDropped ReadStaffMember(const TXMLNode* person, TextEncoding encoding, TUserXML
 }
 
 bool HasMultiByteSequence(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return !IsAscii(text);
 }
 
 } // namespace

@@ -299,9 +299,7 @@ std::string CompactOf(std::string_view name) {
 // The compact form of `name` decoded as UTF-8, when it holds at least one
 // sequence of several bytes and all of it is valid UTF-8.
 std::string MisreadCompact(std::string_view name) {
-    const bool ascii = std::all_of(name.begin(), name.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !IsValidUtf8(name)) {
+    if (IsAscii(name) || !IsValidUtf8(name)) {
         return {};
     }
     return CompactOf(Utf8ToWindows1252Exact(name));

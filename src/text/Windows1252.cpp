@@ -3,6 +3,7 @@
 
 #include "text/Windows1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -127,6 +128,11 @@ std::string Utf8ToWindows1252Exact(std::string_view utf8, char replacement) {
         out += byte < 0 ? replacement : static_cast<char>(byte);
     }
     return out;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -37,3 +37,6 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Whether every byte sequence of `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// Whether `text` is plain ASCII: the same bytes in UTF-8 and Windows-1252.
+bool IsAscii(std::string_view text);
