@@ -181,25 +181,29 @@ TEST_F(LdifAccountDatabaseTest, ConcurrentWritersLoseNothing) {
                 "\nuserAccountControl: 512\ndisplayName: old\n" + std::string(200, '#') + "\n\n";
     }
     const std::string path = Write(text);
-    std::vector<int> failures(Writers, 0);
+    // What failed, with its status, so that a failure says why.
+    std::vector<std::string> failures(Writers);
     std::vector<std::thread> threads;
     for (int writer = 0; writer < Writers; ++writer) {
         threads.emplace_back([&, writer] {
+            const auto fail = [&](const std::string& what, int status) {
+                failures[writer] += what + " " + std::to_string(status) + "; ";
+            };
             std::unique_ptr<TAccountDatabase> database;
-            if (TLdifAccountDatabase::Open(path, 100, database) != 0) {
-                ++failures[writer];
+            if (const int status = TLdifAccountDatabase::Open(path, 100, database); status != 0) {
+                fail("Open", status);
                 return;
             }
             for (int i = writer; i < Writers * PerWriter; i += Writers) {
                 const std::string login = "u" + std::to_string(i);
                 TUserInfo3 info;
-                if (database->UserGetInfo(login, info) != 0) {
-                    ++failures[writer];
+                if (const int status = database->UserGetInfo(login, info); status != 0) {
+                    fail("UserGetInfo " + login, status);
                     continue;
                 }
                 info.FullName = "new " + login;
-                if (database->UserSetInfo(login, info) != 0) {
-                    ++failures[writer];
+                if (const int status = database->UserSetInfo(login, info); status != 0) {
+                    fail("UserSetInfo " + login, status);
                 }
             }
         });
@@ -207,7 +211,7 @@ TEST_F(LdifAccountDatabaseTest, ConcurrentWritersLoseNothing) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(failures, std::vector<int>(Writers, 0));
+    EXPECT_EQ(failures, std::vector<std::string>(Writers));
     std::unique_ptr<TAccountDatabase> database;
     ASSERT_EQ(TLdifAccountDatabase::Open(path, 1000, database), 0);
     int lost = 0;

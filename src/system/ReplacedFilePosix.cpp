@@ -144,9 +144,10 @@ void RemoveStaleTemporaries(const std::string& path) {
     ::closedir(entries);
 }
 
-// Eight letters or digits drawn at random, for names nothing holds yet.
+// Eight letters or digits drawn at random, for names nothing holds yet. One
+// generator per thread: writers of one process draw at once.
 std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(8, 'a');
     for (char& c : suffix) {

@@ -61,9 +61,11 @@ std::wstring LockName(const std::wstring& path) {
     return FolderOf(path) + TemporaryPrefix(path) + L"lock";
 }
 
-// Eight letters or digits drawn at random, for names nothing holds yet.
+// Eight letters or digits drawn at random, for names nothing holds yet. One
+// generator per thread: writers of one process draw at once.
 std::wstring RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}() ^
+                                        static_cast<unsigned>(GetCurrentThreadId())};
     const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::wstring suffix(8, L'a');
     for (wchar_t& c : suffix) {
@@ -447,6 +449,9 @@ int TakeLockFile(const std::wstring& path, HANDLE& held) {
         const std::wstring candidate = name + L"-" + RandomSuffix();
         THandle created(OpenLockFile(candidate, CREATE_NEW));
         if (!created.Valid()) {
+            if (GetLastError() == ERROR_FILE_EXISTS) {
+                continue; // another writer's candidate: draw another name
+            }
             return LastWindowsError();
         }
         if (!LockFirstByte(created.Get())) {
