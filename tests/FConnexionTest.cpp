@@ -49,67 +49,57 @@ protected:
     QSettings settings{QString::fromStdString(settingsFile), QSettings::IniFormat};
 };
 
-// The last choices come back in the next dialog; the password never is kept.
-TEST_F(FConnexionTest, RemembersTheChoicesButNeverThePassword) {
+// The dialog shows what it is given, says why it is back, and gives the
+// typed password into its room, leaving the field empty.
+TEST_F(FConnexionTest, ShowsTheChoiceAndGivesThePassword) {
     const TDirectoryChoice chosen{"ldaps://dc.ecole.lan", "DC=ecole,DC=lan",
                                   "CN=Administrateur,CN=Users,DC=ecole,DC=lan", "/etc/ca.pem"};
-    {
-        TFormConnexion dialog({}, {}, settings);
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connexion à l'annuaire"));
-        EXPECT_FALSE(dialog.LabelEchec->isVisibleTo(&dialog));
-        AnswerNextDialog([&](TFormConnexion& shown) {
-            Fill(shown, chosen, QStringLiteral("Secret-123"));
-            shown.ButtonConnexion->click();
-        });
-        ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-        const TDirectoryChoice choice = dialog.Choice();
-        EXPECT_EQ(choice.Directory, chosen.Directory);
-        EXPECT_EQ(choice.BaseDn, chosen.BaseDn);
-        EXPECT_EQ(choice.BindDn, chosen.BindDn);
-        EXPECT_EQ(choice.TlsCaFile, chosen.TlsCaFile);
-        std::string password;
-        password.reserve(64);
-        dialog.TakePassword(password);
-        EXPECT_EQ(password, "Secret-123");
-        EXPECT_TRUE(dialog.EditMotDePasse->text().isEmpty());
-    }
-    std::string kept;
-    {
-        std::ifstream file(settingsFile);
-        kept.assign(std::istreambuf_iterator<char>(file), {});
-    }
-    EXPECT_NE(kept.find("dc.ecole.lan"), std::string::npos) << kept;
-    EXPECT_EQ(kept.find("Secret-123"), std::string::npos) << kept;
+    TFormConnexion dialog({}, {});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connexion à l'annuaire"));
+    EXPECT_FALSE(dialog.LabelEchec->isVisibleTo(&dialog));
+    AnswerNextDialog([&](TFormConnexion& shown) {
+        Fill(shown, chosen, QStringLiteral("Secret-123"));
+        shown.ButtonConnexion->click();
+    });
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    const TDirectoryChoice choice = dialog.Choice();
+    EXPECT_EQ(choice.Directory, chosen.Directory);
+    EXPECT_EQ(choice.BaseDn, chosen.BaseDn);
+    EXPECT_EQ(choice.BindDn, chosen.BindDn);
+    EXPECT_EQ(choice.TlsCaFile, chosen.TlsCaFile);
+    std::string password;
+    password.reserve(64);
+    dialog.TakePassword(password);
+    EXPECT_EQ(password, "Secret-123");
+    EXPECT_TRUE(dialog.EditMotDePasse->text().isEmpty());
 
-    TFormConnexion again({}, "Erreur lors de la lecture des utilisateurs du domaine.", settings);
+    TFormConnexion again(chosen, "Erreur lors de la lecture des utilisateurs du domaine.");
     EXPECT_EQ(again.EditServeur->text(), QStringLiteral("ldaps://dc.ecole.lan"));
     EXPECT_EQ(again.EditIdentite->text(), QString::fromStdString(chosen.BindDn));
     EXPECT_EQ(again.EditAutorite->text(), QStringLiteral("/etc/ca.pem"));
     EXPECT_TRUE(again.EditMotDePasse->text().isEmpty());
     EXPECT_TRUE(again.LabelEchec->isVisibleTo(&again));
-
-    // A directory given on the command line wins over the last choices.
-    TFormConnexion given({.Directory = "ldap://autre"}, {}, settings);
-    EXPECT_EQ(given.EditServeur->text(), QStringLiteral("ldap://autre"));
-    EXPECT_TRUE(given.EditIdentite->text().isEmpty());
+    EXPECT_EQ(again.focusWidget(), again.EditMotDePasse); // what is left to type
 }
 
-// The settings say which directory, as whom: they are the user's alone, and
-// so is a folder made for them.
-TEST_F(FConnexionTest, TheSettingsAreTheUsersAlone) {
+// The last choices are kept in the settings, never the password; the
+// settings say which directory, as whom: they are the user's alone, and so
+// is a folder made for them.
+TEST_F(FConnexionTest, TheKeptChoicesAreTheUsersAlone) {
     const std::string inNewFolder = folder / "nouveau/concordix.conf";
+    const TDirectoryChoice chosen{"ldaps://dc.ecole.lan", "DC=ecole,DC=lan", "CN=Admin", "ca.pem"};
     for (const std::string& file : {settingsFile, inNewFolder}) {
         SCOPED_TRACE(file);
-        QSettings chosen{QString::fromStdString(file), QSettings::IniFormat};
-        TFormConnexion dialog({}, {}, chosen);
-        AnswerNextDialog([](TFormConnexion& shown) {
-            Fill(shown, {.Directory = "ldaps://dc.ecole.lan"}, {});
-            shown.ButtonConnexion->click();
-        });
-        ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+        QSettings kept{QString::fromStdString(file), QSettings::IniFormat};
+        TSettingsKeptConnection(kept).Save(chosen);
         struct stat info {};
         ASSERT_EQ(stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+        const TDirectoryChoice loaded = TSettingsKeptConnection(kept).Load();
+        EXPECT_EQ(loaded.Directory, chosen.Directory);
+        EXPECT_EQ(loaded.BaseDn, chosen.BaseDn);
+        EXPECT_EQ(loaded.BindDn, chosen.BindDn);
+        EXPECT_EQ(loaded.TlsCaFile, chosen.TlsCaFile);
     }
     struct stat info {};
     ASSERT_EQ(stat((folder / "nouveau").c_str(), &info), 0);
@@ -117,7 +107,7 @@ TEST_F(FConnexionTest, TheSettingsAreTheUsersAlone) {
 }
 
 TEST_F(FConnexionTest, NoServerKeepsTheDialogOpen) {
-    TFormConnexion dialog({}, {}, settings);
+    TFormConnexion dialog({}, {});
     AnswerNextDialog([](TFormConnexion& shown) {
         shown.ButtonConnexion->click();
         EXPECT_TRUE(shown.isVisible());
@@ -125,7 +115,6 @@ TEST_F(FConnexionTest, NoServerKeepsTheDialogOpen) {
         shown.ButtonAnnuler->click();
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_FALSE(settings.contains(QStringLiteral("connexion/serveur")));
 }
 
 // A connection that fails brings the dialog back with what went wrong,

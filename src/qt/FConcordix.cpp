@@ -534,38 +534,9 @@ bool AskPassword(const std::string& bindDn, std::string& password) {
 
 TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, QSettings& settings,
                                 TCommandLine& used) {
-    used = commandLine;
-    bool ask = !DirectoryConfigured(commandLine);
-    std::string failure;
-    for (;;) {
-        std::unique_ptr<TFormConnexion> dialog;
-        if (ask) {
-            dialog = std::make_unique<TFormConnexion>(DirectoryChoiceOf(used), failure, settings);
-            if (dialog->exec() != QDialog::Accepted) {
-                TOpenedDirectory cancelled;
-                cancelled.Outcome = TOpenOutcome::Declined;
-                return cancelled;
-            }
-            used = WithDirectoryChoice(commandLine, dialog->Choice());
-        }
-        TPasswordPrompt prompt = AskPassword;
-        if (dialog) {
-            prompt = [&dialog](const std::string&, std::string& password) {
-                dialog->TakePassword(password);
-                return true;
-            };
-        }
-        TOpenedDirectory opened = OpenDirectory(used, prompt);
-        if (opened.Outcome == TOpenOutcome::Opened ||
-            (opened.Outcome == TOpenOutcome::Declined && !dialog)) {
-            return opened;
-        }
-        // Said in the dialog, which asks again, rather than in a box before
-        // an empty window.
-        failure = opened.Message.empty() ? OpenFailureMessage(opened.Status, opened.Detail)
-                                         : opened.Message;
-        ask = true;
-    }
+    TQtConnectionDialog dialog;
+    TSettingsKeptConnection kept(settings);
+    return OpenWithConnectionDialog(commandLine, dialog, kept, AskPassword, used);
 }
 
 int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {

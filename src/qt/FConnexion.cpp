@@ -38,38 +38,33 @@ std::string ToUtf8(const QLineEdit* edit) {
 } // namespace
 
 TFormConnexion::TFormConnexion(const TDirectoryChoice& shown, const std::string& failure,
-                               QSettings& settings, QWidget* parent)
+                               QWidget* parent)
     : QDialog(parent), LabelEchec(new QLabel(this)), EditServeur(new QLineEdit(this)),
       EditBase(new QLineEdit(this)), EditIdentite(new QLineEdit(this)),
       EditMotDePasse(new QLineEdit(this)), EditAutorite(new QLineEdit(this)),
       ButtonAutorite(new QPushButton(Fr("Parcourir…"), this)),
       ButtonConnexion(new QPushButton(Fr("Se connecter"), this)),
-      ButtonAnnuler(new QPushButton(Fr("Annuler"), this)), Settings(settings) {
-    setWindowTitle(Fr("Connexion à l'annuaire"));
+      ButtonAnnuler(new QPushButton(Fr("Annuler"), this)) {
+    setWindowTitle(Fr(FormConnexionTexts::Caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumWidth(520);
 
     LabelEchec->setTextFormat(Qt::PlainText); // a server's words, never markup
     LabelEchec->setWordWrap(true);
-    LabelEchec->setText(ToQString(MessageForTheWindow(failure))); // its fields, not options
+    LabelEchec->setText(ToQString(failure));
     LabelEchec->setStyleSheet(Fr("color: #a00000;"));
     LabelEchec->setVisible(!failure.empty());
 
-    EditServeur->setPlaceholderText(
-        Fr("ldaps://dc.ecole.lan, ldap://…, ldapi://… ou fichier.ldif"));
-    EditBase->setPlaceholderText(Fr("celle du serveur"));
-    EditIdentite->setPlaceholderText(Fr("vide : Kerberos (kinit), ou le socket local"));
+    EditServeur->setPlaceholderText(Fr(FormConnexionTexts::ServerHint));
+    EditBase->setPlaceholderText(Fr(FormConnexionTexts::BaseHint));
+    EditIdentite->setPlaceholderText(Fr(FormConnexionTexts::IdentityHint));
     EditMotDePasse->setEchoMode(QLineEdit::Password);
-    EditAutorite->setPlaceholderText(Fr("celles de ldap.conf"));
+    EditAutorite->setPlaceholderText(Fr(FormConnexionTexts::AuthorityHint));
 
-    const bool given = !shown.Directory.empty();
-    const auto kept = [&](const QString& key, const std::string& value) {
-        return given ? FromUtf8(value) : settings.value(key).toString();
-    };
-    EditServeur->setText(kept(ServerKey, shown.Directory));
-    EditBase->setText(kept(BaseKey, shown.BaseDn));
-    EditIdentite->setText(kept(IdentityKey, shown.BindDn));
-    EditAutorite->setText(kept(AuthorityKey, shown.TlsCaFile));
+    EditServeur->setText(FromUtf8(shown.Directory));
+    EditBase->setText(FromUtf8(shown.BaseDn));
+    EditIdentite->setText(FromUtf8(shown.BindDn));
+    EditAutorite->setText(FromUtf8(shown.TlsCaFile));
 
     auto* authority = new QHBoxLayout;
     authority->addWidget(EditAutorite, 1);
@@ -133,21 +128,44 @@ void TFormConnexion::ButtonAutoriteClick() {
 
 void TFormConnexion::ButtonConnexionClick() {
     if (EditServeur->text().trimmed().isEmpty()) {
-        LabelEchec->setText(Fr("Donnez l'adresse de l'annuaire, ou un fichier LDIF."));
+        LabelEchec->setText(Fr(FormConnexionTexts::NoServer));
         LabelEchec->setVisible(true);
         EditServeur->setFocus();
         return;
     }
-    const TDirectoryChoice choice = Choice();
+    accept();
+}
+
+TQtConnectionDialog::~TQtConnectionDialog() = default;
+
+bool TQtConnectionDialog::Ask(const TDirectoryChoice& shown, const std::string& failure,
+                              TDirectoryChoice& chosen) {
+    Dialog = std::make_unique<TFormConnexion>(shown, failure);
+    if (Dialog->exec() != QDialog::Accepted) {
+        return false;
+    }
+    chosen = Dialog->Choice();
+    return true;
+}
+
+void TQtConnectionDialog::TakePassword(std::string& password) {
+    if (Dialog) {
+        Dialog->TakePassword(password);
+    }
+}
+
+TDirectoryChoice TSettingsKeptConnection::Load() const {
+    const auto kept = [this](const QString& key) {
+        return Settings.value(key).toString().toUtf8().toStdString();
+    };
+    return {kept(ServerKey), kept(BaseKey), kept(IdentityKey), kept(AuthorityKey)};
+}
+
+void TSettingsKeptConnection::Save(const TDirectoryChoice& choice) {
     Settings.setValue(ServerKey, FromUtf8(choice.Directory));
     Settings.setValue(BaseKey, FromUtf8(choice.BaseDn));
     Settings.setValue(IdentityKey, FromUtf8(choice.BindDn));
     Settings.setValue(AuthorityKey, FromUtf8(choice.TlsCaFile));
-    SaveSettingsPrivately();
-    accept();
-}
-
-void TFormConnexion::SaveSettingsPrivately() {
     // Which directory, as whom: the user's own business. A folder made for
     // the settings is its owner's alone, and so is the file.
     const QString file = Settings.fileName();

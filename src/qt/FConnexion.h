@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 #include <string>
 
 #include "app/StartUp.h"
+#include "forms/ConnectionForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,20 +16,18 @@ class QPushButton;
 class QSettings;
 
 // "Connexion à l'annuaire": where the directory is and who connects, asked
-// when nothing names a directory or when the connection failed. The last
-// choices are kept in the user's settings, never the password.
+// when nothing names a directory or when the connection failed.
 class TFormConnexion : public QDialog {
     Q_OBJECT
 
 public:
-    // `shown` fills the fields; where it names no directory, the last
-    // choices kept in `settings` do. `failure` (Windows-1252) says why the
-    // dialog is back, empty the first time.
-    TFormConnexion(const TDirectoryChoice& shown, const std::string& failure, QSettings& settings,
+    // `shown` fills the fields; `failure` (Windows-1252) says why the dialog
+    // is back, empty the first time.
+    TFormConnexion(const TDirectoryChoice& shown, const std::string& failure,
                    QWidget* parent = nullptr);
     ~TFormConnexion() override;
 
-    // What was chosen, once accepted; the choices are then kept.
+    // What was chosen, once accepted.
     TDirectoryChoice Choice() const;
     // Moves the typed password into `password`, within the room it already
     // has (no copy left behind), and clears the field.
@@ -46,8 +46,29 @@ public:
 private:
     void ButtonAutoriteClick();
     void ButtonConnexionClick();
-    // Writes the choices to the settings, readable by the user alone.
-    void SaveSettingsPrivately();
+};
 
+// The connection dialog of the shared flow: one TFormConnexion per
+// question, kept until the next so that its password can be taken.
+class TQtConnectionDialog : public TConnectionDialogView {
+public:
+    ~TQtConnectionDialog() override;
+    bool Ask(const TDirectoryChoice& shown, const std::string& failure,
+             TDirectoryChoice& chosen) override;
+    void TakePassword(std::string& password) override;
+
+private:
+    std::unique_ptr<TFormConnexion> Dialog;
+};
+
+// The last choices in the user's settings, which are written readable by
+// the user alone.
+class TSettingsKeptConnection : public TKeptConnection {
+public:
+    explicit TSettingsKeptConnection(QSettings& settings) : Settings(settings) {}
+    TDirectoryChoice Load() const override;
+    void Save(const TDirectoryChoice& choice) override;
+
+private:
     QSettings& Settings;
 };

@@ -17,6 +17,7 @@
 #include "system/WideTextWindows.h"
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
+#include "win32/FConnexion.h"
 #include "win32/FFileDialog.h"
 #include "win32/FMotDePasse.h"
 #include "win32/MarkImages.h"
@@ -1020,12 +1021,17 @@ void TFormConcordix::EndDrag(bool drop) {
 
 namespace {
 
-// Opens the directory of the command line: a password, which only a simple
-// bind to a server needs, is asked in a dialog unless --password-file gives it.
-TOpenedDirectory OpenForWindow(const TCommandLine& commandLine) {
-    return OpenDirectory(commandLine, [](const std::string& bindDn, std::string& password) {
+// Opens the directory of the command line for the window. When nothing names
+// one (a machine outside a domain), or when the connection fails,
+// "Connexion à l'annuaire" asks for it (again), with what went wrong, until
+// it opens or is cancelled; `used` is then the command line that opened it.
+TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, TCommandLine& used) {
+    TFormConnexion dialog;
+    TRegistryKeptConnection kept(L"Software\\Concordix\\Connexion");
+    const TPasswordPrompt askPassword = [](const std::string& bindDn, std::string& password) {
         return AskPassword(nullptr, bindDn, password);
-    });
+    };
+    return OpenWithConnectionDialog(commandLine, dialog, kept, askPassword, used);
 }
 
 } // namespace
@@ -1036,19 +1042,14 @@ int RunWindow(const TCommandLine& commandLine) {
         MessageBoxW(nullptr, WideOf1252(clash).c_str(), ApplicationTitle(), MB_OK);
         return 1;
     }
-    TOpenedDirectory opened = OpenForWindow(commandLine);
-    if (opened.Outcome == TOpenOutcome::Declined) {
-        return 0;
+    TCommandLine used;
+    TOpenedDirectory opened = OpenWithDialog(commandLine, used);
+    if (opened.Outcome != TOpenOutcome::Opened) {
+        return 0; // the dialog was cancelled, or no password given
     }
-    if (opened.Outcome == TOpenOutcome::BadPasswordFile) {
-        MessageBoxW(nullptr, WideOf1252(opened.Message).c_str(), ApplicationTitle(), MB_OK);
-        return 1;
-    }
-    // A directory that did not open says so in a box, then the window opens
-    // without accounts, as after a failed enumeration.
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, opened.Detail);
-    formConcordix.MainForm().SetJournal(JournalPath(commandLine), commandLine.Directory.Directory);
-    formConcordix.ShowDirectory(DirectoryShownName(commandLine));
+    formConcordix.MainForm().SetJournal(JournalPath(used), used.Directory.Directory);
+    formConcordix.ShowDirectory(DirectoryShownName(used));
     ShowWindow(formConcordix.Handle(), SW_SHOWDEFAULT);
     UpdateWindow(formConcordix.Handle());
     if (!commandLine.OpenFile.empty()) {

@@ -18,16 +18,16 @@ namespace T = PersonFileDialogTexts;
 
 // The dialog of Windows Vista and later. False when it cannot be shown (the
 // caller falls back on the older one); `chosen` stays empty on a cancel.
-bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath, std::wstring& chosen) {
+bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath,
+                              const std::wstring& filterName, const std::wstring& patterns,
+                              std::wstring& chosen) {
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
         return false;
     }
-    const std::wstring sconetName = Fr(T::SconetFiles);
-    const std::wstring sconetPatterns = Fr(T::SconetPatterns);
     const std::wstring allName = Fr(T::AllFiles);
-    const COMDLG_FILTERSPEC filters[] = {{sconetName.c_str(), sconetPatterns.c_str()},
+    const COMDLG_FILTERSPEC filters[] = {{filterName.c_str(), patterns.c_str()},
                                          {allName.c_str(), L"*.*"}};
     dialog->SetFileTypes(2, filters);
     dialog->SetFileTypeIndex(1);
@@ -62,11 +62,13 @@ bool ChooseWithFileOpenDialog(HWND owner, const std::wstring& startPath, std::ws
     return true;
 }
 
-std::wstring ChooseWithGetOpenFileName(HWND owner, const std::wstring& startPath) {
+std::wstring ChooseWithGetOpenFileName(HWND owner, const std::wstring& startPath,
+                                       const std::wstring& filterName,
+                                       const std::wstring& patterns) {
     std::wstring file = startPath;
     file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
-    const std::wstring filter = Fr(T::SconetFiles) + L'\0' + Fr(T::SconetPatterns) + L'\0' +
-                                Fr(T::AllFiles) + L'\0' + L"*.*" + L'\0' + L'\0';
+    const std::wstring filter =
+        filterName + L'\0' + patterns + L'\0' + Fr(T::AllFiles) + L'\0' + L"*.*" + L'\0' + L'\0';
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
@@ -84,12 +86,17 @@ std::wstring ChooseWithGetOpenFileName(HWND owner, const std::wstring& startPath
 
 } // namespace
 
-std::wstring ChoosePersonFile(HWND owner, const std::wstring& startPath) {
+std::wstring ChooseFile(HWND owner, const std::wstring& startPath, const std::wstring& filterName,
+                        const std::wstring& patterns) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     std::wstring chosen;
-    const bool shown = ChooseWithFileOpenDialog(owner, startPath, chosen);
+    const bool shown = ChooseWithFileOpenDialog(owner, startPath, filterName, patterns, chosen);
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
-    return shown ? chosen : ChooseWithGetOpenFileName(owner, startPath);
+    return shown ? chosen : ChooseWithGetOpenFileName(owner, startPath, filterName, patterns);
+}
+
+std::wstring ChoosePersonFile(HWND owner, const std::wstring& startPath) {
+    return ChooseFile(owner, startPath, Fr(T::SconetFiles), Fr(T::SconetPatterns));
 }

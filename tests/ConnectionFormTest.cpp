@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
+
+// How a window opens its directory with "Connexion à l'annuaire", whichever
+// toolkit draws the dialog: a scripted dialog answers here.
+#include "forms/ConnectionForm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+#include "accounts/AccountDatabase.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+#ifndef _WIN32
+// The machine's ldap.conf must not name a directory here: these tests say
+// what the dialog shows when nothing does.
+const bool NoLdapSettings = setenv("LDAPNOINIT", "1", 1) == 0;
+#endif
+
+// One answer of the dialog: the fields chosen and the password typed, or
+// a cancel.
+struct TAnswer {
+    bool Connect = true;
+    TDirectoryChoice Chosen = {};
+    std::string Password = {};
+};
+
+class TScriptedDialog : public TConnectionDialogView {
+public:
+    std::deque<TAnswer> Answers;
+    std::vector<TDirectoryChoice> Shown;
+    std::vector<std::string> Failures;
+    std::vector<std::string> PasswordsTaken;
+
+    bool Ask(const TDirectoryChoice& shown, const std::string& failure,
+             TDirectoryChoice& chosen) override {
+        Shown.push_back(shown);
+        Failures.push_back(failure);
+        if (Answers.empty()) {
+            ADD_FAILURE() << "asked once more than scripted";
+            return false;
+        }
+        Typed = Answers.front();
+        Answers.pop_front();
+        chosen = Typed.Chosen;
+        return Typed.Connect;
+    }
+    void TakePassword(std::string& password) override {
+        password.assign(Typed.Password);
+        PasswordsTaken.push_back(Typed.Password);
+    }
+
+private:
+    TAnswer Typed;
+};
+
+class TKeptInMemory : public TKeptConnection {
+public:
+    TDirectoryChoice Kept;
+    int Saves = 0;
+    TDirectoryChoice Load() const override { return Kept; }
+    void Save(const TDirectoryChoice& choice) override {
+        Kept = choice;
+        ++Saves;
+    }
+};
+
+class ConnectionFormTest : public testing::Test {
+protected:
+    TTempFolder folder;
+    TScriptedDialog dialog;
+    TKeptInMemory kept;
+    TCommandLine used;
+    std::string good = folder / "annuaire.ldif";
+    const TPasswordPrompt noPrompt = [](const std::string&, std::string&) {
+        ADD_FAILURE() << "the command line's prompt, not the dialog";
+        return false;
+    };
+
+    void SetUp() override {
+        std::ifstream in(std::string(CONCORDIX_FIXTURES) + "/accounts.ldif", std::ios::binary);
+        std::ofstream(good, std::ios::binary) << in.rdbuf();
+    }
+};
+
+// A directory that does not open brings the dialog back, showing it and
+// saying why; the next choice opens, and is kept for the next run.
+TEST_F(ConnectionFormTest, AFailureAsksAgainUntilItOpens) {
+    TCommandLine commandLine;
+    commandLine.Directory.Directory = folder / "absent.ldif";
+    dialog.Answers = {{.Chosen = {.Directory = good}}};
+    TOpenedDirectory opened = OpenWithConnectionDialog(commandLine, dialog, kept, noPrompt, used);
+    ASSERT_EQ(opened.Outcome, TOpenOutcome::Opened);
+    EXPECT_NE(opened.Database, nullptr);
+    EXPECT_EQ(used.Directory.Directory, good);
+    ASSERT_EQ(dialog.Shown.size(), 1u);
+    EXPECT_EQ(dialog.Shown[0].Directory, commandLine.Directory.Directory);
+    EXPECT_EQ(
+        dialog.Failures[0].rfind("Erreur lors de la lecture des utilisateurs du domaine.\n", 0), 0u)
+        << dialog.Failures[0];
+    EXPECT_EQ(kept.Kept.Directory, good);
+}
+
+// Nothing names a directory: the dialog asks first, with the last choices;
+// cancelled, nothing opens and nothing is kept.
+TEST_F(ConnectionFormTest, NothingNamedAsksWithTheLastChoices) {
+    kept.Kept = {"ldaps://dc.ecole.lan", "DC=ecole,DC=lan", "CN=Admin,DC=ecole,DC=lan", "ca.pem"};
+    dialog.Answers = {{.Connect = false}};
+    TOpenedDirectory opened = OpenWithConnectionDialog({}, dialog, kept, noPrompt, used);
+    EXPECT_EQ(opened.Outcome, TOpenOutcome::Declined);
+    EXPECT_EQ(opened.Database, nullptr);
+    ASSERT_EQ(dialog.Shown.size(), 1u);
+    EXPECT_EQ(dialog.Shown[0].Directory, "ldaps://dc.ecole.lan");
+    EXPECT_EQ(dialog.Shown[0].BindDn, "CN=Admin,DC=ecole,DC=lan");
+    EXPECT_EQ(dialog.Shown[0].TlsCaFile, "ca.pem");
+    EXPECT_TRUE(dialog.Failures[0].empty());
+    EXPECT_EQ(kept.Saves, 0);
+}
+
+// An identity chosen in the dialog binds with the password typed there,
+// taken from it once for each try; the kept choices hold no password. The
+// failure is worded for the dialog: its fields, not command-line options.
+TEST_F(ConnectionFormTest, ThePasswordComesFromTheDialog) {
+    const TDirectoryChoice refused{"ldap://127.0.0.1:1", "DC=ecole,DC=lan", "CN=Admin", {}};
+    dialog.Answers = {{.Chosen = refused, .Password = "Secret-1"}, {.Chosen = {.Directory = good}}};
+    TOpenedDirectory opened = OpenWithConnectionDialog({}, dialog, kept, noPrompt, used);
+    ASSERT_EQ(opened.Outcome, TOpenOutcome::Opened);
+    EXPECT_EQ(dialog.PasswordsTaken, std::vector<std::string>{"Secret-1"});
+    ASSERT_EQ(dialog.Shown.size(), 2u);
+    EXPECT_EQ(dialog.Shown[1].Directory, refused.Directory); // what failed, to correct
+    EXPECT_EQ(dialog.Shown[1].BindDn, refused.BindDn);
+    EXPECT_FALSE(dialog.Failures[1].empty());
+    EXPECT_EQ(dialog.Failures[1].find("--"), std::string::npos) << dialog.Failures[1];
+}
+
+} // namespace
