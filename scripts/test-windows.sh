@@ -256,6 +256,21 @@ machine_path | grep -qF 'C:\Program Files\Concordix' ||
   fail "installateur : le dossier d'installation n'est pas dans le PATH de la machine"
 windows_program='C:\Program Files\Concordix\concordix.exe'
 run_both "programme installé" $demo --import demo/eleves.csv --report -
+# The Start entry runs it without arguments: on a machine outside a domain,
+# as this Wine is, "Connexion à l'annuaire" asks where the directory is, and
+# "Annuler" (Escape) ends the program.
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+(wine "$windows_program" >"$work/start.out" 2>&1) &
+start_pid=$!
+# Waited for longer: a domain that Wine would name is tried first.
+if [ -z "$(window_of "^Connexion à l'annuaire$" 900)" ] ||
+  ! answer "^Connexion à l'annuaire$" Escape; then
+  fail "programme installé : pas de « Connexion à l'annuaire » lancé sans annuaire ; $(shown_windows)"
+  kill "$start_pid" 2>/dev/null || true
+fi
+wait "$start_pid" || fail "programme installé : code de sortie $? après « Annuler »"
+kill "$wm_pid" 2>/dev/null || true
 wine msiexec /x "$msi" /qn
 [ ! -e "$installed" ] || fail "désinstallation : $installed reste"
 ! machine_path | grep -qF 'C:\Program Files\Concordix' ||
