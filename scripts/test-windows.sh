@@ -139,6 +139,17 @@ else
 fi
 stage "Mode lot sous Wine, comparé à Linux"
 
+# In a console (a terminal of its own here, which shows it in UTF-8), at the
+# code page of a French Windows and at UTF-8, the accents are the console's
+# own characters, not their bytes.
+for codepage in 850 65001; do
+  (cd "$build/src" && script -qc "wine cmd /c 'chcp $codepage & concordix.exe --version'" \
+    /dev/null </dev/null >"$work/console.txt" 2>&1) || true
+  grep -aq "développeurs" "$work/console.txt" ||
+    fail "console à la page de code $codepage : « développeurs » mal écrit"
+done
+stage "Console sous Wine"
+
 # The window driven with real clicks and keys: the demo directory with the
 # demo CSV opened at start, the encoding accepted, "Effectuer les changements
 # dans le serveur", "Oui", the summary, "Quitter". The directory it leaves is
