@@ -42,8 +42,8 @@ namespace fs = std::filesystem;
 const std::string Fixtures = std::string(CONCORDIX_FIXTURES) + "/batch";
 const std::string Header = "list,login,surname,given_names,birth_date,new_surname,new_given_names,"
                            "new_birth_date,mark,birth_dates_differ";
-const std::string Summary4 = "0 suppression effectuée\n4 changements de nom effectués\n";
-const std::string Summary0 = "0 suppression effectuée\n0 changement de nom effectué\n";
+const std::string Summary4 = "4 changements de nom effectués\n";
+const std::string Summary0 = "0 changement de nom effectué\n";
 
 // The journal of the runs' writes goes to a folder of the tests' own, never
 // to the user's.
@@ -875,7 +875,7 @@ TEST_F(BatchModeTest, XmlStudentExportReportAndApply) {
     const TRun apply = Batch({ldif, "--import", xml, "--apply"});
     EXPECT_EQ(apply.Exit, BatchSuccess);
     EXPECT_EQ(apply.Out, "");
-    EXPECT_EQ(apply.Err, leftOut + "\n0 suppression effectuée\n2 changements de nom effectués\n");
+    EXPECT_EQ(apply.Err, leftOut + "\n2 changements de nom effectués\n");
     TEntries accounts = ReadLdif(ReadFile(ldif));
     EXPECT_EQ(accounts["joeillet"]["displayName"], "OEILLET Jean-Luc");
     EXPECT_EQ(accounts["joeillet"]["comment"], "KOVA;Łukasz;b;c;d;e;7;f;03/11/2011;g");
@@ -1449,7 +1449,7 @@ TEST_F(BatchModeDirectoryTest, DirectoryApplyThenLdapsearchThenNothingPending) {
     // --apply: the full names and field 6 of the comments, nothing else.
     const TRun apply = Batch(Arguments({"--apply"}));
     EXPECT_EQ(apply.Exit, BatchSuccess) << apply.Err;
-    EXPECT_EQ(apply.Err, "0 suppression effectuée\n2 changements de nom effectués\n");
+    EXPECT_EQ(apply.Err, "2 changements de nom effectués\n");
     TEntries after = ReadBack();
     EXPECT_EQ(after["batchdupont"]["displayName"], "BATCHDUPONT Paul");
     EXPECT_EQ(after["batchdupont"]["comment"], "KOVA;a;b;c;d;e;11;f;03/04/2011");
