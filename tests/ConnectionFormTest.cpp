@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "accounts/AccountDatabase.h"
 #include "support/TempFolder.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -54,6 +63,20 @@ public:
         password.assign(Typed.Password);
         PasswordsTaken.push_back(Typed.Password);
     }
+
+    // Whether the user waits while it connects; what it showed meanwhile.
+    bool KeepWaiting = true;
+    std::vector<std::string> Connecting;
+    int ConnectingEnded = 0;
+
+    bool ShowConnecting(const TProgress& progress) override {
+        EXPECT_EQ(progress.Kind, TProgress::TKind::Connection);
+        if (Connecting.empty() || Connecting.back() != progress.Login) {
+            Connecting.push_back(progress.Login);
+        }
+        return KeepWaiting;
+    }
+    void EndConnecting() override { ++ConnectingEnded; }
 
 private:
     TAnswer Typed;
@@ -137,5 +160,44 @@ TEST_F(ConnectionFormTest, ThePasswordComesFromTheDialog) {
     EXPECT_FALSE(dialog.Failures[1].empty());
     EXPECT_EQ(dialog.Failures[1].find("--"), std::string::npos) << dialog.Failures[1];
 }
+
+#ifndef _WIN32
+// A server that takes connections and never answers: the window shows that
+// it connects, and to which server; the user may stop waiting and correct
+// the dialog, or wait for the timeout and read why in it.
+TEST_F(ConnectionFormTest, ASilentServerShowsThatItConnectsAndCanBeLeft) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string silent = "ldap://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    TCommandLine commandLine;
+    commandLine.Directory.TimeoutSeconds = 1;
+
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waited for" : "left");
+        TScriptedDialog asked;
+        asked.KeepWaiting = wait;
+        asked.Answers = {{.Chosen = {.Directory = silent, .BindDn = "CN=Admin"}, .Password = "x"},
+                         {.Connect = false}};
+        TOpenedDirectory opened =
+            OpenWithConnectionDialog(commandLine, asked, kept, noPrompt, used);
+        EXPECT_EQ(opened.Outcome, TOpenOutcome::Declined);
+        EXPECT_EQ(asked.Connecting, std::vector<std::string>{silent});
+        EXPECT_EQ(asked.ConnectingEnded, 1);
+        ASSERT_EQ(asked.Failures.size(), 2u);
+        EXPECT_EQ(asked.Failures[1].find(Win1252("a été arrêtée")) != std::string::npos, !wait)
+            << asked.Failures[1];
+        EXPECT_EQ(asked.Shown[1].Directory, silent);
+    }
+    // The try left behind ends within its timeout, its connection closed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    close(listener);
+}
+#endif
 
 } // namespace

@@ -54,6 +54,12 @@ TEST(ProgressTextTest, CountsLoginAndTimeLeft) {
          5.0,
          {Win1252("Écriture des comptes"), Win1252("Réécriture du fichier : 25 %"), "",
           "Temps restant : environ 15 s"}},
+        // Waiting for a server: no count, no time, the way back.
+        {"connecting",
+         {TKind::Connection, 0, 0, "ldaps://dc.ecole.lan"},
+         12.0,
+         {Win1252("Connexion à l'annuaire"), Win1252("Connexion à ldaps://dc.ecole.lan…"), "",
+          Win1252("Annuler pour revenir à la connexion.")}},
         {"file just begun",
          {TKind::FileRewrite, 10, 1000, ""},
          0.5,

@@ -116,6 +116,11 @@ static std::string PasswordFileWarning(const std::string& path) {
            Win1252(" peut être lu ou écrit par d'autres que son propriétaire (chmod 600).");
 }
 
+bool AsksForPassword(const TCommandLine& commandLine) {
+    return commandLine.PasswordNeeded && commandLine.PasswordFile.empty() &&
+           !IsLdifName(commandLine.Directory.Directory);
+}
+
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt) {
     TDirectoryOptions options = commandLine.Directory;
     const std::string warning = commandLine.PasswordNeeded && !IsLdifName(options.Directory)

@@ -79,6 +79,10 @@ std::string OpenFailureMessage(int status, const std::string& detail);
 // would be "not found" without a word (a base such as CN=Computers).
 std::string NoAccountMessage(const TCommandLine& commandLine, const TAccountDatabase& database);
 
+// Whether opening the directory of the command line asks `prompt` for a
+// password: a simple bind to a server, without --password-file.
+bool AsksForPassword(const TCommandLine& commandLine);
+
 // Opens the directory of the command line. A simple bind to a server takes
 // its password from --password-file or from `prompt`; the password's one
 // buffer is wiped once the bind is done, and no core file is left while it

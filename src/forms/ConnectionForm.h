@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/StartUp.h"
+#include "reconcile/UserInterface.h"
 
 // "Connexion à l'annuaire" as each toolkit draws it: where the directory is
 // and who connects.
@@ -21,6 +22,12 @@ public:
     // Moves the password typed in the dialog last shown into `password`,
     // within the room it already has (no copy left behind).
     virtual void TakePassword(std::string& password) = 0;
+
+    // Shows, while the directory opens, that it is connecting and to which
+    // directory, with "Annuler"; called often. False once the user stopped
+    // waiting. EndConnecting takes it away.
+    virtual bool ShowConnecting(const TProgress& progress) = 0;
+    virtual void EndConnecting() = 0;
 };
 
 // Where the last choices are kept between runs, the user's alone; never the
@@ -36,9 +43,9 @@ public:
 // Opens the directory of the command line, asking with `dialog` when it
 // names none (the last choices kept in `kept` are then shown, or else the
 // machine's own directory) and again, with what went wrong, while opening
-// fails. `askPassword` asks for the password of a simple bind given on the
-// command line. `used` is the command line that opened it. Declined when the
-// dialog was cancelled.
+// fails or when the user stops waiting for it. `askPassword` asks for the
+// password of a simple bind given on the command line. `used` is the command
+// line that opened it. Declined when the dialog was cancelled.
 TOpenedDirectory OpenWithConnectionDialog(const TCommandLine& commandLine,
                                           TConnectionDialogView& dialog, TKeptConnection& kept,
                                           const TPasswordPrompt& askPassword, TCommandLine& used);

@@ -154,6 +154,20 @@ void TQtConnectionDialog::TakePassword(std::string& password) {
     }
 }
 
+bool TQtConnectionDialog::ShowConnecting(const TProgress& progress) {
+    if (!Connecting) {
+        Connecting = std::make_unique<TFormProgression>(nullptr);
+    }
+    return Connecting->Show(progress);
+}
+
+void TQtConnectionDialog::EndConnecting() {
+    if (Connecting) {
+        Connecting->End();
+        Connecting.reset();
+    }
+}
+
 TDirectoryChoice TSettingsKeptConnection::Load() const {
     const auto kept = [this](const QString& key) {
         return Settings.value(key).toString().toUtf8().toStdString();

@@ -9,6 +9,7 @@
 
 #include "app/StartUp.h"
 #include "forms/ConnectionForm.h"
+#include "qt/FProgression.h"
 
 class QLabel;
 class QLineEdit;
@@ -56,9 +57,12 @@ public:
     bool Ask(const TDirectoryChoice& shown, const std::string& failure,
              TDirectoryChoice& chosen) override;
     void TakePassword(std::string& password) override;
+    bool ShowConnecting(const TProgress& progress) override;
+    void EndConnecting() override;
 
 private:
     std::unique_ptr<TFormConnexion> Dialog;
+    std::unique_ptr<TFormProgression> Connecting;
 };
 
 // The last choices in the user's settings, which are written readable by

@@ -23,6 +23,12 @@ std::string Duration(double seconds) {
 
 TProgressText DescribeProgress(const TProgress& progress, double elapsedSeconds) {
     TProgressText text;
+    if (progress.Kind == TProgress::TKind::Connection) {
+        text.Title = Win1252("Connexion à l'annuaire");
+        text.Count = Win1252("Connexion à ") + progress.Login + Win1252("…");
+        text.TimeLeft = Win1252("Annuler pour revenir à la connexion.");
+        return text;
+    }
     text.Title = progress.Kind == TProgress::TKind::Enumeration ? Win1252("Lecture des comptes")
                                                                 : Win1252("Écriture des comptes");
     const bool file = progress.Kind == TProgress::TKind::FileRewrite;

@@ -10,7 +10,7 @@
 // The words of a long run's progress, shared by the window and the batch
 // mode (Windows-1252).
 struct TProgressText {
-    std::string Title;    // "Lecture des comptes" or "Écriture des comptes"
+    std::string Title;    // "Lecture des comptes", "Écriture des comptes"...
     std::string Count;    // "120 comptes sur 2000"
     std::string Current;  // "Compte : jdupont", empty before the first
     std::string TimeLeft; // "Temps restant : environ 12 s", empty while unknown

@@ -15,8 +15,9 @@ enum class Answer { Yes, No, Cancel };
 // login being worked on (Windows-1252).
 struct TProgress {
     // FileRewrite: a directory file read and rewritten with the changes,
-    // Done and Total in thousandths of that work.
-    enum class TKind { Enumeration, Writes, FileRewrite };
+    // Done and Total in thousandths of that work. Connection: the window
+    // waits for the directory named in Login to open, with no count.
+    enum class TKind { Enumeration, Writes, FileRewrite, Connection };
     TKind Kind = TKind::Writes;
     std::size_t Done = 0;
     std::size_t Total = 0;

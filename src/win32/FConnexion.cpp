@@ -223,6 +223,20 @@ void TFormConnexion::ButtonAutoriteClick(HWND dialog) {
     }
 }
 
+bool TFormConnexion::ShowConnecting(const TProgress& progress) {
+    if (!Connecting) {
+        Connecting = std::make_unique<TFormProgression>(Owner);
+    }
+    return Connecting->Show(progress);
+}
+
+void TFormConnexion::EndConnecting() {
+    if (Connecting) {
+        Connecting->End();
+        Connecting.reset();
+    }
+}
+
 TDirectoryChoice TRegistryKeptConnection::Load() const {
     const auto kept = [this](const wchar_t* name) {
         wchar_t value[4096];

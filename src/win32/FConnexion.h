@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "forms/ConnectionForm.h"
+#include "win32/FProgression.h"
 
 // "Connexion à l'annuaire": where the directory is and who connects, asked
 // when nothing names a directory (a machine outside a domain) or when the
@@ -23,6 +25,8 @@ public:
     bool Ask(const TDirectoryChoice& shown, const std::string& failure,
              TDirectoryChoice& chosen) override;
     void TakePassword(std::string& password) override;
+    bool ShowConnecting(const TProgress& progress) override;
+    void EndConnecting() override;
 
     // Run once the dialog is shown, with its handle: how a test answers it.
     std::function<void(HWND dialog)> WhileShown;
@@ -53,6 +57,7 @@ private:
     // The password typed, from the click on "Se connecter" (the dialog and
     // its field are gone then) until it is taken; wiped, never moved.
     std::string Password;
+    std::unique_ptr<TFormProgression> Connecting;
 };
 
 // The last choices in the user's own registry key (HKEY_CURRENT_USER\`key`).
