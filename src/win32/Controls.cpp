@@ -69,6 +69,22 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+void TakeTypedPassword(HWND edit, std::string& password) {
+    const int length = GetWindowTextLengthW(edit);
+    std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(edit, wide.data(), length + 1);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    password.clear();
+    if (bytes > 0 && static_cast<std::size_t>(bytes) <= password.capacity()) {
+        password.resize(static_cast<std::size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, password.data(), bytes, nullptr,
+                            nullptr);
+    }
+    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+    SetWindowTextW(edit, L"");
+}
+
 void FitFormToScreen(HWND form, int width, int height, bool centre) {
     const int dpi = WindowDpi(form);
     RECT outer{};

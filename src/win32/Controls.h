@@ -27,6 +27,10 @@ HWND CreateControl(HWND parent, const wchar_t* className, const std::wstring& te
 // Places a control at its 96-dpi position and size, scaled.
 void PlaceControl(HWND control, int left, int top, int width, int height, int dpi);
 std::wstring WindowText(HWND window);
+// Copies the password typed in `edit` into `password` as UTF-8, within the
+// room it already has, and wipes every other copy: the wide buffer and the
+// edit box's own text.
+void TakeTypedPassword(HWND edit, std::string& password);
 
 // Sizes a form's client area to `width` x `height` at 96 dpi, scaled, and
 // keeps it on the screen (FitFormToScreen); with `centre`, centred on it.

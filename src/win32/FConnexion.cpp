@@ -5,7 +5,7 @@
 
 #include <commctrl.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "accounts/SecretMemory.h"
 #include "app/CommandLine.h"
@@ -50,24 +50,6 @@ std::string FieldText(HWND dialog, int id) {
     }
     text = text.substr(first, text.find_last_not_of(L" \t") - first + 1);
     return Utf8Text(text);
-}
-
-// Copies the typed password into its room, as UTF-8, and wipes every other
-// copy: the wide buffer and the edit box's own text.
-void CopyPassword(HWND edit, std::string& password) {
-    const int length = GetWindowTextLengthW(edit);
-    std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(edit, wide.data(), length + 1);
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    password.clear();
-    if (bytes > 0 && static_cast<std::size_t>(bytes) <= password.capacity()) {
-        password.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, password.data(), bytes, nullptr,
-                            nullptr);
-    }
-    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-    SetWindowTextW(edit, L"");
 }
 
 } // namespace
@@ -210,7 +192,7 @@ bool TFormConnexion::ButtonConnexionClick(HWND dialog) {
     }
     Chosen = {FieldText(dialog, IdEditServeur), FieldText(dialog, IdEditBase),
               FieldText(dialog, IdEditIdentite), FieldText(dialog, IdEditAutorite)};
-    CopyPassword(GetDlgItem(dialog, IdEditMotDePasse), Password);
+    TakeTypedPassword(GetDlgItem(dialog, IdEditMotDePasse), Password);
     return true;
 }
 

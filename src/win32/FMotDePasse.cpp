@@ -3,8 +3,6 @@
 
 #include "win32/FMotDePasse.h"
 
-#include <vector>
-
 #include "forms/FormTexts.h"
 #include "system/WideTextWindows.h"
 #include "win32/Controls.h"
@@ -19,24 +17,6 @@ struct TPasswordDialog {
     std::string* Password;
     HFONT Font = nullptr;
 };
-
-// Copies the typed password into its room, as UTF-8, and wipes every other
-// copy: the wide buffer and the edit box's own text.
-void TakePassword(HWND edit, std::string& password) {
-    const int length = GetWindowTextLengthW(edit);
-    std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(edit, wide.data(), length + 1);
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    password.clear();
-    if (bytes > 0 && static_cast<std::size_t>(bytes) <= password.capacity()) {
-        password.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, password.data(), bytes, nullptr,
-                            nullptr);
-    }
-    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-    SetWindowTextW(edit, L"");
-}
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<TPasswordDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -66,7 +46,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            TakePassword(GetDlgItem(dialog, IdEditMotDePasse), *state->Password);
+            TakeTypedPassword(GetDlgItem(dialog, IdEditMotDePasse), *state->Password);
             EndDialog(dialog, IDOK);
         } else if (LOWORD(wParam) == IDCANCEL) {
             SetWindowTextW(GetDlgItem(dialog, IdEditMotDePasse), L"");
