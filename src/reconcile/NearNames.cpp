@@ -466,6 +466,14 @@ void ForEachWithKey(const std::vector<std::pair<std::uint64_t, int>>& keys, std:
     }
 }
 
+// The date length of a group's row, or a length itself.
+std::size_t LengthOf(std::size_t length) {
+    return length;
+}
+std::size_t LengthOf(const std::pair<std::size_t, int>& row) {
+    return row.first;
+}
+
 // True the first time `index` is seen with `stamp`.
 bool FirstVisit(std::vector<std::uint32_t>& visited, int index, std::uint32_t stamp) {
     std::uint32_t& mark = visited[static_cast<std::size_t>(index)];
@@ -479,9 +487,10 @@ bool FirstVisit(std::vector<std::uint32_t>& visited, int index, std::uint32_t st
 } // namespace
 
 TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
-    : Forms(accounts.size()), NamesOfRow(accounts.size()), RowVisited(accounts.size(), 0) {
+    : Forms(accounts.size()), RowVisited(accounts.size(), 0) {
     std::unordered_map<std::string, int> surnameIds;
     std::unordered_map<std::string, int> givenNamesIds;
+    std::unordered_map<std::uint64_t, std::size_t> groupOf; // (surname, given names): its group
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         const TAccountRow& row = accounts[i];
         if (row.HasPerson) {
@@ -499,14 +508,25 @@ TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
             SurnameKeysOf(Surnames.back(),
                           [&](std::uint64_t hash) { SurnameKeys.emplace_back(hash, surname); });
         }
-        RowsBySurname[static_cast<std::size_t>(form.Surname)].emplace_back(index, form.GivenNames);
-        NamesOfRow[i] = {form.Surname, form.GivenNames};
+        std::vector<TNamesGroup>& groups = RowsBySurname[static_cast<std::size_t>(form.Surname)];
+        const auto [group, added] = groupOf.try_emplace(
+            (std::uint64_t(form.Surname) << 32) | std::uint32_t(form.GivenNames), groups.size());
+        if (added) {
+            groups.push_back({form.GivenNames, {}});
+        }
+        groups[group->second].Rows.emplace_back(form.BirthDate.size(), index);
         if (!form.BirthDate.empty()) {
-            DateKeys.emplace_back(KeyHash(TKeyKind::Date, form.BirthDate), index);
+            DateKeys.push_back(
+                {KeyHash(TKeyKind::Date, form.BirthDate), index, form.Surname, form.GivenNames});
         }
     }
     SortKeys(SurnameKeys);
-    SortKeys(DateKeys);
+    std::sort(DateKeys.begin(), DateKeys.end());
+    for (std::vector<TNamesGroup>& groups : RowsBySurname) {
+        for (TNamesGroup& group : groups) {
+            std::sort(group.Rows.begin(), group.Rows.end());
+        }
+    }
     SurnameMemo = {std::vector<std::uint32_t>(Surnames.size(), 0),
                    std::vector<double>(Surnames.size(), 0.0)};
     GivenNamesMemo = {std::vector<std::uint32_t>(GivenNames.size(), 0),
@@ -569,16 +589,43 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
                 NearNameThreshold) {
                 return;
             }
-            for (const auto& [row, givenNames] : RowsBySurname[static_cast<std::size_t>(surname)]) {
-                consider(row, surname, givenNames, 1.0);
+            const double surnameSimilarity =
+                Similarity(SurnameMemo, Surnames, surname, form.Surname);
+            for (const TNamesGroup& named : RowsBySurname[static_cast<std::size_t>(surname)]) {
+                const double givenNames =
+                    Similarity(GivenNamesMemo, GivenNames, named.GivenNames, form.GivenNames);
+                if (ScoreOf(givenNames, surnameSimilarity, 0.0) < NearNameThreshold) {
+                    continue; // none of these rows can reach it without its date
+                }
+                // A date of the person's length is either within reach or
+                // unrelated, which the names alone never make up for.
+                const auto same = std::equal_range(
+                    named.Rows.begin(), named.Rows.end(), form.BirthDate.size(),
+                    [](const auto& a, const auto& b) { return LengthOf(a) < LengthOf(b); });
+                for (auto at = named.Rows.begin(); at != named.Rows.end(); ++at) {
+                    if (at == same.first && !form.BirthDate.empty()) {
+                        at = same.second;
+                        if (at == named.Rows.end()) {
+                            break;
+                        }
+                    }
+                    consider(at->second, surname, named.GivenNames, 1.0);
+                }
             }
         });
     });
+    // A date's rows grow with the directory, and few have given names near
+    // the person's: those are weighed first (a handful of distinct given
+    // names, each compared once), before any surname is.
     DateQueryKeys(form.BirthDate, [&](std::uint64_t hash, double dateAtMost) {
-        ForEachWithKey(DateKeys, hash, [&](int row) {
-            const auto& [surname, givenNames] = NamesOfRow[static_cast<std::size_t>(row)];
-            consider(row, surname, givenNames, dateAtMost);
-        });
+        auto at = std::lower_bound(DateKeys.begin(), DateKeys.end(), TDatedRow{hash, -1, 0, 0});
+        for (; at != DateKeys.end() && at->Hash == hash; ++at) {
+            const double givenNames =
+                Similarity(GivenNamesMemo, GivenNames, at->GivenNames, form.GivenNames);
+            if (ScoreOf(givenNames, 1.0, dateAtMost) >= NearNameThreshold) {
+                consider(at->Row, at->Surname, at->GivenNames, dateAtMost);
+            }
+        }
     });
     SortCandidates(candidates);
     return candidates;

@@ -128,18 +128,34 @@ private:
         std::string BirthDate;
     };
     std::vector<TNameTokens> Surnames;
-    // Free rows by surname, in display order, each with its given names.
-    std::vector<std::vector<std::pair<int, int>>> RowsBySurname;
+    // Free rows by surname, then by given names: rows of the same names are
+    // judged by their names once. Each group's rows are sorted by the length
+    // of their birth date, then in display order: the rows whose date can
+    // be compared with the person's come through the date keys instead.
+    struct TNamesGroup {
+        int GivenNames;
+        std::vector<std::pair<std::size_t, int>> Rows; // (date length, row)
+    };
+    std::vector<std::vector<TNamesGroup>> RowsBySurname;
     std::vector<TNameTokens> GivenNames;
     std::vector<TAccountForm> Forms; // by row; only free rows are filled
-    // Each row's surname and given names, packed for the date keys' walk.
-    std::vector<std::pair<int, int>> NamesOfRow;
     std::vector<int> FreeRows;
-    // (key hash, surname) and (key hash, row), sorted: the surnames' tokens
-    // and compact forms with their one-deletion variants, and the birth
-    // dates. A collision only adds a candidate, which the score then judges.
+    // (key hash, surname), sorted: the surnames' tokens and compact forms
+    // with their one-deletion variants. A collision only adds a candidate,
+    // which the score then judges.
     std::vector<std::pair<std::uint64_t, int>> SurnameKeys;
-    std::vector<std::pair<std::uint64_t, int>> DateKeys;
+    // The rows by the hash of their birth date, with their names, sorted:
+    // the rows of a date are walked in one sweep, without reading each row.
+    struct TDatedRow {
+        std::uint64_t Hash;
+        int Row;
+        int Surname;
+        int GivenNames;
+        bool operator<(const TDatedRow& other) const {
+            return Hash != other.Hash ? Hash < other.Hash : Row < other.Row;
+        }
+    };
+    std::vector<TDatedRow> DateKeys;
 
     // For the current person: the similarities already computed, and the
     // surnames and rows already looked at, marked with the person's stamp.
