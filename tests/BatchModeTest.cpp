@@ -22,8 +22,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1381,39 +1383,95 @@ int ExitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The LDIF that a run alone makes of `ldif`.
-std::string AppliedAlone(const TProgramUnderTest& program, const std::string& ldif,
-                         const std::string& persons) {
+// Sees the lock file of "annuaire.ldif" appear in a folder: the run has
+// taken the lock and reads the file a last time, then swaps in its copy.
+class TLockWatch {
+public:
+    explicit TLockWatch(const fs::path& folder) : Fd(inotify_init1(IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(Fd, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~TLockWatch() { close(Fd); }
+    TLockWatch(const TLockWatch&) = delete;
+    TLockWatch& operator=(const TLockWatch&) = delete;
+
+    // Waits for it while `child` runs: whether it came.
+    bool Wait(pid_t child) const {
+        alignas(inotify_event) char events[4096];
+        pollfd watched{Fd, POLLIN, 0};
+        for (;;) {
+            if (poll(&watched, 1, 10) == 1) {
+                const ssize_t got = read(Fd, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 &&
+                        std::string(event->name) == ".annuaire.ldif.concordix-lock") {
+                        return true;
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+                continue;
+            }
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                ended.si_pid == child) {
+                return false;
+            }
+        }
+    }
+
+private:
+    int Fd;
+};
+
+// A run alone on `ldif`: the LDIF it leaves, how long it lasted, and how
+// long from its lock to its end.
+struct TRunAlone {
+    std::string Ldif;
+    std::chrono::microseconds Length{};
+    std::chrono::microseconds Locked{};
+};
+
+TRunAlone RunAlone(const TProgramUnderTest& program, const std::string& ldif,
+                   const std::string& persons) {
+    using Clock = std::chrono::steady_clock;
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", ldif);
     TTempFolder outputs;
+    const TLockWatch watch(folder.path);
+    const auto started = Clock::now();
+    const pid_t child = StartApply(program, path, persons, outputs);
+    EXPECT_TRUE(watch.Wait(child)) << "no lock taken";
+    const auto locked = Clock::now();
     int status = 0;
-    waitpid(StartApply(program, path, persons, outputs), &status, 0);
+    waitpid(child, &status, 0);
+    const auto ended = Clock::now();
     EXPECT_EQ(ExitStatus(status), BatchSuccess) << ReadFile(outputs / "stderr");
-    return ReadFile(path);
+    return {ReadFile(path), std::chrono::duration_cast<std::chrono::microseconds>(ended - started),
+            std::chrono::duration_cast<std::chrono::microseconds>(ended - locked)};
 }
 
 // `runs` runs, each with the other program saving at a random moment: the
 // run is frozen (SIGSTOP) while it saves, so that the save falls between two
-// of the run's own steps, wherever the run is.
+// of the run's own steps, wherever the run is. Every other moment is drawn
+// from the run's lock on: the time from its last reading to its swap is
+// short beside the start of a process.
 void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
     const TGeneratedDirectory directory = GeneratedDirectory(100);
     TTempFolder inputs;
     const std::string persons = inputs.Write("eleves.csv", directory.Persons);
     std::map<std::string, std::string> applied; // what a run alone makes of each save
     for (const TOutsideWrite& how : OutsideWrites) {
-        applied[how.name] = AppliedAlone(program, Saved(how, directory.Ldif), persons);
+        applied[how.name] = RunAlone(program, Saved(how, directory.Ldif), persons).Ldif;
         ASSERT_NE(applied[how.name].find("description: " + how.description + "\n"),
                   std::string::npos);
     }
-    // The moments are drawn over a little more than a whole run.
-    const auto started = std::chrono::steady_clock::now();
-    const std::string ours = AppliedAlone(program, directory.Ldif, persons);
-    const auto length = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started);
+    const TRunAlone alone = RunAlone(program, directory.Ldif, persons);
+    const std::string& ours = alone.Ldif;
     ASSERT_TRUE(ours != directory.Ldif) << "the run alone wrote nothing";
+    // Over a little more than a whole run, or than its locked part.
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> moment(0, length.count() * 11 / 10);
+    std::uniform_int_distribution<long> moment(0, alone.Length.count() * 11 / 10);
+    std::uniform_int_distribution<long> lockedMoment(0, alone.Locked.count() * 11 / 10);
     std::map<std::string, int> outcomes;
     for (int run = 0; run < runs; ++run) {
         const TOutsideWrite& how = OutsideWrites[run % std::size(OutsideWrites)];
@@ -1422,8 +1480,13 @@ void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
         TTempFolder outputs;
         const std::string path = folder.Write("annuaire.ldif", directory.Ldif);
         const std::string saved = Saved(how, directory.Ldif);
+        const TLockWatch watch(folder.path);
         const pid_t child = StartApply(program, path, persons, outputs);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        const bool aimed = run % 2 == 1 && watch.Wait(child);
+        const long wait = aimed ? lockedMoment(random) : moment(random);
+        SCOPED_TRACE(std::string("frozen ") + std::to_string(wait) + " µs after " +
+                     (aimed ? "its lock" : "its start"));
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
         int status = 0;
         kill(child, SIGSTOP);
         waitpid(child, &status, WUNTRACED);
@@ -1437,6 +1500,15 @@ void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
         const int exit = ExitStatus(status);
         const std::string after = ReadFile(path);
         const std::string err = ReadFile(outputs / "stderr");
+        const auto named = [&](const std::string& bytes) {
+            return bytes == directory.Ldif      ? "the old file"
+                   : bytes == saved             ? "the save"
+                   : bytes == ours              ? "the run's file without the save"
+                   : bytes == applied[how.name] ? "the run's file with the save"
+                                                : "another file";
+        };
+        SCOPED_TRACE(std::string("before the save: ") + named(before) + ", after the run: " +
+                     named(after) + ", exit " + std::to_string(exit) + "\n" + err);
         if (before == ours) {
             // Saved over the run's file, as it would be over any.
             ++outcomes[running ? "saved after the run's write" : "saved once the run had ended"];
@@ -1479,8 +1551,11 @@ TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothing) {
     OutsideWritesLoseNothing(onLinux, RunsFrom("CONCORDIX_OUTSIDE_WRITE_RUNS", 20));
 }
 
-// The Windows program under Wine, when CONCORDIX_WINDOWS_PROGRAM names it
-// (scripts/test-windows.sh): fewer runs, each starts Wine.
+// The Windows program under Wine, when CONCORDIX_WINDOWS_PROGRAM names it:
+// fewer runs, each starts Wine. Windows has no exchange of two names, and a
+// Linux program ignores Windows' sharing: a save that falls between the
+// check and the rename of its swap (SwapIn) is still lost, about one aimed
+// run in sixty; hence not among the Windows stage's tests.
 TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothingUnderWine) {
     const char* windows = std::getenv("CONCORDIX_WINDOWS_PROGRAM");
     if (windows == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
