@@ -126,6 +126,19 @@ run_both "rapport dans un fichier" $demo --import demo/eleves.csv --report rappo
 same_file "rapport dans un fichier" rapport.csv
 run_both "rapport sur une entrée" $demo --import demo/eleves.csv --report demo/eleves.csv
 
+# A journal named through a symbolic link is refused on both systems, before
+# any write (Wine shows a Linux link as the file it leads to); a link to no
+# file makes none.
+for side in linux windows; do
+  ln -s cible.jsonl "$work/$side/lien.jsonl"
+done
+run_both "journal par un lien symbolique" $demo --import demo/eleves.csv --report - --apply \
+  --journal lien.jsonl
+grep -q "^Le journal des modifications lien.jsonl ne peut pas être écrit" "$work/windows.err" ||
+  fail "journal par un lien symbolique : pas de refus sous Windows"
+same_file "annuaire après un journal refusé" $demo
+[ ! -e "$work/windows/cible.jsonl" ] || fail "journal par un lien symbolique : cible.jsonl créé"
+
 # Writing the directory, then undoing it: the LDIF the same at each step.
 run_both "--apply" $demo --import demo/eleves.csv --report - --apply --journal journal.jsonl
 same_file "annuaire après --apply" $demo
