@@ -1460,18 +1460,30 @@ void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
     TTempFolder inputs;
     const std::string persons = inputs.Write("eleves.csv", directory.Persons);
     std::map<std::string, std::string> applied; // what a run alone makes of each save
+    std::vector<long> lengths;
+    std::vector<long> locked;
+    const auto runAlone = [&](const std::string& ldif) {
+        TRunAlone alone = RunAlone(program, ldif, persons);
+        lengths.push_back(alone.Length.count());
+        locked.push_back(alone.Locked.count());
+        return alone.Ldif;
+    };
     for (const TOutsideWrite& how : OutsideWrites) {
-        applied[how.name] = RunAlone(program, Saved(how, directory.Ldif), persons).Ldif;
+        applied[how.name] = runAlone(Saved(how, directory.Ldif));
         ASSERT_NE(applied[how.name].find("description: " + how.description + "\n"),
                   std::string::npos);
     }
-    const TRunAlone alone = RunAlone(program, directory.Ldif, persons);
-    const std::string& ours = alone.Ldif;
+    const std::string ours = runAlone(directory.Ldif);
     ASSERT_TRUE(ours != directory.Ldif) << "the run alone wrote nothing";
-    // Over a little more than a whole run, or than its locked part.
+    // Over a little more than a whole run, or than its locked part, as long
+    // as the middle one of these runs (the machine may be busy).
+    const auto middle = [](std::vector<long> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2] * 11 / 10;
+    };
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> moment(0, alone.Length.count() * 11 / 10);
-    std::uniform_int_distribution<long> lockedMoment(0, alone.Locked.count() * 11 / 10);
+    std::uniform_int_distribution<long> moment(0, middle(lengths));
+    std::uniform_int_distribution<long> lockedMoment(0, middle(locked));
     std::map<std::string, int> outcomes;
     for (int run = 0; run < runs; ++run) {
         const TOutsideWrite& how = OutsideWrites[run % std::size(OutsideWrites)];
