@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
-# The Windows program under Wine: its unit tests; the batch mode on the demo
+# The Windows program under Wine: its unit tests; its lock beside the Linux
+# program's (a test of the Linux build); the batch mode on the demo
 # files and the test fixtures, byte for byte against the Linux program
 # (reports, the directory after --apply and after --undo); the installer
 # installed, run and removed; the directory backend against a Samba AD DC
@@ -45,6 +46,20 @@ ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 \
   ${CONCORDIX_WINDOWS_JUNIT:+--output-junit "$CONCORDIX_WINDOWS_JUNIT"}
 stage "Tests unitaires sous Wine"
 
+# One lock for both programs on one file: the Linux test that runs the
+# Windows one beside it, under this Wine. It skips itself without the Windows
+# tests' folder: here it must have run, and passed.
+lock_test="$(dirname "$linux_program")/../tests/ReplacedFileTest"
+if CONCORDIX_WINDOWS_TESTS="$build/tests" "$lock_test" \
+  --gtest_filter='ReplacedFileTest.OneLockBesideTheWindowsProgramUnderWine' \
+  >"$work/lock.out" 2>&1 </dev/null &&
+  grep -q '^\[       OK \] ReplacedFileTest.OneLockBesideTheWindowsProgramUnderWine' "$work/lock.out"; then
+  echo "verrou commun : le programme Linux et le programme Windows se respectent"
+else
+  fail "verrou commun : le programme Linux et le programme Windows ne se respectent pas"
+  cat "$work/lock.out" >&2
+fi
+stage "Verrou commun à Linux et à Windows"
 
 # Two copies of the same files, one for each program.
 for side in linux windows; do
@@ -110,6 +125,19 @@ run_both "fichier introuvable" $demo --import demo/absent.csv --report -
 run_both "rapport dans un fichier" $demo --import demo/eleves.csv --report rapport.csv
 same_file "rapport dans un fichier" rapport.csv
 run_both "rapport sur une entrée" $demo --import demo/eleves.csv --report demo/eleves.csv
+
+# A journal named through a symbolic link is refused on both systems, before
+# any write (Wine shows a Linux link as the file it leads to); a link to no
+# file makes none.
+for side in linux windows; do
+  ln -s cible.jsonl "$work/$side/lien.jsonl"
+done
+run_both "journal par un lien symbolique" $demo --import demo/eleves.csv --report - --apply \
+  --journal lien.jsonl
+grep -q "^Le journal des modifications lien.jsonl ne peut pas être écrit" "$work/windows.err" ||
+  fail "journal par un lien symbolique : pas de refus sous Windows"
+same_file "annuaire après un journal refusé" $demo
+[ ! -e "$work/windows/cible.jsonl" ] || fail "journal par un lien symbolique : cible.jsonl créé"
 
 # Writing the directory, then undoing it: the LDIF the same at each step.
 run_both "--apply" $demo --import demo/eleves.csv --report - --apply --journal journal.jsonl

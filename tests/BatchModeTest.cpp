@@ -10,21 +10,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/CommandLine.h"
@@ -1251,6 +1257,329 @@ TEST_F(BatchModeTest, ProgramExitStatuses) {
         RunProgram(folder, "'" + (folder / "absent.ldif") + "' --import '" + csv + "'");
     EXPECT_EQ(unreadable.Exit, 3);
     EXPECT_EQ(ReadFile(ldif), original);
+}
+#endif
+
+#ifdef CONCORDIX_EXECUTABLE
+// --- Another program writing the LDIF during --apply ---
+// It does not take the lock: it rewrites the file in place (as cp, an editor
+// or a script do) or moves another file into its place, at a random moment
+// of the run. Nothing may be lost: either its file stays and the run fails
+// with nothing written, or it came before the run read the file and the run
+// wrote its corrections into it.
+
+// A directory of `count` pupils whose given names the persons' file spells
+// with a capital (the run corrects them all), and a service account, out of
+// the run's way, that the other program edits.
+struct TGeneratedDirectory {
+    std::string Ldif;
+    std::string Persons;
+};
+
+TGeneratedDirectory GeneratedDirectory(int count) {
+    TGeneratedDirectory made{"version: 1\n\n", "NOM;PRENOM;NE(E) LE\n"};
+    for (int i = 0; i < count; ++i) {
+        std::string surname = "NOM";
+        for (int rest = i, letter = 0; letter < 4; ++letter, rest /= 26) {
+            surname += static_cast<char>('A' + rest % 26);
+        }
+        char birth[16];
+        std::snprintf(birth, sizeof birth, "%02d/%02d/%d", 1 + i % 28, 1 + i / 28 % 12,
+                      2008 + i % 7);
+        made.Ldif += "dn: CN=" + surname + " jean,OU=Eleves,DC=ecole,DC=test\nobjectClass: user\n" +
+                     "sAMAccountName: u" + std::to_string(i) + "\ndisplayName: " + surname +
+                     " jean\ncomment: KOVA;a;b;c;d;e;7;f;" + birth +
+                     "\nuserAccountControl: 512\n\n";
+        made.Persons += surname + ";Jean;" + birth + "\n";
+    }
+    made.Ldif += "dn: CN=Service Impression,OU=Services,DC=ecole,DC=test\nobjectClass: user\n"
+                 "sAMAccountName: impression\ndisplayName: Service Impression\n"
+                 "description: version 1\nuserAccountControl: 512\n";
+    return made;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the other program does to the LDIF: the service account's
+// description it saves, and how.
+struct TOutsideWrite {
+    const char* name;
+    std::string description;
+    bool moved; // into its place, else rewritten in place
+};
+
+const TOutsideWrite OutsideWrites[] = {
+    {"rewritten in place, same size", "version 2", false},
+    {"rewritten in place, longer", "version 1, edited elsewhere", false},
+    {"moved into its place", "version 1, edited elsewhere", true},
+};
+
+std::string Saved(const TOutsideWrite& how, const std::string& ldif) {
+    std::string edited = ldif;
+    edited.replace(edited.find("version 1"), 9, how.description);
+    return edited;
+}
+
+void SaveAsOtherProgram(const TOutsideWrite& how, const std::string& path,
+                        const std::string& bytes) {
+    if (how.moved) {
+        const std::string beside = path + ".edited";
+        std::ofstream(beside, std::ios::binary) << bytes;
+        fs::rename(beside, path);
+        return;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC); // as cp does
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+// The program under test: the Linux one, or the Windows one under Wine.
+struct TProgramUnderTest {
+    std::vector<std::string> Command;                    // before the arguments
+    std::function<std::string(const std::string&)> Path; // a path as the program takes it
+};
+
+// Starts a run of --apply on `ldif`, its output and errors into `outputs`.
+pid_t StartApply(const TProgramUnderTest& program, const std::string& ldif,
+                 const std::string& persons, const TTempFolder& outputs) {
+    std::vector<std::string> arguments = program.Command;
+    for (const std::string& argument :
+         {program.Path(ldif), std::string("--import"), program.Path(persons),
+          std::string("--encoding"), std::string("UTF-8"), std::string("--apply"),
+          std::string("--journal"), program.Path(outputs / "journal.jsonl")}) {
+        arguments.push_back(argument);
+    }
+    const std::string out = outputs / "stdout";
+    const std::string err = outputs / "stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const int in = open("/dev/null", O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 ||
+            dup2(errFd, 2) < 0) {
+            _exit(126);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int ExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Sees the lock file of "annuaire.ldif" appear in a folder: the run has
+// taken the lock and reads the file a last time, then swaps in its copy.
+class TLockWatch {
+public:
+    explicit TLockWatch(const fs::path& folder) : Fd(inotify_init1(IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(Fd, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~TLockWatch() { close(Fd); }
+    TLockWatch(const TLockWatch&) = delete;
+    TLockWatch& operator=(const TLockWatch&) = delete;
+
+    // Waits for it while `child` runs: whether it came.
+    bool Wait(pid_t child) const {
+        alignas(inotify_event) char events[4096];
+        pollfd watched{Fd, POLLIN, 0};
+        for (;;) {
+            if (poll(&watched, 1, 10) == 1) {
+                const ssize_t got = read(Fd, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 &&
+                        std::string(event->name) == ".annuaire.ldif.concordix-lock") {
+                        return true;
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+                continue;
+            }
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                ended.si_pid == child) {
+                return false;
+            }
+        }
+    }
+
+private:
+    int Fd;
+};
+
+// A run alone on `ldif`: the LDIF it leaves, how long it lasted, and how
+// long from its lock to its end.
+struct TRunAlone {
+    std::string Ldif;
+    std::chrono::microseconds Length{};
+    std::chrono::microseconds Locked{};
+};
+
+TRunAlone RunAlone(const TProgramUnderTest& program, const std::string& ldif,
+                   const std::string& persons) {
+    using Clock = std::chrono::steady_clock;
+    TTempFolder folder;
+    const std::string path = folder.Write("annuaire.ldif", ldif);
+    TTempFolder outputs;
+    const TLockWatch watch(folder.path);
+    const auto started = Clock::now();
+    const pid_t child = StartApply(program, path, persons, outputs);
+    EXPECT_TRUE(watch.Wait(child)) << "no lock taken";
+    const auto locked = Clock::now();
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto ended = Clock::now();
+    EXPECT_EQ(ExitStatus(status), BatchSuccess) << ReadFile(outputs / "stderr");
+    return {ReadFile(path), std::chrono::duration_cast<std::chrono::microseconds>(ended - started),
+            std::chrono::duration_cast<std::chrono::microseconds>(ended - locked)};
+}
+
+// `runs` runs, each with the other program saving at a random moment: the
+// run is frozen (SIGSTOP) while it saves, so that the save falls between two
+// of the run's own steps, wherever the run is. Every other moment is drawn
+// from the run's lock on: the time from its last reading to its swap is
+// short beside the start of a process.
+void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
+    const TGeneratedDirectory directory = GeneratedDirectory(100);
+    TTempFolder inputs;
+    const std::string persons = inputs.Write("eleves.csv", directory.Persons);
+    std::map<std::string, std::string> applied; // what a run alone makes of each save
+    std::vector<long> lengths;
+    std::vector<long> locked;
+    const auto runAlone = [&](const std::string& ldif) {
+        TRunAlone alone = RunAlone(program, ldif, persons);
+        lengths.push_back(alone.Length.count());
+        locked.push_back(alone.Locked.count());
+        return alone.Ldif;
+    };
+    for (const TOutsideWrite& how : OutsideWrites) {
+        applied[how.name] = runAlone(Saved(how, directory.Ldif));
+        ASSERT_NE(applied[how.name].find("description: " + how.description + "\n"),
+                  std::string::npos);
+    }
+    const std::string ours = runAlone(directory.Ldif);
+    ASSERT_TRUE(ours != directory.Ldif) << "the run alone wrote nothing";
+    // Over a little more than a whole run, or than its locked part, as long
+    // as the middle one of these runs (the machine may be busy).
+    const auto middle = [](std::vector<long> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2] * 11 / 10;
+    };
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<long> moment(0, middle(lengths));
+    std::uniform_int_distribution<long> lockedMoment(0, middle(locked));
+    std::map<std::string, int> outcomes;
+    for (int run = 0; run < runs; ++run) {
+        const TOutsideWrite& how = OutsideWrites[run % std::size(OutsideWrites)];
+        SCOPED_TRACE(std::string("run ") + std::to_string(run) + ", " + how.name);
+        TTempFolder folder;
+        TTempFolder outputs;
+        const std::string path = folder.Write("annuaire.ldif", directory.Ldif);
+        const std::string saved = Saved(how, directory.Ldif);
+        const TLockWatch watch(folder.path);
+        const pid_t child = StartApply(program, path, persons, outputs);
+        const bool aimed = run % 2 == 1 && watch.Wait(child);
+        const long wait = aimed ? lockedMoment(random) : moment(random);
+        SCOPED_TRACE(std::string("frozen ") + std::to_string(wait) + " µs after " +
+                     (aimed ? "its lock" : "its start"));
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        int status = 0;
+        kill(child, SIGSTOP);
+        waitpid(child, &status, WUNTRACED);
+        const bool running = WIFSTOPPED(status);
+        const std::string before = ReadFile(path); // the old file, or the run's
+        SaveAsOtherProgram(how, path, saved);
+        if (running) {
+            kill(child, SIGCONT);
+            waitpid(child, &status, 0);
+        }
+        const int exit = ExitStatus(status);
+        const std::string after = ReadFile(path);
+        const std::string err = ReadFile(outputs / "stderr");
+        const auto named = [&](const std::string& bytes) {
+            return bytes == directory.Ldif      ? "the old file"
+                   : bytes == saved             ? "the save"
+                   : bytes == ours              ? "the run's file without the save"
+                   : bytes == applied[how.name] ? "the run's file with the save"
+                                                : "another file";
+        };
+        SCOPED_TRACE(std::string("before the save: ") + named(before) + ", after the run: " +
+                     named(after) + ", exit " + std::to_string(exit) + "\n" + err);
+        if (before == ours) {
+            // Saved over the run's file, as it would be over any.
+            ++outcomes[running ? "saved after the run's write" : "saved once the run had ended"];
+            EXPECT_EQ(exit, BatchSuccess) << err;
+            EXPECT_TRUE(after == saved) << "the save was not kept";
+        } else if (before != directory.Ldif) {
+            ADD_FAILURE() << "the file was neither the old one nor the run's";
+        } else if (!running) {
+            ADD_FAILURE() << "the run ended without writing:\n" << err;
+        } else if (exit == BatchSuccess) {
+            ++outcomes["saved before the run read the file, and included"];
+            EXPECT_TRUE(after == applied[how.name]) << "the run ended well without the save";
+        } else {
+            ++outcomes["saved after the run read the file, and the run refused"];
+            EXPECT_EQ(exit, BatchWriteFailed) << err;
+            EXPECT_TRUE(after == saved) << "the run failed, but wrote";
+        }
+        // No lock file or temporary name left, nothing else moved in.
+        EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::cout << runs << " runs:\n";
+    for (const auto& [outcome, count] : outcomes) {
+        std::cout << "  " << outcome << ": " << count << "\n";
+    }
+}
+
+// The number of runs from `variable`, or `otherwise`.
+int RunsFrom(const char* variable, int otherwise) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
+}
+
+// 100 runs with CONCORDIX_OUTSIDE_WRITE_RUNS=100.
+TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothing) {
+    const TProgramUnderTest onLinux{{CONCORDIX_EXECUTABLE},
+                                    [](const std::string& path) { return path; }};
+    OutsideWritesLoseNothing(onLinux, RunsFrom("CONCORDIX_OUTSIDE_WRITE_RUNS", 20));
+}
+
+// The Windows program under Wine, when CONCORDIX_WINDOWS_PROGRAM names it:
+// fewer runs, each starts Wine. Windows has no exchange of two names, and a
+// Linux program ignores Windows' sharing: a save that falls between the
+// check and the rename of its swap (SwapIn) is still lost, about one aimed
+// run in sixty; hence not among the Windows stage's tests.
+TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothingUnderWine) {
+    const char* windows = std::getenv("CONCORDIX_WINDOWS_PROGRAM");
+    if (windows == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "CONCORDIX_WINDOWS_PROGRAM unset or no Wine";
+    }
+    const TProgramUnderTest underWine{{"wine", windows}, [](const std::string& path) {
+                                          std::string windowsPath = "Z:" + path;
+                                          std::replace(windowsPath.begin(), windowsPath.end(), '/',
+                                                       '\\');
+                                          return windowsPath;
+                                      }};
+    OutsideWritesLoseNothing(underWine, RunsFrom("CONCORDIX_OUTSIDE_WRITE_WINE_RUNS", 10));
 }
 #endif
 

@@ -59,6 +59,75 @@ private:
     bool ready_ = false;
 };
 
+// The path the system reached from an open file or folder, links followed;
+// empty when it cannot tell.
+std::wstring ReachedPath(HANDLE file) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+    return length == 0 || length >= MAX_PATH * 4 ? std::wstring() : std::wstring(buffer, length);
+}
+
+// Whether `file`, opened as `path`, is the entry of that name itself and not
+// what a link of that name leads to. Wine shows a Linux symbolic link as the
+// file it leads to, with no reparse point: the file's own path, links
+// followed, is then not its folder's with the name given.
+bool NamedAsGiven(HANDLE file, const std::wstring& path) {
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4) {
+        return true; // cannot tell
+    }
+    // A short (8.3) name given is compared by its long name.
+    wchar_t longName[MAX_PATH * 4];
+    const DWORD longLength = GetLongPathNameW(full, longName, MAX_PATH * 4);
+    const std::wstring given = longLength > 0 && longLength < MAX_PATH * 4
+                                   ? std::wstring(longName, longLength)
+                                   : std::wstring(full, length);
+    const std::size_t slash = given.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return true;
+    }
+    const THandle folder(CreateFileW(given.substr(0, slash + 1).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::wstring expected = folder.Valid() ? ReachedPath(folder.Get()) : std::wstring();
+    const std::wstring reached = ReachedPath(file);
+    if (expected.empty() || reached.empty()) {
+        return true;
+    }
+    if (!expected.ends_with(L'\\')) {
+        expected += L'\\';
+    }
+    expected += given.substr(slash + 1);
+    return CompareStringOrdinal(expected.c_str(), -1, reached.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Opens the file, or creates it when nothing has its name. A name that
+// cannot be opened and yet cannot be created is a link to nothing (under
+// Wine, a Linux symbolic link): refused, rather than making what it leads to.
+HANDLE OpenOrCreate(const std::wstring& path, SECURITY_ATTRIBUTES* security) {
+    // Append access only: every write goes at the end, whoever else appends.
+    // The link itself is opened, to be refused, never what it leads to.
+    const DWORD access = GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE;
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HANDLE file =
+            CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) {
+            return file;
+        }
+        file = CreateFileW(path.c_str(), access, sharing, security, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+        // Made by another program in between: opened as it is, once more.
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 TAppendedFile::~TAppendedFile() {
@@ -72,13 +141,9 @@ TAppendedFile::~TAppendedFile() {
 
 int TAppendedFile::Open(const std::string& path) {
     FilePath = path;
-    // Append access only: every write goes at the end, whoever else appends.
-    // The link itself is opened, to be refused, never what it leads to.
+    const std::wstring wide = WideText(path);
     TOwnerOnly ownerOnly;
-    THandle file(CreateFileW(WideText(path).c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             ownerOnly.Get(), OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    THandle file(OpenOrCreate(wide, ownerOnly.Get()));
     if (!file.Valid()) {
         return LastWindowsError();
     }
@@ -86,7 +151,8 @@ int TAppendedFile::Open(const std::string& path) {
     if (!GetFileInformationByHandle(file.Get(), &information)) {
         return LastWindowsError();
     }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        !NamedAsGiven(file.Get(), wide)) {
         return ErrorAccessDenied;
     }
     if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
