@@ -71,35 +71,46 @@ TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }
 
-// Windows renames over no open file, even one opened with delete sharing:
-// the replacement waits a moment for a reader to finish, then gives up and
-// changes nothing.
+// A reader that lets others delete the file (as this program's readers do)
+// keeps reading what it opened, and the replacement does not wait for it.
+// One that does not (an editor, an indexer) is waited for a moment; the
+// replacement then gives up and changes nothing.
 TEST(ReplacedFileWindowsTest, ReplacementWaitsForAReaderThenGivesUp) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "old\n");
-    const auto openReader = [&path] {
-        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const auto openReader = [&path](DWORD sharing) {
+        return CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ, sharing, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
+    constexpr DWORD WithoutDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
     TLockedFile lock;
     ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
 
-    const HANDLE brief = openReader();
+    const HANDLE sharing = openReader(WithoutDelete | FILE_SHARE_DELETE);
+    ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    char read[8] = {};
+    DWORD got = 0;
+    ReadFile(sharing, read, sizeof read, &got, nullptr);
+    EXPECT_EQ(std::string(read, got), "old\n");
+    CloseHandle(sharing);
+    EXPECT_EQ(Content(path), "new\n");
+
+    const HANDLE brief = openReader(WithoutDelete);
     ASSERT_NE(brief, INVALID_HANDLE_VALUE);
     std::thread reader([brief] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         CloseHandle(brief);
     });
-    EXPECT_EQ(lock.Replace("new\n"), ErrorSuccess);
+    EXPECT_EQ(lock.Replace("newer\n"), ErrorSuccess);
     reader.join();
-    EXPECT_EQ(Content(path), "new\n");
+    EXPECT_EQ(Content(path), "newer\n");
 
-    const HANDLE kept = openReader();
+    const HANDLE kept = openReader(WithoutDelete);
     ASSERT_NE(kept, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(lock.Replace("newer\n"), ErrorAccessDenied);
+    EXPECT_EQ(lock.Replace("newest\n"), ErrorAccessDenied);
     CloseHandle(kept);
-    EXPECT_EQ(Content(path), "new\n");
+    EXPECT_EQ(Content(path), "newer\n");
     lock.Release();
     EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"annuaire.ldif"});
 }

@@ -396,35 +396,78 @@ HANDLE OpenShuttingOut(const std::wstring& path) {
     }
 }
 
-// Windows has no exchange of two names, and a reader must never find the
-// name empty: the file that has the name is checked while no other program
-// may change it (it must be `expected`, and `unchanged` must say it still
-// holds what was read), then the new content named `temporary` is renamed
-// over it at once. Anything else keeps its name, and the new content is
-// removed: the other program's work stays. (A program that ignores sharing,
-// a Linux one beside Wine, could still act in the instant between the check
-// and the rename; Linux's own swap has no such instant.)
+// Puts `replacement` in the place of `replaced` at once, keeping the file
+// replaced as `backup`; waits a moment for a program that opened one of
+// them without delete sharing. Where the replaced file was moved aside but
+// the new content could not take its name, it is put back: the name never
+// stays empty.
+bool ReplaceWaiting(const std::wstring& replaced, const std::wstring& replacement,
+                    const std::wstring& backup) {
+    const auto deadline = Clock::now() + RenameWait;
+    while (!ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            MoveFileExW(backup.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                          error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+        if (!held || Clock::now() >= deadline) {
+            // Held by another program: said as a rename over it would say it.
+            SetLastError(held ? ERROR_ACCESS_DENIED : error);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The name, beside the file, that the file replaced by a swap has until it
+// is checked. Not one that RemoveStaleTemporaries takes for a leftover: if
+// the run dies before the check, it may be another program's work.
+std::wstring ReplacedName(const std::wstring& path) {
+    return FolderOf(path) + TemporaryPrefix(path) + L"replaced-" + RandomSuffix();
+}
+
+// Windows has no exchange of two names: ReplaceFileW puts the new content
+// named `temporary` in the file's place at once and keeps the file it
+// replaced under a name of its own, which is then checked, as on Linux: it
+// must be `expected`, and `unchanged` must say it still holds what was read.
+// Anything else (a file moved into the place, a save by a program that
+// ignores the lock) goes back to its place, and the new content is removed:
+// the other program's work stays.
 int SwapIn(const std::wstring& path, const std::wstring& temporary, const TFileIdentity& expected,
            const std::function<int(HANDLE)>& unchanged) {
     RunBeforeSwapForTesting(Utf8Text(path));
+    const std::wstring out = ReplacedName(path);
+    if (!ReplaceWaiting(path, temporary, out)) {
+        const int status = LastWindowsError();
+        DeleteFileW(temporary.c_str());
+        return status == ErrorFileNotFound ? static_cast<int>(ErrorFileReplaced) : status;
+    }
     int status = ErrorSuccess;
     {
-        const THandle current(OpenShuttingOut(path));
+        const THandle swappedOut(OpenShuttingOut(out));
         TFileIdentity identity;
-        if (!current.Valid()) {
+        if (!swappedOut.Valid()) {
             status = LastWindowsError();
-            status = status == ErrorFileNotFound ? static_cast<int>(ErrorFileReplaced) : status;
-        } else if (!IdentityOf(current.Get(), identity) || identity != expected) {
+        } else if (!IdentityOf(swappedOut.Get(), identity) || identity != expected) {
             status = ErrorFileReplaced;
         } else {
-            status = unchanged(current.Get());
+            status = unchanged(swappedOut.Get());
         }
     }
-    if (status != ErrorSuccess) {
-        DeleteFileW(temporary.c_str());
-        return status;
+    if (status == ErrorSuccess) {
+        DeleteFileW(out.c_str());
+        return ErrorSuccess;
     }
-    return RenameOver(path, temporary);
+    const std::wstring ours = ReplacedName(path);
+    if (ReplaceWaiting(path, out, ours)) {
+        DeleteFileW(ours.c_str());
+    }
+    return status;
 }
 
 // Whether `name`, beside the file, leads to the lock file open as `file`.
