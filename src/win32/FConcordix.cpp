@@ -829,8 +829,8 @@ void TFormConcordix::ShowAllRows() {
 void TFormConcordix::ShowRows(const TChangeReport& report) {
     // The lists read the rows when they draw them: the counts and a redraw
     // are all they need, the scroll position kept. Only the rows on screen
-    // that changed are drawn again: a long write shows its rows a few dozen
-    // at a time, and under Wine each whole list drawn again costs more than
+    // that changed are drawn again: a long write shows its rows a few times
+    // a second, and under Wine each whole list drawn again costs more than
     // the rows' writing.
     SetRowCount(ListViewUsers, State().Accounts().size());
     SetRowCount(ListViewRebus, State().NotFound().size());
