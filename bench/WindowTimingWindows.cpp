@@ -5,7 +5,9 @@
 // one: the directory read alone, then start-up to a shown and painted window
 // (the accounts read from an LDIF file), and header click sorts, each to the
 // list painted again. Prints the times.
-// Run under Wine on a display: wine build-windows/WindowTimingWindows.exe
+// Run under Wine on a display with a window manager (openbox): wine
+// build-windows/WindowTimingWindows.exe. Without one, Wine waits 2 s for each
+// window it hides (the write's progress) to be withdrawn.
 #include <windows.h>
 
 #include <chrono>

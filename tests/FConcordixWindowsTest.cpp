@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "accounts/AccountDirectory.h"
 #include "app/CommandLine.h"
@@ -22,8 +25,10 @@
 #include "forms/MainFormLayout.h"
 #include "reconcile/BirthDates.h"
 #include "reconcile/WorkState.h"
+#include "reconcile/WriteChanges.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
+#include "system/WideTextWindows.h"
 #include "text/Windows1252.h"
 #include "win32/Controls.h"
 #include "win32/FAidehtml.h"
@@ -329,6 +334,141 @@ TEST(FMotDePasseWindowsTest, TheTypedPasswordLandsInItsRoomAsUtf8) {
                                      "cret");
         EXPECT_EQ(password.data(), before); // never moved: no copy left behind
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the open message box shows: the width of its text's room and, in the
+// text's font, the width of each line and the height of the whole text as
+// the box breaks it in that room and unbroken.
+struct TBoxLines {
+    bool Seen = false;
+    std::wstring Text;
+    int RoomWidth = 0;
+    int RoomHeight = 0;
+    std::vector<int> LineWidths;
+    int BrokenHeight = 0;
+    int WholeHeight = 0;
+    bool WithinScreen = false;
+};
+TBoxLines Box;
+
+BOOL CALLBACK FindBoxText(HWND control, LPARAM found) {
+    wchar_t className[16] = L"";
+    GetClassNameW(control, className, 16);
+    const int length = GetWindowTextLengthW(control);
+    // The icon is a static control too, without text.
+    if (_wcsicmp(className, L"Static") == 0 && length > 0) {
+        *reinterpret_cast<HWND*>(found) = control;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void MeasureBox(HWND box) {
+    HWND label = nullptr;
+    EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&label));
+    ASSERT_NE(label, nullptr);
+    Box.Text.assign(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+    GetWindowTextW(label, Box.Text.data(), static_cast<int>(Box.Text.size()));
+    Box.Text.pop_back();
+    RECT room{};
+    GetClientRect(label, &room);
+    Box.RoomWidth = room.right;
+    Box.RoomHeight = room.bottom;
+    HDC dc = GetDC(label);
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    constexpr UINT Flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
+    std::wstring_view rest = Box.Text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(L"\r\n"), rest.size());
+        RECT line{0, 0, 0, 0};
+        DrawTextW(dc, rest.data(), static_cast<int>(end), &line, Flags | DT_SINGLELINE);
+        Box.LineWidths.push_back(line.right);
+        rest.remove_prefix(std::min(end + 2, rest.size()));
+    }
+    RECT broken{0, 0, Box.RoomWidth, 0};
+    Box.BrokenHeight = DrawTextW(dc, Box.Text.c_str(), -1, &broken, Flags | DT_WORDBREAK);
+    RECT whole{0, 0, 0, 0};
+    Box.WholeHeight = DrawTextW(dc, Box.Text.c_str(), -1, &whole, Flags);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    MONITORINFO monitor{sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+    Box.WithinScreen = frame.left >= monitor.rcWork.left && frame.right <= monitor.rcWork.right;
+}
+
+// Measures the message box once it shows, then closes it: "Annuler" where
+// it has one, "OK" otherwise.
+void CALLBACK MeasureAndCloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t className[16] = L"";
+            GetClassNameW(window, className, 16);
+            if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    Box.Seen = true;
+    MeasureBox(box);
+    SendMessageW(box, WM_COMMAND, GetDlgItem(box, IDCANCEL) != nullptr ? IDCANCEL : IDOK, 0);
+}
+
+// Each line of a box's text takes one line of its room: none is broken,
+// whatever its length, and the box stays on the screen. The write's
+// question and the close question are shown as the window shows them, with
+// changes pending; a pairing's question has an icon, its summary several
+// lines.
+TEST(Win32UserInterfaceWindowsTest, MessageBoxesKeepTheirLinesWhole) {
+    TWin32UserInterface ui(nullptr, nullptr);
+    TWorkState state(ui);
+    state.AddAccount("adam.l", "DAVID", "Luc", "");
+    state.PairImportedPerson("DAVID", "LUC", ""); // the given name in capitals
+    ASSERT_TRUE(state.HasPendingChanges());
+    TChangeReport report;
+    const std::function<void()> boxes[] = {
+        [&] { ConfirmAndApplyChanges(state, ui, TWriteTarget{}); },
+        [&] { EXPECT_FALSE(ConfirmClose(state, ui, TWriteTarget{}, report)); },
+        [&] {
+            // A question with its icon beside the text.
+            ui.AskOuiNonAnnuler(Win1252("Le compte DAVID Luc 01/02/2010 de l'annuaire et la "
+                                        "personne DAVID Luc Marie 01/02/2010 des fichiers sont "
+                                        "sans doute la même personne : les rapprocher ?"));
+        },
+        [&] {
+            ui.ShowMessage(Win1252("Nombre d'utilisateurs avec même nom et même premier prénom "
+                                   "déplacés : 2\nVérifiez-les dans la liste des comptes : ce "
+                                   "sont les lignes avec un point rouge."));
+        },
+    };
+    for (const auto& show : boxes) {
+        Box = TBoxLines();
+        SetTimer(nullptr, 0, 10, MeasureAndCloseBox);
+        show();
+        ASSERT_TRUE(Box.Seen);
+        const std::string text = Utf8Text(Box.Text);
+        for (const int width : Box.LineWidths) {
+            EXPECT_LE(width, Box.RoomWidth) << text;
+        }
+        EXPECT_EQ(Box.BrokenHeight, Box.WholeHeight) << text;
+        EXPECT_GE(Box.RoomHeight, Box.WholeHeight) << text;
+        EXPECT_TRUE(Box.WithinScreen) << text;
+    }
+    EXPECT_TRUE(state.HasPendingChanges()); // "Annuler" wrote nothing
 }
 
 } // namespace

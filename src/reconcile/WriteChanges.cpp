@@ -4,6 +4,7 @@
 #include "reconcile/WriteChanges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "accounts/AccountDatabase.h"
@@ -16,8 +17,11 @@
 
 namespace {
 
-// How many rows written during a run are shown together.
-constexpr std::size_t RowsShownTogether = 64;
+// How often the rows written during a run are shown: a few times a second,
+// as the progress is drawn, however fast the answers come. Each showing
+// costs the window its counters and a look at its lists (under Wine, calls
+// to its server): an LDIF file gives its 30 000 answers at once.
+constexpr std::chrono::milliseconds WrittenRowsShownEvery{100};
 
 // Hands each outcome of the run to the journal, shows the progress, and
 // turns the user's cancel into the end of the sends.
@@ -175,15 +179,17 @@ public:
     }
 
     // Sends the writes, each row turning green as its answer comes, shown a
-    // few at a time and whenever the server keeps the run waiting.
+    // few times a second and whenever the server keeps the run waiting.
     void SendWrites() {
         TRunListener listener(Ui, Target.Journal, Readable);
         TChangeReport unshown;
+        auto shownAt = std::chrono::steady_clock::now();
         const auto showWritten = [&] {
             if (!unshown.Empty()) {
                 Ui.ShowChanges(unshown);
                 unshown = TChangeReport();
             }
+            shownAt = std::chrono::steady_clock::now();
         };
         listener.OnWritten = [&](const TAccountWrite& write) {
             if (&write < Writes.data() || &write >= Writes.data() + Writes.size()) {
@@ -194,7 +200,7 @@ public:
             const TChangeReport row = State.RecordWrite(Pending[i].row);
             Report.Merge(row);
             unshown.Merge(row);
-            if (unshown.AccountRows.size() >= RowsShownTogether) {
+            if (std::chrono::steady_clock::now() - shownAt >= WrittenRowsShownEvery) {
                 showWritten();
             }
         };

@@ -45,6 +45,10 @@ std::string NewRunId() {
     return UtcNow("%Y%m%dT%H%M%SZ") + suffix;
 }
 
+// How long and how much outcomes are kept before they are written.
+constexpr std::chrono::milliseconds OutcomesKeptFor{100};
+constexpr std::size_t OutcomesKept = 1 << 16;
+
 } // namespace
 
 std::string DefaultJournalPath() {
@@ -55,7 +59,9 @@ TWriteJournal::TWriteJournal(std::string path, std::string directory, std::strin
     : Path(std::move(path)), Directory(std::move(directory)), Base(std::move(base)),
       Id(NewRunId()) {}
 
-TWriteJournal::~TWriteJournal() = default;
+TWriteJournal::~TWriteJournal() {
+    WriteOutcomes();
+}
 
 void TWriteJournal::Fail(int status) {
     FailureText =
@@ -113,7 +119,9 @@ bool TWriteJournal::AboutToSend(std::span<const TAccountWrite* const> writes) {
     if (!Prepare()) {
         return false;
     }
-    std::string lines;
+    // The outcomes of the sends before these come first.
+    std::string lines = std::move(Outcomes);
+    Outcomes.clear();
     for (const TAccountWrite* write : writes) {
         TJournalRecord record = Record(TJournalEvent::Send, *write);
         record.Undoes = UndoneRun;
@@ -151,6 +159,27 @@ void TWriteJournal::Finished(const TAccountWrite& write) {
                                                     : TJournalOutcome::Failed;
     record.Status = write.Status;
     // Not flushed one by one: a lost outcome reads as "unknown", and the undo
-    // then goes by what the directory holds.
-    Append(WriteJournalRecord(record), false);
+    // then goes by what the directory holds. Nor written one by one: they
+    // are written together once the first kept has waited a tenth of a
+    // second, before the next sends' records and at the end of the run (an
+    // LDIF file gives its 30 000 outcomes at once, and under Wine each write
+    // is a slow system call). A kill loses those kept, as a power cut loses
+    // those not flushed; the records of the sends are flushed as before.
+    const auto now = std::chrono::steady_clock::now();
+    if (Outcomes.empty()) {
+        OutcomesSince = now;
+    }
+    Outcomes += WriteJournalRecord(record);
+    if (Outcomes.size() >= OutcomesKept || now - OutcomesSince >= OutcomesKeptFor) {
+        WriteOutcomes();
+    }
+}
+
+bool TWriteJournal::WriteOutcomes() {
+    if (Outcomes.empty() || !File.IsOpen() || !FailureText.empty()) {
+        return FailureText.empty();
+    }
+    const bool written = Append(Outcomes, false);
+    Outcomes.clear();
+    return written;
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "accounts/AccountDatabase.h"
@@ -22,6 +23,7 @@ class TWriteJournal final : public TWriteListener {
 public:
     // `directory` is the directory's URI or LDIF path, `base` its base DN.
     TWriteJournal(std::string path, std::string directory, std::string base);
+    // Writes the outcomes still kept.
     ~TWriteJournal() override;
     TWriteJournal(const TWriteJournal&) = delete;
     TWriteJournal& operator=(const TWriteJournal&) = delete;
@@ -50,6 +52,8 @@ private:
     // The record of `write` in this run, its members of `event` yet to give.
     TJournalRecord Record(TJournalEvent event, const TAccountWrite& write) const;
     bool Append(const std::string& records, bool sync);
+    // Writes the outcomes kept since the last write.
+    bool WriteOutcomes();
     void Fail(int status);
 
     std::string Path;
@@ -60,4 +64,6 @@ private:
     std::string FailureText;
     TAppendedFile File;
     bool AnyRecordWritten = false;
+    std::string Outcomes; // records not yet written, the first kept since OutcomesSince
+    std::chrono::steady_clock::time_point OutcomesSince;
 };

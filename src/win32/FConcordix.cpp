@@ -8,7 +8,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
+#include <vector>
 
 #include "accounts/AccountDatabase.h"
 #include "forms/FormTexts.h"
@@ -81,6 +83,37 @@ void CopyCell(LVITEMW& item, const std::wstring& text) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
     std::copy_n(text.data(), length, item.pszText);
     item.pszText[length] = L'\0';
+}
+
+// A list's number of rows, the rows on screen left as they are.
+void SetRowCount(HWND list, std::size_t count) {
+    // Set only when it changed: a count set again still sets the scroll bar
+    // again, and under Wine each costs a round trip to the screen (a write
+    // of 30 000 rows spent most of its time there).
+    const int rows = static_cast<int>(count);
+    if (ListView_GetItemCount(list) != rows) {
+        ListView_SetItemCountEx(list, rows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    }
+}
+
+// Draws again the rows of `rows` that are on screen, from the first to the
+// last of them. The rows of a write are spread over the whole list: the rows
+// between the first and the last changed one would cover the screen each
+// time, and under Wine each row made to redraw is a call to its server.
+void RedrawRowsOnScreen(HWND list, const std::vector<int>& rows) {
+    const int top = ListView_GetTopIndex(list);
+    const int bottom = top + ListView_GetCountPerPage(list);
+    int first = INT_MAX;
+    int last = -1;
+    for (const int row : rows) {
+        if (row >= top && row <= bottom) {
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+    }
+    if (last >= 0) {
+        ListView_RedrawItems(list, first, last);
+    }
 }
 
 } // namespace
@@ -797,23 +830,15 @@ void TFormConcordix::ShowAllRows() {
 void TFormConcordix::ShowRows(const TChangeReport& report) {
     // The lists read the rows when they draw them: the counts and a redraw
     // are all they need, the scroll position kept. Only the rows on screen
-    // that changed are drawn again: a long write shows its rows a few dozen
-    // at a time, and under Wine each whole list drawn again costs more than
+    // that changed are drawn again: a long write shows its rows a few times
+    // a second, and under Wine each whole list drawn again costs more than
     // the rows' writing.
-    ListView_SetItemCountEx(ListViewUsers, static_cast<int>(State().Accounts().size()),
-                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    ListView_SetItemCountEx(ListViewRebus, static_cast<int>(State().NotFound().size()),
-                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SetRowCount(ListViewUsers, State().Accounts().size());
+    SetRowCount(ListViewRebus, State().NotFound().size());
     if (report.AccountsReordered || !report.AccountEdits.empty()) {
         InvalidateRect(ListViewUsers, nullptr, FALSE);
     } else if (!report.AccountRows.empty()) {
-        const auto [first, last] =
-            std::minmax_element(report.AccountRows.begin(), report.AccountRows.end());
-        const int top = ListView_GetTopIndex(ListViewUsers);
-        const int bottom = top + ListView_GetCountPerPage(ListViewUsers);
-        if (*first <= bottom && *last >= top) {
-            ListView_RedrawItems(ListViewUsers, std::max(*first, top), std::min(*last, bottom));
-        }
+        RedrawRowsOnScreen(ListViewUsers, report.AccountRows);
     }
     if (report.NotFoundReordered || !report.NotFoundEdits.empty()) {
         InvalidateRect(ListViewRebus, nullptr, FALSE);
