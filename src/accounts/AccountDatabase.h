@@ -142,8 +142,13 @@ public:
     // flight (its outcome then unknown) and stops the run.
     virtual bool StillWaiting() { return true; }
 
-    // Why AboutToSend stopped the run, for the user (French, Windows-1252);
-    // empty when it did not.
+    // Every outcome of the run is in, the unanswered ones settled: what is
+    // kept of them is written now, so that a failure to keep it is told with
+    // the run's summary (WhyStopped).
+    virtual void RunEnded() {}
+
+    // Why AboutToSend stopped the run, or why RunEnded could not keep its
+    // outcomes, for the user (French, Windows-1252); empty otherwise.
     virtual std::string WhyStopped() const { return {}; }
 };
 

@@ -338,6 +338,9 @@ TOutcome ApplyChanges(TWorkState& state, TUserInterface& ui, const TWriteTarget&
     run.ReadAccounts();
     run.SendWrites();
     run.SettleUnanswered();
+    if (target.Journal != nullptr) {
+        target.Journal->RunEnded();
+    }
     ui.EndProgress();
     run.TellFailure();
     return run.Summarise();

@@ -45,6 +45,7 @@ public:
     bool Started() const { return AnyRecordWritten; }
     // Why the journal stopped the run (French, Windows-1252); empty otherwise.
     const std::string& Failure() const { return FailureText; }
+    void RunEnded() override { WriteOutcomes(); }
     std::string WhyStopped() const override { return FailureText; }
 
 private:
