@@ -36,11 +36,11 @@ HWND BoxTextControl(HWND box) {
     HWND found = nullptr;
     EnumChildWindows(
         box,
-        [](HWND control, LPARAM found) -> BOOL {
+        [](HWND control, LPARAM result) -> BOOL {
             wchar_t className[8] = L"";
             GetClassNameW(control, className, 8);
             if (_wcsicmp(className, L"Static") == 0 && GetWindowTextLengthW(control) > 0) {
-                *reinterpret_cast<HWND*>(found) = control;
+                *reinterpret_cast<HWND*>(result) = control;
                 return FALSE;
             }
             return TRUE;
@@ -126,7 +126,8 @@ void KeepLinesWhole(HWND box) {
     const RECT room = ChildRect(text);
     RECT frame{};
     GetWindowRect(box, &frame);
-    MONITORINFO monitor{sizeof(monitor)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
     const int besideText = (frame.right - frame.left) - (room.right - room.left);
