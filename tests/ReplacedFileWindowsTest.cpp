@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/TempFolder.h"
 #include "system/DurableFile.h"
@@ -310,6 +313,84 @@ TEST(ReplacedFileWindowsTest, KeepsTheAccessList) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(controlAfter & SE_DACL_PROTECTED, controlBefore & SE_DACL_PROTECTED);
     EXPECT_EQ(Content(path), "newer\n");
+}
+
+namespace {
+
+// The string form of the current user's identifier.
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> user(size);
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+    std::wstring sid = text != nullptr ? text : L"";
+    LocalFree(text);
+    return sid;
+}
+
+// A file's access list written out, its marks and entries in order.
+std::wstring AccessListText(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return L"?";
+    }
+    wchar_t* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    std::wstring list = text != nullptr ? text : L"?";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return list;
+}
+
+} // namespace
+
+// The rewritten file has the access list of the file it replaced, entry for
+// entry, even when that list does not carry what its folder passes on (moved
+// from another folder; under Wine every file's list, drawn from its mode):
+// nothing of the folder's is added. Under Wine a list is the file's mode,
+// and an LDIF of 0640 came out 0775, readable by all.
+TEST(ReplacedFileWindowsTest, KeepsAnAccessListWithoutWhatItsFolderPassesOn) {
+    const std::wstring user = UserSid();
+    ASSERT_FALSE(user.empty());
+    const struct {
+        const char* name;
+        std::wstring list;
+    } cases[] = {
+        {"its owner's alone", L"D:(A;;FA;;;" + user + L")"},
+        {"an entry marked inherited", L"D:AI(A;ID;FA;;;" + user + L")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        const std::string path = folder.Write("annuaire.ldif", "old\n");
+        const std::wstring wide = fs::path(path).wstring();
+        PSECURITY_DESCRIPTOR given = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            c.list.c_str(), SDDL_REVISION_1, &given, nullptr));
+        // Set as it is, as a move from another folder leaves it.
+        const bool set = SetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, given);
+        LocalFree(given);
+        if (!set) {
+            GTEST_SKIP() << "no access lists on this file system";
+        }
+        const std::wstring before = AccessListText(wide);
+
+        TLockedFile lock;
+        ASSERT_EQ(LockDirectoryFile(path, lock, RetryFor(100ms)), ErrorSuccess);
+        ASSERT_EQ(lock.Replace("new\n"), ErrorSuccess);
+        lock.Release();
+        EXPECT_EQ(AccessListText(wide), before);
+        ASSERT_EQ(ReplaceFileAtomically(path, "newer\n", 0600), ErrorSuccess);
+        EXPECT_EQ(AccessListText(wide), before);
+        EXPECT_EQ(Content(path), "newer\n");
+    }
 }
 
 TEST(ReplacedFileWindowsTest, FileIdentityAndStateFolder) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -170,44 +171,108 @@ int CheckReplaceable(HANDLE file, bool& isDisk) {
     return information.nNumberOfLinks > 1 ? ErrorTooManyLinks : ErrorSuccess;
 }
 
-// Gives the new content the permissions of the file it replaces: its access
-// list, protected or inherited as it was, and its owner.
-int CopySecurity(const std::wstring& from, HANDLE to, const std::wstring& toPath) {
-    PSID owner = nullptr;
-    PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD status = GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT,
-                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                         &owner, nullptr, &access, nullptr, &descriptor);
-    if (status != ERROR_SUCCESS) {
-        return static_cast<int>(status);
+// The permissions of a file, read to give them to the content replacing it:
+// its owner and its access list, entry for entry, inherited entries and
+// protection as they are.
+class TSecurity {
+public:
+    TSecurity() = default;
+    TSecurity(const TSecurity&) = delete;
+    TSecurity& operator=(const TSecurity&) = delete;
+    ~TSecurity() { LocalFree(read_); }
+
+    int Read(const std::wstring& path) {
+        PACL access = nullptr;
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        const DWORD status = GetNamedSecurityInfoW(
+            path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+            &owner_, nullptr, nullptr, nullptr, &read_);
+        if (status != ERROR_SUCCESS) {
+            return static_cast<int>(status);
+        }
+        if (!GetSecurityDescriptorDacl(read_, &present, &access, &defaulted) ||
+            !GetSecurityDescriptorControl(read_, &control, &revision) ||
+            !InitializeSecurityDescriptor(&access_, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&access_, present, access, FALSE) ||
+            !SetSecurityDescriptorControl(&access_, Kept, control & Kept)) {
+            return LastWindowsError();
+        }
+        hasList_ = present != FALSE;
+        attributes_.lpSecurityDescriptor = &access_;
+        return ErrorSuccess;
     }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    const SECURITY_INFORMATION accessInformation =
-        DACL_SECURITY_INFORMATION |
-        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    status =
-        SetSecurityInfo(to, SE_FILE_OBJECT, accessInformation, nullptr, nullptr, access, nullptr);
+
+    // For CreateFileW: the new content made with the access list.
+    SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+
+    // Gives `to` the access list, where its making did not (a file system
+    // without lists has none to give), and the owner.
+    // SetSecurityInfo would add what the folder passes on to a list not
+    // protected, widening one that did not carry it: a file moved from
+    // another folder, or any file under Wine, whose lists are drawn from
+    // the file's mode (0640 came out 0775). Under Wine, a list set again
+    // also drops the bits its making left to the process's umask.
+    int GiveTo(HANDLE to, const std::wstring& toPath) {
+        if (hasList_ && ListTextOf(to) != ListText(&access_) &&
+            !SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, &access_)) {
+            return LastWindowsError();
+        }
+        return GiveOwner(to, toPath);
+    }
+
+private:
+    static constexpr SECURITY_DESCRIPTOR_CONTROL Kept = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+
+    static std::wstring ListText(PSECURITY_DESCRIPTOR descriptor) {
+        wchar_t* text = nullptr;
+        if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            return {};
+        }
+        std::wstring list = text;
+        LocalFree(text);
+        return list;
+    }
+
+    static std::wstring ListTextOf(HANDLE file) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+            return L"?";
+        }
+        std::wstring list = ListText(descriptor);
+        LocalFree(descriptor);
+        return list.empty() ? L"?" : list;
+    }
+
     // The new content is the writer's: it goes back to the file's owner
     // when that is someone else, or the file would change hands.
-    PSID newOwner = nullptr;
-    PSECURITY_DESCRIPTOR newDescriptor = nullptr;
-    if (status == ERROR_SUCCESS && owner != nullptr &&
-        GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr, nullptr,
-                        nullptr, &newDescriptor) == ERROR_SUCCESS) {
-        if (newOwner != nullptr && !EqualSid(owner, newOwner)) {
-            status =
-                SetNamedSecurityInfoW(const_cast<wchar_t*>(toPath.c_str()), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+    int GiveOwner(HANDLE to, const std::wstring& toPath) {
+        PSID newOwner = nullptr;
+        PSECURITY_DESCRIPTOR newDescriptor = nullptr;
+        DWORD status = ERROR_SUCCESS;
+        if (owner_ != nullptr &&
+            GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr,
+                            nullptr, nullptr, &newDescriptor) == ERROR_SUCCESS) {
+            if (newOwner != nullptr && !EqualSid(owner_, newOwner)) {
+                status = SetNamedSecurityInfoW(const_cast<wchar_t*>(toPath.c_str()), SE_FILE_OBJECT,
+                                               OWNER_SECURITY_INFORMATION, owner_, nullptr, nullptr,
+                                               nullptr);
+            }
+            LocalFree(newDescriptor);
         }
-        LocalFree(newDescriptor);
+        return static_cast<int>(status);
     }
-    LocalFree(descriptor);
-    return static_cast<int>(status);
-}
+
+    PSECURITY_DESCRIPTOR read_ = nullptr;
+    PSID owner_ = nullptr;
+    bool hasList_ = false;
+    SECURITY_DESCRIPTOR access_{};
+    SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+};
 
 int WriteAll(HANDLE file, std::string_view bytes) {
     std::size_t done = 0;
@@ -318,11 +383,18 @@ struct TNewContent {
 // replaces; otherwise those of its folder. Nothing is left on failure.
 int WriteNew(const std::wstring& path, const TContentWriter& write, bool keepSecurity,
              TNewContent& content) {
+    TSecurity security;
+    if (keepSecurity) {
+        if (const int status = security.Read(path); status != ErrorSuccess) {
+            return status;
+        }
+    }
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 10 && created == INVALID_HANDLE_VALUE; ++attempt) {
         content.Name = TemporaryName(path);
         created = CreateFileW(content.Name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              keepSecurity ? security.Attributes() : nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
             return LastWindowsError();
         }
@@ -334,7 +406,7 @@ int WriteNew(const std::wstring& path, const TContentWriter& write, bool keepSec
     {
         const THandle file(created);
         if (keepSecurity) {
-            status = CopySecurity(path, file.Get(), content.Name);
+            status = security.GiveTo(file.Get(), content.Name);
         }
         if (status == ErrorSuccess) {
             status = StreamInto(file.Get(), write);
