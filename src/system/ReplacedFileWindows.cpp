@@ -208,13 +208,13 @@ public:
     // For CreateFileW: the new content made with the access list.
     SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
 
-    // Gives `to` the access list, where its making did not (a file system
-    // without lists has none to give), and the owner.
-    // SetSecurityInfo would add what the folder passes on to a list not
-    // protected, widening one that did not carry it: a file moved from
-    // another folder, or any file under Wine, whose lists are drawn from
-    // the file's mode (0640 came out 0775). Under Wine, a list set again
-    // also drops the bits its making left to the process's umask.
+    // Gives `to` the access list where its making did not keep it (a file
+    // system without lists has none to give), then the owner. Set as it is:
+    // SetSecurityInfo adds what the folder passes on to a list not
+    // protected, widening one that did not carry it (a file moved from
+    // another folder; under Wine any file, whose list is drawn from its
+    // mode: 0640 came out 0775). Under Wine, a list set again would also
+    // lose the bits that the process's umask took at the making.
     int GiveTo(HANDLE to, const std::wstring& toPath) {
         if (hasList_ && ListTextOf(to) != ListText(&access_) &&
             !SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, &access_)) {
