@@ -398,7 +398,8 @@ void MeasureBox(HWND box) {
     ReleaseDC(label, dc);
     RECT frame{};
     GetWindowRect(box, &frame);
-    MONITORINFO monitor{sizeof(monitor)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
     Box.WithinScreen = frame.left >= monitor.rcWork.left && frame.right <= monitor.rcWork.right;
 }
