@@ -36,6 +36,7 @@
 #include "app/CommandLine.h"
 #include "reconcile/WriteJournal.h"
 #include "support/TempFolder.h"
+#include "system/ErrorCodes.h"
 #include "system/ReplacedFile.h"
 #include "text/SystemError.h"
 #include "text/TextFile.h"
@@ -1335,7 +1336,7 @@ void SaveAsOtherProgram(const TOutsideWrite& how, const std::string& path,
         fs::rename(beside, path);
         return;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC); // as cp does
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); // as cp does
     ASSERT_GE(fd, 0) << path;
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
@@ -1503,7 +1504,10 @@ void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
         kill(child, SIGSTOP);
         waitpid(child, &status, WUNTRACED);
         const bool running = WIFSTOPPED(status);
-        const std::string before = ReadFile(path); // the old file, or the run's
+        // The old file, or the run's; under Windows, none for a moment: the
+        // old one is moved aside before the new one is moved in.
+        std::string before;
+        const bool absent = ReadWholeFile(path, before) == ErrorFileNotFound;
         SaveAsOtherProgram(how, path, saved);
         if (running) {
             kill(child, SIGCONT);
@@ -1521,6 +1525,22 @@ void OutsideWritesLoseNothing(const TProgramUnderTest& program, int runs) {
         };
         SCOPED_TRACE(std::string("before the save: ") + named(before) + ", after the run: " +
                      named(after) + ", exit " + std::to_string(exit) + "\n" + err);
+        if (absent) {
+            // Saved into the empty name: the save stays, the run fails, and
+            // the old file, if it could not be put back, is kept beside.
+            ++outcomes["saved while the name was free, and the run refused"];
+            EXPECT_EQ(exit, BatchWriteFailed) << err;
+            EXPECT_TRUE(after == saved) << "the save was not kept";
+            for (const std::string& name : FolderNames(folder.path)) {
+                if (name != "annuaire.ldif") {
+                    EXPECT_EQ(ReadFile((folder.path / name).string()), directory.Ldif) << name;
+                }
+            }
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+            continue;
+        }
         if (before == ours) {
             // Saved over the run's file, as it would be over any.
             ++outcomes[running ? "saved after the run's write" : "saved once the run had ended"];

@@ -468,11 +468,14 @@ HANDLE OpenShuttingOut(const std::wstring& path) {
     }
 }
 
-// Puts `replacement` in the place of `replaced` at once, keeping the file
-// replaced as `backup`; waits a moment for a program that opened one of
-// them without delete sharing. Where the replaced file was moved aside but
-// the new content could not take its name, it is put back: the name never
-// stays empty.
+// Puts `replacement` in the place of `replaced`, keeping the file replaced
+// as `backup`; waits a moment for a program that opened one of them without
+// delete sharing. ReplaceFileW moves the replaced file aside, then the new
+// one in, without replacing anything: a file that another program put in
+// the name meanwhile stays (ErrorFileReplaced), and the replaced file is put
+// back where the name is still free, or else kept aside as `backup`, never
+// removed. Such a half-done replacement is not tried again: a second one
+// would move the other program's file over `backup`.
 bool ReplaceWaiting(const std::wstring& replaced, const std::wstring& replacement,
                     const std::wstring& backup) {
     const auto deadline = Clock::now() + RenameWait;
@@ -481,11 +484,12 @@ bool ReplaceWaiting(const std::wstring& replaced, const std::wstring& replacemen
         const DWORD error = GetLastError();
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
             MoveFileExW(backup.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+            SetLastError(ErrorFileReplaced);
+            return false;
         }
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                           error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
         if (!held || Clock::now() >= deadline) {
             // Held by another program: said as a rename over it would say it.
             SetLastError(held ? ERROR_ACCESS_DENIED : error);
