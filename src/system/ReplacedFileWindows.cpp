@@ -6,7 +6,9 @@
 // beside it, whose first byte its holder keeps locked, and which the Linux
 // program takes too. A holder that dies leaves it unlocked, to be taken
 // over. Readers open the file with delete sharing, so a replacement never
-// waits for them.
+// waits for them. Windows has no exchange of two names either: the new
+// content takes the file's place through ReplaceFileW, which leaves the name
+// free for a moment between moving the file aside and the new one in.
 #include "system/ReplacedFile.h"
 
 // Windows' own headers, windows.h first.
