@@ -5,6 +5,7 @@
 
 #include "forms/FormTexts.h"
 #include "win32/Controls.h"
+#include "win32/Win32UserInterface.h"
 #include "win32/WinText.h"
 
 namespace {
@@ -14,8 +15,7 @@ constexpr int IdListBoxExemples = 101;
 
 TFormChercheChampSansAAF::TFormChercheChampSansAAF(HWND owner) : Owner(owner) {
     ShowError = [this](const std::string& text) {
-        MessageBoxW(Owner, WideOf1252(text).c_str(), Fr(FormChercheChampTexts::Caption).c_str(),
-                    MB_OK | MB_ICONERROR);
+        ShowBox(Owner, text, Fr(FormChercheChampTexts::Caption).c_str(), MB_OK | MB_ICONERROR);
     };
 }
 

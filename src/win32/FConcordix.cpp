@@ -1064,7 +1064,7 @@ TOpenedDirectory OpenWithDialog(const TCommandLine& commandLine, TCommandLine& u
 int RunWindow(const TCommandLine& commandLine) {
     BecomeDpiAware();
     if (const std::string clash = FileClash(commandLine); !clash.empty()) {
-        MessageBoxW(nullptr, WideOf1252(clash).c_str(), ApplicationTitle(), MB_OK);
+        ShowBox(nullptr, clash, ApplicationTitle(), MB_OK);
         return 1;
     }
     TCommandLine used;

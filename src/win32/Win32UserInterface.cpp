@@ -189,17 +189,6 @@ LRESULT CALLBACK BoxCreationHook(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-// Windows' own message box, its lines kept whole.
-int ShowBox(HWND owner, const std::string& text, const wchar_t* title, UINT type) {
-    BoxHook = SetWindowsHookExW(WH_CBT, BoxCreationHook, nullptr, GetCurrentThreadId());
-    const int button = MessageBoxW(owner, BoxText(text).c_str(), title, type);
-    if (BoxHook != nullptr) {
-        UnhookWindowsHookEx(BoxHook);
-        BoxHook = nullptr;
-    }
-    return button;
-}
-
 Answer AnswerOf(int button) {
     switch (button) {
     case IDYES:
@@ -212,6 +201,16 @@ Answer AnswerOf(int button) {
 }
 
 } // namespace
+
+int ShowBox(HWND owner, const std::string& text, const wchar_t* title, UINT type) {
+    BoxHook = SetWindowsHookExW(WH_CBT, BoxCreationHook, nullptr, GetCurrentThreadId());
+    const int button = MessageBoxW(owner, BoxText(text).c_str(), title, type);
+    if (BoxHook != nullptr) {
+        UnhookWindowsHookEx(BoxHook);
+        BoxHook = nullptr;
+    }
+    return button;
+}
 
 const wchar_t* ApplicationTitle() {
     return L"Concordix";

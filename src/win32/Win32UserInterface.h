@@ -7,10 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "forms/WindowUserInterface.h"
 
 class TFormProgression;
+
+// Windows' own message box of `text` (Windows-1252), its lines kept whole:
+// the box is widened to its longest line, up to its screen. The button
+// pressed, as MessageBoxW gives it.
+int ShowBox(HWND owner, const std::string& text, const wchar_t* title, UINT type);
 
 // The Windows window's dialogs: message boxes, the two import dialogs, the
 // status bar's second panel, the hourglass and the progress.
