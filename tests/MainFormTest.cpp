@@ -40,6 +40,15 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 class MainFormTest : public testing::Test {
+public:
+    // The command line of the test's directory, journaled to `journal`.
+    TCommandLine JournaledTo(const std::string& journal) const {
+        TCommandLine commandLine;
+        commandLine.Directory.Directory = directory;
+        commandLine.JournalFile = journal;
+        return commandLine;
+    }
+
 protected:
     TTempFolder folder;
     TCheckingAnswers ui;
@@ -448,7 +457,7 @@ TEST_F(MainFormTest, ACommandsQuestionsKeepItsHint) {
 
 TEST_F(MainFormTest, TheWriteIsJournaledAndItsRunNamedInTheStatusBar) {
     const std::string journal = folder / "journal.jsonl";
-    window->Form().SetJournal(journal, directory);
+    window->Form().SetJournal(JournaledTo(journal));
     ImportStudents();
     ui.Answers = {Answer::Yes};
     window->Click(THintedControl::Button1);
@@ -480,7 +489,7 @@ TEST_F(MainFormTest, AJournalThatCannotBeWrittenStopsTheWriteWithAMessage) {
     // A folder stands where the journal should be.
     const std::string journal = folder / "journal";
     std::filesystem::create_directory(journal);
-    window->Form().SetJournal(journal, directory);
+    window->Form().SetJournal(JournaledTo(journal));
     ImportStudents();
     const std::string before = ReadFile(directory);
     ui.Answers = {Answer::Yes};

@@ -52,9 +52,8 @@ void TMainForm::Start() {
     View.SetText(TShownText::StatusPanel0, std::string());
 }
 
-void TMainForm::SetJournal(std::string path, std::string directory) {
-    JournalPath = std::move(path);
-    DirectoryName = std::move(directory);
+void TMainForm::SetJournal(const TCommandLine& commandLine) {
+    Journaled = commandLine;
 }
 
 void TMainForm::ShowDirectory(const std::string& utf8Name) {
@@ -273,17 +272,17 @@ void TMainForm::ShowCounts() {
 
 void TMainForm::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
     TWriteTarget target{Database.get(), OpenStatus};
-    if (JournalPath.empty()) {
+    // A directory that did not open is never written: nothing to journal.
+    if (!Journaled || Database == nullptr) {
         writes(target);
         return;
     }
-    TWriteJournal journal(JournalPath, DirectoryName,
-                          Database != nullptr ? Database->BaseDn() : std::string());
-    target.Journal = &journal;
+    const std::unique_ptr<TWriteJournal> journal = MakeJournal(*Journaled, *Database);
+    target.Journal = journal.get();
     writes(target);
-    if (journal.Started()) {
+    if (journal->Started()) {
         // The id an undo asks for.
         View.SetText(TShownText::StatusPanel1,
-                     Win1252(FormConcordixTexts::JournalPrefix) + journal.RunId());
+                     Win1252(FormConcordixTexts::JournalPrefix) + journal->RunId());
     }
 }

@@ -6,8 +6,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "forms/FormTexts.h"
 #include "forms/MainFormView.h"
 #include "import/ImportQuestions.h"
@@ -41,9 +43,10 @@ public:
     // the counters: the form's creation, once its controls exist.
     void Start();
 
-    // Where each run of writes is journaled, and the directory it names
-    // there (URI or LDIF path). Without it nothing is journaled (tests).
-    void SetJournal(std::string path, std::string directory);
+    // Each run of writes is journaled as the batch mode journals it, for the
+    // command line that opened the directory (its --journal, or the default
+    // place). Without it nothing is journaled (tests).
+    void SetJournal(const TCommandLine& commandLine);
     // Names the directory in the status bar (UTF-8).
     void ShowDirectory(const std::string& utf8Name);
 
@@ -104,8 +107,7 @@ private:
     std::unique_ptr<TWorkState> WorkState;
     int OpenStatus;
     std::string OpenDetail;
-    std::string JournalPath;
-    std::string DirectoryName;
+    std::optional<TCommandLine> Journaled; // the command line that opened the directory
 
     // What an operation keeps of the view: the selected account by its
     // login, the selected person by its row and texts, the scroll positions.

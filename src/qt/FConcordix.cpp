@@ -573,7 +573,7 @@ int RunWindow(int argc, char* argv[], const TCommandLine& commandLine) {
     }
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, nullptr,
                                  opened.Detail);
-    formConcordix.MainForm().SetJournal(JournalPath(used), used.Directory.Directory);
+    formConcordix.MainForm().SetJournal(used);
     formConcordix.ShowDirectory(DirectoryShownName(used));
     formConcordix.show();
     if (!commandLine.OpenFile.empty()) {

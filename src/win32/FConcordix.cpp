@@ -1073,7 +1073,7 @@ int RunWindow(const TCommandLine& commandLine) {
         return 0; // the dialog was cancelled, or no password given
     }
     TFormConcordix formConcordix(std::move(opened.Database), opened.Status, nullptr, opened.Detail);
-    formConcordix.MainForm().SetJournal(JournalPath(used), used.Directory.Directory);
+    formConcordix.MainForm().SetJournal(used);
     formConcordix.ShowDirectory(DirectoryShownName(used));
     ShowWindow(formConcordix.Handle(), SW_SHOWDEFAULT);
     UpdateWindow(formConcordix.Handle());
