@@ -286,17 +286,29 @@ int TAccountIndex::FirstOwn(const std::vector<TAccountRow>& rows, TPass& pass, i
     if (walked < 0) {
         return -1;
     }
+    // The rows this person may hold are among the rows searched here (the
+    // names' chain, or its chains of the two compatible dates): only when a
+    // chain's first row is taken can one of them come before the free row.
+    bool headTaken = false;
+    const auto firstFree = [&](TTable& table, int head) {
+        const int free = FirstFree(table, head, rows);
+        headTaken = headTaken || free != head;
+        return free;
+    };
     int found = -1;
     if (person.BirthDate.empty()) {
-        found = FirstFree(pass.Names, first, rows);
+        found = firstFree(pass.Names, first);
     } else {
         TTable& dated = Table(rows, pass, true);
         const auto firstDated = [&](std::string_view date) {
-            const int head = Get(dated, Mix(namesHash, date, false),
-                                 [&](int o) { return sameNames(o) && at(o).BirthDate == date; });
-            return FirstFree(dated, head, rows);
+            return firstFree(dated, Get(dated, Mix(namesHash, date, false), [&](int o) {
+                                 return sameNames(o) && at(o).BirthDate == date;
+                             }));
         };
         found = Earlier(firstDated(person.BirthDate), firstDated({}));
+    }
+    if (!headTaken) {
+        return found;
     }
     if (!held) {
         held = HeldRows == 0 ? std::vector<int>() : HeldBy(rows, person);
