@@ -34,8 +34,6 @@ struct THomonyms {
 // `count` accounts "DUPONT Jean", each with its own date (or none with
 // `noDates`), and the same persons shuffled, given names spelt `given`.
 void Make(THomonyms& homonyms, int count, bool noDates, const char* given) {
-    // As the directory's reading does: the rows in one block, in huge pages.
-    homonyms.State.ReserveAccounts(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         homonyms.State.AddAccount("u" + std::to_string(i), "DUPONT", "Jean",
                                   noDates ? std::string() : DateOf(i));
