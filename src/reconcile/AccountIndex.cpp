@@ -76,22 +76,48 @@ int Put(TAccountIndex::TTable& table, std::uint64_t hash, int row, Same same) {
     }
 }
 
+// Doubles the slots of `table`; each key goes back by its first row's hash.
+void Grow(TAccountIndex::TTable& table, const std::vector<std::uint64_t>& hashes) {
+    const std::vector<TAccountIndex::TSlot> old = std::move(table.Slots);
+    table.Slots.assign(2 * old.size(), TAccountIndex::TSlot{});
+    const std::size_t mask = table.Slots.size() - 1;
+    for (const TAccountIndex::TSlot& slot : old) {
+        if (slot.Row >= 0) {
+            std::size_t i = Spread(hashes[static_cast<std::size_t>(slot.Row)]) & mask;
+            while (table.Slots[i].Row >= 0) {
+                i = (i + 1) & mask;
+            }
+            table.Slots[i] = slot;
+        }
+    }
+}
+
 // Fills `table` with the rows 0 to count - 1 that are `wanted`, in display
-// order, each behind the rows of its key before it. `last` (count ints) keeps the last row of
-// each key so far.
+// order, each behind the rows of its key before it. `last` (count ints) keeps
+// the last row of each key so far. The slots start few and double when half
+// are used: thousands of homonyms may have a few dates, or none, and the
+// searches of dates they do not have then stay in a few cache lines.
 template <class HashOf, class Same, class Wanted>
-void Build(TAccountIndex::TTable& table, std::size_t slots, std::size_t count,
-           std::vector<int>& last, HashOf hashOf, Same same, Wanted wanted) {
-    table.Slots.assign(slots, TAccountIndex::TSlot{});
+void Build(TAccountIndex::TTable& table, std::size_t count, std::vector<int>& last, HashOf hashOf,
+           Same same, Wanted wanted) {
+    table.Slots.assign(SlotCount(0), TAccountIndex::TSlot{});
     table.Next.assign(count, -1);
+    std::vector<std::uint64_t> hashes(count);
+    std::size_t keys = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int row = static_cast<int>(i);
         if (!wanted(row)) {
             continue;
         }
-        const int first = Put(table, hashOf(row), row, [&](int other) { return same(row, other); });
+        if (2 * (keys + 1) > table.Slots.size()) {
+            Grow(table, hashes);
+        }
+        hashes[i] = hashOf(row);
+        const int first = Put(table, hashes[i], row, [&](int other) { return same(row, other); });
         if (first != row) {
             table.Next[static_cast<std::size_t>(last[static_cast<std::size_t>(first)])] = row;
+        } else {
+            ++keys;
         }
         last[static_cast<std::size_t>(first)] = row;
     }
@@ -236,8 +262,7 @@ TAccountIndex::TTable& TAccountIndex::Table(const std::vector<TAccountRow>& rows
     };
     std::vector<int> last(rows.size(), -1);
     if (!dated) {
-        Build(table, SlotCount(rows.size()), rows.size(), last, hashOf, same,
-              [](int) { return true; });
+        Build(table, rows.size(), last, hashOf, same, [](int) { return true; });
         // The rows of chains longer than one, before any row is skipped.
         pass.Chain = table.Next;
         pass.Homonym.assign(rows.size(), false);
@@ -252,9 +277,7 @@ TAccountIndex::TTable& TAccountIndex::Table(const std::vector<TAccountRow>& rows
         return table;
     }
     const auto homonym = [&pass](int row) { return pass.Homonym[static_cast<std::size_t>(row)]; };
-    const auto count =
-        static_cast<std::size_t>(std::count(pass.Homonym.begin(), pass.Homonym.end(), true));
-    Build(table, SlotCount(count), rows.size(), last, hashOf, same, homonym);
+    Build(table, rows.size(), last, hashOf, same, homonym);
     return table;
 }
 
@@ -286,17 +309,29 @@ int TAccountIndex::FirstOwn(const std::vector<TAccountRow>& rows, TPass& pass, i
     if (walked < 0) {
         return -1;
     }
+    // The rows this person may hold are among the rows searched here (the
+    // names' chain, or its chains of the two compatible dates): only when a
+    // chain's first row is taken can one of them come before the free row.
+    bool headTaken = false;
+    const auto firstFree = [&](TTable& table, int head) {
+        const int free = FirstFree(table, head, rows);
+        headTaken = headTaken || free != head;
+        return free;
+    };
     int found = -1;
     if (person.BirthDate.empty()) {
-        found = FirstFree(pass.Names, first, rows);
+        found = firstFree(pass.Names, first);
     } else {
         TTable& dated = Table(rows, pass, true);
         const auto firstDated = [&](std::string_view date) {
-            const int head = Get(dated, Mix(namesHash, date, false),
-                                 [&](int o) { return sameNames(o) && at(o).BirthDate == date; });
-            return FirstFree(dated, head, rows);
+            return firstFree(dated, Get(dated, Mix(namesHash, date, false), [&](int o) {
+                                 return sameNames(o) && at(o).BirthDate == date;
+                             }));
         };
         found = Earlier(firstDated(person.BirthDate), firstDated({}));
+    }
+    if (!headTaken) {
+        return found;
     }
     if (!held) {
         held = HeldRows == 0 ? std::vector<int>() : HeldBy(rows, person);

@@ -29,24 +29,9 @@ TRowText& TRowText::operator=(std::string_view text) {
     return *this = std::move(copy);
 }
 
-const char* TRowText::data() const noexcept {
-    return OnHeap() ? Heap().Pointer : Bytes.Bytes;
-}
-
-std::size_t TRowText::size() const noexcept {
-    return OnHeap() ? Heap().Size : Bytes.Tag;
-}
-
 void TRowText::clear() noexcept {
     Free();
     Bytes = {};
-}
-
-TRowText::THeap TRowText::Heap() const noexcept {
-    THeap heap;
-    std::memcpy(&heap.Pointer, Bytes.Bytes, sizeof heap.Pointer);
-    std::memcpy(&heap.Size, Bytes.Bytes + sizeof heap.Pointer, sizeof heap.Size);
-    return heap;
 }
 
 void TRowText::Assign(std::string_view text) {

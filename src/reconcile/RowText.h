@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,8 +31,9 @@ public:
     operator std::string_view() const noexcept { return View(); }
     std::string Str() const { return std::string(View()); }
 
-    const char* data() const noexcept;
-    std::size_t size() const noexcept;
+    // Inline: every comparison of the pairing's search reads them.
+    const char* data() const noexcept { return OnHeap() ? Heap().Pointer : Bytes.Bytes; }
+    std::size_t size() const noexcept { return OnHeap() ? Heap().Size : Bytes.Tag; }
     bool empty() const noexcept { return size() == 0; }
     const char* begin() const noexcept { return data(); }
     const char* end() const noexcept { return data() + size(); }
@@ -75,7 +77,12 @@ private:
     TLayout Bytes = {};
 
     bool OnHeap() const noexcept { return Bytes.Tag == HeapTag; }
-    THeap Heap() const noexcept;
+    THeap Heap() const noexcept {
+        THeap heap;
+        std::memcpy(&heap.Pointer, Bytes.Bytes, sizeof heap.Pointer);
+        std::memcpy(&heap.Size, Bytes.Bytes + sizeof heap.Pointer, sizeof heap.Size);
+        return heap;
+    }
     void Assign(std::string_view text);
     void Free() noexcept;
 };
