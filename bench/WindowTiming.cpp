@@ -93,8 +93,11 @@ void TimeTheWrite(TScriptedUserInterface& ui, const std::string& directory) {
     TFormConcordix form(std::move(database), 0, &ui);
     form.show();
     const std::string persons = MakePendingPersonFile(TimedWriteRows);
-    const std::string journal = directory + ".journal";
-    form.MainForm().SetJournal(journal, directory);
+    TCommandLine journaled; // as the window is started on this directory
+    journaled.Directory.Directory = directory;
+    journaled.JournalFile = directory + ".journal";
+    const std::string& journal = journaled.JournalFile;
+    form.MainForm().SetJournal(journaled);
     form.MainForm().OpenFile(persons);
     QApplication::processEvents();
     ui.Answers = {Answer::Yes};

@@ -79,8 +79,11 @@ int main() {
     }
     // The write of many rows, journaled, its progress shown as a user sees it.
     const std::string persons = MakePendingPersonFile(TimedWriteRows);
-    const std::string journal = directory + ".journal";
-    form.MainForm().SetJournal(journal, directory);
+    TCommandLine journaled; // as the window is started on this directory
+    journaled.Directory.Directory = directory;
+    journaled.JournalFile = directory + ".journal";
+    const std::string& journal = journaled.JournalFile;
+    form.MainForm().SetJournal(journaled);
     form.MainForm().OpenFile(persons);
     ui.Answers = {Answer::Yes};
     start = std::chrono::steady_clock::now();
