@@ -282,7 +282,7 @@ menu_entry_exists() {
   [ -f "${menu_entries[0]}" ] || [ -f "${menu_entries[1]}" ]
 }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-wine msiexec /i "$msi" /qn
+wine msiexec /i "$msi" /qn || fail "installateur : msiexec /i a échoué (code $?)"
 [ -f "$installed" ] || fail "installateur : $installed absent"
 menu_entry_exists || fail "installateur : pas d'entrée dans le menu Démarrer"
 wine reg query "$uninstall_key" /s 2>/dev/null | grep -q "Concordix" ||
@@ -310,7 +310,13 @@ if [ -z "$(window_of "^Connexion à l'annuaire$" 900)" ] ||
 fi
 wait "$start_pid" || fail "programme installé : code de sortie $? après « Annuler »"
 kill "$wm_pid" 2>/dev/null || true
-wine msiexec /x "$msi" /qn
+# Its Windows process may outlive Wine's launcher a moment: the removal
+# below would find its file in use.
+for _ in $(seq 100); do
+  pgrep -f 'concordix\.exe' >/dev/null || break
+  sleep 0.1
+done
+wine msiexec /x "$msi" /qn || fail "désinstallation : msiexec /x a échoué (code $?)"
 [ ! -e "$installed" ] || fail "désinstallation : $installed reste"
 ! machine_path | grep -qF 'C:\Program Files\Concordix' ||
   fail "désinstallation : le dossier d'installation reste dans le PATH de la machine"
