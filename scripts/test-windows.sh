@@ -58,6 +58,7 @@ if CONCORDIX_WINDOWS_TESTS="$build/tests" "$lock_test" \
 else
   fail "verrou commun : le programme Linux et le programme Windows ne se respectent pas"
   cat "$work/lock.out" >&2
+  cat "$work/lock.out" >&2
 fi
 stage "Verrou commun à Linux et à Windows"
 
