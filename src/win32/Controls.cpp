@@ -116,3 +116,43 @@ INT_PTR RunModalDialog(HWND owner, DWORD style, DLGPROC procedure, LPARAM parame
     dialog->cdit = 0;
     return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure, parameter);
 }
+
+namespace {
+// Posted by the dialog to itself: what comes after it finds the dialog shown.
+constexpr UINT FormShownMessage = WM_APP + 0x100;
+} // namespace
+
+INT_PTR TModalForm::RunModal(HWND owner, DWORD style, const std::wstring& caption) {
+    Caption = caption;
+    const INT_PTR answer = RunModalDialog(owner, style, DialogProc, reinterpret_cast<LPARAM>(this));
+    DeleteObject(Font);
+    Font = nullptr;
+    return answer;
+}
+
+INT_PTR CALLBACK TModalForm::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        auto* form = reinterpret_cast<TModalForm*>(lParam);
+        const int dpi = WindowDpi(dialog);
+        form->Font = CreateFormFont(dpi);
+        SetWindowTextW(dialog, form->Caption.c_str());
+        form->FormCreate(dialog, dpi);
+        PostMessageW(dialog, FormShownMessage, 0, 0);
+        return FALSE; // the form set the focus
+    }
+    auto* form = reinterpret_cast<TModalForm*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (form == nullptr) {
+        return FALSE; // messages before WM_INITDIALOG
+    }
+    switch (message) {
+    case FormShownMessage:
+        form->FormShown(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        form->Command(dialog, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    default:
+        return form->OtherMessage(dialog, message, wParam, lParam);
+    }
+}

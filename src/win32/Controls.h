@@ -40,3 +40,33 @@ void FitFormToScreen(HWND form, int width, int height, bool centre);
 // controls on WM_INITDIALOG (with `parameter`). Enter presses the default
 // button, Escape and the close box send IDCANCEL, Tab moves between controls.
 INT_PTR RunModalDialog(HWND owner, DWORD style, DLGPROC procedure, LPARAM parameter);
+
+// A form shown as a modal dialog without a resource, with the form's font
+// while it shows. Its controls are made on WM_INITDIALOG, FormShown runs
+// once the dialog is on screen (where tests take the user's place), buttons
+// and notifications go to Command, every other message to OtherMessage.
+class TModalForm {
+public:
+    virtual ~TModalForm() = default;
+
+protected:
+    // The dialog's answer: what EndDialog was given.
+    INT_PTR RunModal(HWND owner, DWORD style, const std::wstring& caption);
+
+    virtual void FormCreate(HWND dialog, int dpi) = 0;
+    virtual void FormShown(HWND /*dialog*/) {}
+    // WM_COMMAND: a control's identifier and its notification code.
+    virtual void Command(HWND dialog, int id, int code) = 0;
+    // Answers as a dialog procedure does: FALSE leaves the message to the dialog.
+    virtual INT_PTR OtherMessage(HWND /*dialog*/, UINT /*message*/, WPARAM /*wParam*/,
+                                 LPARAM /*lParam*/) {
+        return FALSE;
+    }
+
+    HFONT Font = nullptr;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::wstring Caption;
+};

@@ -17,9 +17,8 @@
 namespace {
 
 constexpr int IdButtonImprimer = 100;
-// Posted once the window shows: the page to its start; then the tests' look.
-constexpr UINT ShowPageStart = WM_APP;
-constexpr UINT RunWhileShown = WM_APP + 1;
+// Posted once the page is at its start: the tests' look.
+constexpr UINT RunWhileShown = WM_APP;
 
 // The page keeps its caret where it is when the dialog gives it the focus:
 // a dialog selects the whole text of a control that asks for it, and
@@ -71,49 +70,42 @@ std::string TFormAideHtm::PageRtf() {
 
 void TFormAideHtm::ShowModal(HWND owner) {
     LoadLibraryW(L"riched20.dll"); // the RichEdit 2 class, kept for the program's life
-    RunModalDialog(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
-                   DialogProc, reinterpret_cast<LPARAM>(this));
-    DeleteObject(Font);
+    RunModal(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+             Fr(FormAideHtmTexts::Caption));
     DestroyIcon(PrinterIcon);
 }
 
-INT_PTR CALLBACK TFormAideHtm::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<TFormAideHtm*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        reinterpret_cast<TFormAideHtm*>(lParam)->FormCreate(dialog);
-        return FALSE;
-    case WM_SIZE:
-        form->FormResize(dialog);
-        return TRUE;
-    case ShowPageStart:
-        // Shown from its start, nothing selected, once the window is up.
-        SendMessageW(form->WebBrowser1, EM_SETSEL, 0, 0);
-        SendMessageW(form->WebBrowser1, WM_VSCROLL, SB_TOP, 0);
-        if (form->WhileShown) {
-            PostMessageW(dialog, RunWhileShown, 0, 0);
-        }
-        return TRUE;
-    case RunWhileShown:
-        form->WhileShown(dialog, form->WebBrowser1);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL); // "Fermer", Escape, the close box
-        } else if (LOWORD(wParam) == IdButtonImprimer) {
-            form->BitBtnImprimerClick(dialog);
-        }
-        return TRUE;
-    default:
-        return FALSE;
+void TFormAideHtm::FormShown(HWND dialog) {
+    // Shown from its start, nothing selected.
+    SendMessageW(WebBrowser1, EM_SETSEL, 0, 0);
+    SendMessageW(WebBrowser1, WM_VSCROLL, SB_TOP, 0);
+    if (WhileShown) {
+        PostMessageW(dialog, RunWhileShown, 0, 0);
     }
 }
 
-void TFormAideHtm::FormCreate(HWND dialog) {
-    const int dpi = WindowDpi(dialog);
-    Font = CreateFormFont(dpi);
-    SetWindowTextW(dialog, Fr(FormAideHtmTexts::Caption).c_str());
+void TFormAideHtm::Command(HWND dialog, int id, int /*code*/) {
+    if (id == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL); // "Fermer", Escape, the close box
+    } else if (id == IdButtonImprimer) {
+        BitBtnImprimerClick(dialog);
+    }
+}
+
+INT_PTR TFormAideHtm::OtherMessage(HWND dialog, UINT message, WPARAM /*wParam*/,
+                                   LPARAM /*lParam*/) {
+    if (message == WM_SIZE) {
+        FormResize(dialog);
+        return TRUE;
+    }
+    if (message == RunWhileShown) {
+        WhileShown(dialog, WebBrowser1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void TFormAideHtm::FormCreate(HWND dialog, int dpi) {
     WebBrowser1 =
         CreateControl(dialog, L"RichEdit20W", L"",
                       ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, -1,
@@ -142,7 +134,6 @@ void TFormAideHtm::FormCreate(HWND dialog) {
                  SWP_NOMOVE | SWP_NOZORDER);
     FormResize(dialog);
     SetFocus(WebBrowser1);
-    PostMessageW(dialog, ShowPageStart, 0, 0);
 }
 
 void TFormAideHtm::FormResize(HWND dialog) {

@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "win32/Controls.h"
+
 // The help window: the program's help page, rendered by a RichEdit control
 // from the page kept in the program (resource AIDECONCORDIX), "Fermer"
 // (Escape) and a print button.
-class TFormAideHtm {
+class TFormAideHtm : private TModalForm {
 public:
     void ShowModal(HWND owner);
 
@@ -26,8 +28,10 @@ public:
     std::function<void(HWND dialog, HWND page)> WhileShown;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void FormCreate(HWND dialog);
+    void FormCreate(HWND dialog, int dpi) override;
+    void FormShown(HWND dialog) override;
+    void Command(HWND dialog, int id, int code) override;
+    INT_PTR OtherMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void FormResize(HWND dialog);
     void BitBtnImprimerClick(HWND dialog);
 
@@ -35,6 +39,5 @@ private:
     HWND ButtonFermer = nullptr;
     HWND BitBtnImprimer = nullptr;
     HWND StatusBar1 = nullptr;
-    HFONT Font = nullptr;
     HICON PrinterIcon = nullptr;
 };

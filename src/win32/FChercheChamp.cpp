@@ -31,52 +31,35 @@ std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileNam
     HelpText = helpText;
     DefaultName = defaultName;
     // The row chosen, or -1 for none: the default name stays.
-    const INT_PTR chosen = RunModalDialog(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                          DialogProc, reinterpret_cast<LPARAM>(this));
-    DeleteObject(Font);
+    const INT_PTR chosen = RunModal(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                    Fr(FormChercheChampTexts::Caption));
     DeleteObject(TitleFont);
-    Font = TitleFont = nullptr;
+    TitleFont = nullptr;
     ListBoxNomChamps = ListBoxExemples = nullptr;
     const std::string name = Choice.Chosen(static_cast<int>(chosen), defaultName);
     Choice = {};
     return name;
 }
 
-INT_PTR CALLBACK TFormChercheChampSansAAF::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                                      LPARAM lParam) {
-    auto* form = reinterpret_cast<TFormChercheChampSansAAF*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        form = reinterpret_cast<TFormChercheChampSansAAF*>(lParam);
-        form->FormCreate(dialog);
-        if (form->WhileShown) {
-            PostMessageW(dialog, WM_APP, 0, 0);
-        }
-        return FALSE;
-    case WM_APP:
-        form->WhileShown(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IdListBoxNomChamps && HIWORD(wParam) == LBN_SELCHANGE) {
-            form->ShowExamples();
-        } else if (LOWORD(wParam) == IDOK) {
-            // The position chosen, or -1 for none: the default name stays.
-            EndDialog(dialog, form->SelectedPosition());
-        } else if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, -1);
-        }
-        return TRUE;
-    default:
-        return FALSE;
+void TFormChercheChampSansAAF::FormShown(HWND dialog) {
+    if (WhileShown) {
+        WhileShown(dialog);
     }
 }
 
-void TFormChercheChampSansAAF::FormCreate(HWND dialog) {
-    const int dpi = WindowDpi(dialog);
-    Font = CreateFormFont(dpi);
+void TFormChercheChampSansAAF::Command(HWND dialog, int id, int code) {
+    if (id == IdListBoxNomChamps && code == LBN_SELCHANGE) {
+        ShowExamples();
+    } else if (id == IDOK) {
+        // The position chosen, or -1 for none: the default name stays.
+        EndDialog(dialog, SelectedPosition());
+    } else if (id == IDCANCEL) {
+        EndDialog(dialog, -1);
+    }
+}
+
+void TFormChercheChampSansAAF::FormCreate(HWND dialog, int dpi) {
     TitleFont = CreateFormFont(dpi, 13, true);
-    SetWindowTextW(dialog, Fr(FormChercheChampTexts::Caption).c_str());
     struct TPlaced {
         HWND Control;
         int Left, Top, Width, Height;

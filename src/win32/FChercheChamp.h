@@ -9,11 +9,12 @@
 #include <string>
 
 #include "forms/FieldNameChoice.h"
+#include "win32/Controls.h"
 
 // The field-name help: lists the header's field names of a delimited text
 // file with examples of the selected one, for a column not found under its
 // usual name.
-class TFormChercheChampSansAAF {
+class TFormChercheChampSansAAF : private TModalForm {
 public:
     explicit TFormChercheChampSansAAF(HWND owner);
 
@@ -32,13 +33,13 @@ public:
     HWND ListBoxExemples = nullptr;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void FormCreate(HWND dialog);
+    void FormCreate(HWND dialog, int dpi) override;
+    void FormShown(HWND dialog) override;
+    void Command(HWND dialog, int id, int code) override;
     void ShowExamples();
     int SelectedPosition() const;
 
     HWND Owner;
-    HFONT Font = nullptr;
     HFONT TitleFont = nullptr;
     TFieldNameChoice Choice;
     std::string Title;

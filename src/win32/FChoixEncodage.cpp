@@ -15,40 +15,29 @@ constexpr int IdButtonAbandon = 101;
 void TFormChoixEncodage::ShowModal(HWND owner) {
     Accepted = false;
     Encoding = EncodingWindows1252;
-    RunModalDialog(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, DialogProc,
-                   reinterpret_cast<LPARAM>(this));
-    DeleteObject(Font);
-    Font = nullptr;
+    RunModal(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+             Fr(FormChoixEncodageTexts::Caption));
 }
 
-INT_PTR CALLBACK TFormChoixEncodage::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-    auto* form = reinterpret_cast<TFormChoixEncodage*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        reinterpret_cast<TFormChoixEncodage*>(lParam)->FormCreate(dialog);
-        return FALSE; // the focus is set
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            form->ButtonOkClick(dialog);
-        } else if (LOWORD(wParam) == IdButtonAbandon) {
-            form->ButtonAbandonClick(dialog);
-        }
-        // IDCANCEL is Escape, bound to no button.
-        return TRUE;
-    case WM_CLOSE:
-        form->ButtonAbandonClick(dialog);
-        return TRUE;
-    default:
+void TFormChoixEncodage::Command(HWND dialog, int id, int /*code*/) {
+    if (id == IDOK) {
+        ButtonOkClick(dialog);
+    } else if (id == IdButtonAbandon) {
+        ButtonAbandonClick(dialog);
+    }
+    // IDCANCEL is Escape, bound to no button.
+}
+
+INT_PTR TFormChoixEncodage::OtherMessage(HWND dialog, UINT message, WPARAM /*wParam*/,
+                                         LPARAM /*lParam*/) {
+    if (message != WM_CLOSE) {
         return FALSE;
     }
+    ButtonAbandonClick(dialog);
+    return TRUE;
 }
 
-void TFormChoixEncodage::FormCreate(HWND dialog) {
-    const int dpi = WindowDpi(dialog);
-    Font = CreateFormFont(dpi);
-    SetWindowTextW(dialog, Fr(FormChoixEncodageTexts::Caption).c_str());
+void TFormChoixEncodage::FormCreate(HWND dialog, int dpi) {
     ComboBoxTypeEncodage = CreateControl(
         dialog, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, IdComboBox, Font);
     HWND ok = CreateControl(dialog, L"BUTTON", Fr(FormChoixEncodageTexts::ButtonOk),

@@ -6,10 +6,11 @@
 #include <windows.h>
 
 #include "text/TextEncoding.h"
+#include "win32/Controls.h"
 
 // The encoding choice: a drop-down list of the four encodings, "Ok" (Enter)
 // and "Abandonner". Escape is bound to no button; the close box abandons.
-class TFormChoixEncodage {
+class TFormChoixEncodage : private TModalForm {
 public:
     // Shows the dialog over `owner` until it is closed.
     void ShowModal(HWND owner);
@@ -18,11 +19,11 @@ public:
     bool Accepted = false;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void FormCreate(HWND dialog);
+    void FormCreate(HWND dialog, int dpi) override;
+    void Command(HWND dialog, int id, int code) override;
+    INT_PTR OtherMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void ButtonOkClick(HWND dialog);
     void ButtonAbandonClick(HWND dialog);
 
     HWND ComboBoxTypeEncodage = nullptr;
-    HFONT Font = nullptr;
 };

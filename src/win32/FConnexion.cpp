@@ -71,10 +71,8 @@ bool TFormConnexion::Ask(const TDirectoryChoice& shown, const std::string& failu
     WipePassword();
     Shown = shown;
     Failure = failure;
-    const INT_PTR answer = RunModalDialog(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                          DialogProc, reinterpret_cast<LPARAM>(this));
-    DeleteObject(Font);
-    Font = nullptr;
+    const INT_PTR answer =
+        RunModal(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, Fr(T::Caption));
     if (answer != IDOK) {
         return false;
     }
@@ -87,47 +85,35 @@ void TFormConnexion::TakePassword(std::string& password) {
     WipePassword();
 }
 
-INT_PTR CALLBACK TFormConnexion::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                            LPARAM lParam) {
-    auto* form = reinterpret_cast<TFormConnexion*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        form = reinterpret_cast<TFormConnexion*>(lParam);
-        form->FormCreate(dialog);
-        if (form->WhileShown) {
-            PostMessageW(dialog, WM_APP, 0, 0);
-        }
-        return FALSE;
-    case WM_APP:
-        form->WhileShown(dialog);
-        return TRUE;
-    case WM_CTLCOLORSTATIC:
-        if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IdLabelEchec) {
-            const auto colours = DefWindowProcW(dialog, message, wParam, lParam);
-            SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0xA0, 0x00, 0x00));
-            return static_cast<INT_PTR>(colours);
-        }
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK && form->ButtonConnexionClick(dialog)) {
-            EndDialog(dialog, IDOK);
-        } else if (LOWORD(wParam) == IDCANCEL) {
-            SetDlgItemTextW(dialog, IdEditMotDePasse, L"");
-            EndDialog(dialog, IDCANCEL);
-        } else if (LOWORD(wParam) == IdButtonAutorite) {
-            form->ButtonAutoriteClick(dialog);
-        }
-        return TRUE;
-    default:
-        return FALSE;
+void TFormConnexion::FormShown(HWND dialog) {
+    if (WhileShown) {
+        WhileShown(dialog);
     }
 }
 
-void TFormConnexion::FormCreate(HWND dialog) {
-    const int dpi = WindowDpi(dialog);
-    Font = CreateFormFont(dpi);
-    SetWindowTextW(dialog, Fr(T::Caption).c_str());
+void TFormConnexion::Command(HWND dialog, int id, int /*code*/) {
+    if (id == IDOK && ButtonConnexionClick(dialog)) {
+        EndDialog(dialog, IDOK);
+    } else if (id == IDCANCEL) {
+        SetDlgItemTextW(dialog, IdEditMotDePasse, L"");
+        EndDialog(dialog, IDCANCEL);
+    } else if (id == IdButtonAutorite) {
+        ButtonAutoriteClick(dialog);
+    }
+}
+
+// The failure in red.
+INT_PTR TFormConnexion::OtherMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CTLCOLORSTATIC ||
+        GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IdLabelEchec) {
+        return FALSE;
+    }
+    const auto colours = DefWindowProcW(dialog, message, wParam, lParam);
+    SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0xA0, 0x00, 0x00));
+    return static_cast<INT_PTR>(colours);
+}
+
+void TFormConnexion::FormCreate(HWND dialog, int dpi) {
     // A server's words are shown as they are (SS_NOPREFIX: an & stays an &).
     const std::wstring failure = WideOf1252(Failure);
     HWND echec =

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "forms/ConnectionForm.h"
+#include "win32/Controls.h"
 #include "win32/FProgression.h"
 
 // "Connexion à l'annuaire": where the directory is and who connects, asked
 // when nothing names a directory (a machine outside a domain) or when the
 // connection failed.
-class TFormConnexion : public TConnectionDialogView {
+class TFormConnexion : public TConnectionDialogView, private TModalForm {
 public:
     explicit TFormConnexion(HWND owner = nullptr);
     ~TFormConnexion() override;
@@ -43,14 +44,15 @@ public:
     };
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void FormCreate(HWND dialog);
+    void FormCreate(HWND dialog, int dpi) override;
+    void FormShown(HWND dialog) override;
+    void Command(HWND dialog, int id, int code) override;
+    INT_PTR OtherMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     bool ButtonConnexionClick(HWND dialog);
     void ButtonAutoriteClick(HWND dialog);
     void WipePassword();
 
     HWND Owner;
-    HFONT Font = nullptr;
     TDirectoryChoice Shown;
     std::string Failure;
     TDirectoryChoice Chosen;

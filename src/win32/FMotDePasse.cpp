@@ -12,58 +12,50 @@ namespace {
 
 constexpr int IdEditMotDePasse = 100;
 
-struct TPasswordDialog {
-    std::wstring Label;
-    std::string* Password;
-    HFONT Font = nullptr;
-};
+class TPasswordDialog : public TModalForm {
+public:
+    TPasswordDialog(std::wstring label, std::string& password)
+        : Label(std::move(label)), Password(password) {}
 
-INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<TPasswordDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG: {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        state = reinterpret_cast<TPasswordDialog*>(lParam);
-        const int dpi = WindowDpi(dialog);
-        state->Font = CreateFormFont(dpi);
-        SetWindowTextW(dialog, Fr(PasswordTexts::Caption).c_str());
-        HWND label =
-            CreateControl(dialog, L"STATIC", state->Label, SS_LEFT | SS_NOPREFIX, -1, state->Font);
+    bool Ask(HWND owner) {
+        return RunModal(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                        Fr(PasswordTexts::Caption)) == IDOK;
+    }
+
+private:
+    void FormCreate(HWND dialog, int dpi) override {
+        HWND label = CreateControl(dialog, L"STATIC", Label, SS_LEFT | SS_NOPREFIX, -1, Font);
         HWND edit = CreateControl(dialog, L"EDIT", L"", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP,
-                                  IdEditMotDePasse, state->Font, WS_EX_CLIENTEDGE);
+                                  IdEditMotDePasse, Font, WS_EX_CLIENTEDGE);
         SendMessageW(edit, EM_LIMITTEXT, 4096, 0);
-        HWND ok = CreateControl(dialog, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
-                                state->Font);
+        HWND ok =
+            CreateControl(dialog, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, Font);
         HWND annuler = CreateControl(dialog, L"BUTTON", Fr(QuestionTexts::Annuler),
-                                     BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, state->Font);
+                                     BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, Font);
         PlaceControl(label, 12, 12, 336, 28, dpi);
         PlaceControl(edit, 12, 44, 336, 21, dpi);
         PlaceControl(ok, 192, 78, 75, 25, dpi);
         PlaceControl(annuler, 273, 78, 75, 25, dpi);
         FitFormToScreen(dialog, 360, 115, true);
         SetFocus(edit);
-        return FALSE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            TakeTypedPassword(GetDlgItem(dialog, IdEditMotDePasse), *state->Password);
+
+    void Command(HWND dialog, int id, int /*code*/) override {
+        if (id == IDOK) {
+            TakeTypedPassword(GetDlgItem(dialog, IdEditMotDePasse), Password);
             EndDialog(dialog, IDOK);
-        } else if (LOWORD(wParam) == IDCANCEL) {
+        } else if (id == IDCANCEL) {
             SetWindowTextW(GetDlgItem(dialog, IdEditMotDePasse), L"");
             EndDialog(dialog, IDCANCEL);
         }
-        return TRUE;
-    default:
-        return FALSE;
     }
-}
+
+    std::wstring Label;
+    std::string& Password;
+};
 
 } // namespace
 
 bool AskPassword(HWND owner, const std::string& bindDn, std::string& password) {
-    TPasswordDialog state{Fr(PasswordTexts::Label) + WideText(bindDn), &password};
-    const INT_PTR answer = RunModalDialog(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                          DialogProc, reinterpret_cast<LPARAM>(&state));
-    DeleteObject(state.Font);
-    return answer == IDOK;
+    return TPasswordDialog(Fr(PasswordTexts::Label) + WideText(bindDn), password).Ask(owner);
 }
