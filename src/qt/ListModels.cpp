@@ -19,7 +19,25 @@ namespace {
 // How many runs of consecutive changed rows are signalled one by one.
 constexpr std::size_t MaxRunsSignalled = 16;
 
-Qt::ItemFlags RowFlags(const QModelIndex& index) {
+} // namespace
+
+TListModel::TListModel(const TWorkState& state, std::span<const TListColumn> columns,
+                       QObject* parent)
+    : QAbstractTableModel(parent), State(state), Columns(columns) {}
+
+int TListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(Columns.size());
+}
+
+QVariant TListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount()) {
+        return Fr(Columns[static_cast<std::size_t>(section)].Header);
+    }
+    return {};
+}
+
+Qt::ItemFlags TListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::ItemIsDropEnabled;
     }
@@ -27,18 +45,12 @@ Qt::ItemFlags RowFlags(const QModelIndex& index) {
            Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
 }
 
-} // namespace
-
 TAccountsModel::TAccountsModel(const TWorkState& state, QObject* parent)
-    : QAbstractTableModel(parent), State(state),
+    : TListModel(state, AccountColumns, parent),
       ShownRows(static_cast<int>(state.Accounts().size())) {}
 
 int TAccountsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ShownRows;
-}
-
-int TAccountsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 7;
 }
 
 QVariant TAccountsModel::data(const QModelIndex& index, int role) const {
@@ -80,17 +92,6 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-QVariant TAccountsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7) {
-        return Fr(AccountColumns[static_cast<std::size_t>(section)].Header);
-    }
-    return {};
-}
-
-Qt::ItemFlags TAccountsModel::flags(const QModelIndex& index) const {
-    return RowFlags(index);
 }
 
 void TAccountsModel::Reload() {
@@ -144,18 +145,12 @@ void TAccountsModel::Apply(const TChangeReport& report) {
 }
 
 TNotFoundModel::TNotFoundModel(const TWorkState& state, QObject* parent)
-    : QAbstractTableModel(parent), State(state) {
-    for (int row = 0; row < static_cast<int>(state.NotFound().size()); ++row) {
-        Shown.push_back(RowOfState(row));
-    }
+    : TListModel(state, NotFoundColumns, parent) {
+    TakeAllRows();
 }
 
 int TNotFoundModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(Shown.size());
-}
-
-int TNotFoundModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 3;
 }
 
 QVariant TNotFoundModel::data(const QModelIndex& index, int role) const {
@@ -166,38 +161,28 @@ QVariant TNotFoundModel::data(const QModelIndex& index, int role) const {
     return Shown[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
 }
 
-QVariant TNotFoundModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3) {
-        return Fr(NotFoundColumns[static_cast<std::size_t>(section)].Header);
-    }
-    return {};
-}
-
-Qt::ItemFlags TNotFoundModel::flags(const QModelIndex& index) const {
-    return RowFlags(index);
-}
-
 TNotFoundModel::TShownRow TNotFoundModel::RowOfState(int row) const {
     const TNotFoundRow& person = State.NotFound()[static_cast<std::size_t>(row)];
     return {ToQString(person.Surname), ToQString(person.GivenNames), ToQString(person.BirthDate)};
 }
 
-void TNotFoundModel::Reload() {
-    beginResetModel();
+void TNotFoundModel::TakeAllRows() {
     Shown.clear();
     for (int row = 0; row < static_cast<int>(State.NotFound().size()); ++row) {
         Shown.push_back(RowOfState(row));
     }
+}
+
+void TNotFoundModel::Reload() {
+    beginResetModel();
+    TakeAllRows();
     endResetModel();
 }
 
 void TNotFoundModel::Apply(const TChangeReport& report) {
     if (report.NotFoundReordered) {
         emit layoutAboutToBeChanged();
-        Shown.clear();
-        for (int row = 0; row < static_cast<int>(State.NotFound().size()); ++row) {
-            Shown.push_back(RowOfState(row));
-        }
+        TakeAllRows();
         emit layoutChanged();
         return;
     }

@@ -8,6 +8,19 @@
 
 #include "system/ErrorCodes.h"
 
+bool AddToFirstLine(std::string& line, char c, std::size_t maxLength, int& status) {
+    if (c == '\n' || c == '\r') {
+        status = ErrorSuccess;
+        return false;
+    }
+    if (line.size() == maxLength || c == '\0') {
+        status = ErrorInvalidData;
+        return false;
+    }
+    line.push_back(c);
+    return true;
+}
+
 int ReadStandardInput(std::string& bytes) {
     // A NUL byte ends the text, as in a file: what follows is never read,
     // so an endless input (/dev/zero) ends there too.

@@ -42,3 +42,6 @@ bool OpensForReading(const std::string& path);
 // error code of opening or reading; on a fault `line` holds what was read
 // before it, for the caller to wipe.
 int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& line);
+// ReadFirstLine's rule for each byte read, shared by both systems: false
+// once the line is over, `status` then saying whether it is whole.
+bool AddToFirstLine(std::string& line, char c, std::size_t maxLength, int& status);

@@ -68,13 +68,10 @@ int ReadFirstLine(const std::string& path, std::size_t maxLength, std::string& l
             }
             return LastWindowsError();
         }
-        if (got == 0 || c == '\n' || c == '\r') {
-            return ErrorSuccess;
+        int status = ErrorSuccess;
+        if (got == 0 || !AddToFirstLine(line, c, maxLength, status)) {
+            return status;
         }
-        if (line.size() == maxLength || c == '\0') {
-            return ErrorInvalidData;
-        }
-        line.push_back(c);
     }
 }
 
