@@ -69,16 +69,28 @@ public:
     std::vector<std::string> Connecting;
     int ConnectingEnded = 0;
 
-    bool ShowConnecting(const TProgress& progress) override {
-        EXPECT_EQ(progress.Kind, TProgress::TKind::Connection);
-        if (Connecting.empty() || Connecting.back() != progress.Login) {
-            Connecting.push_back(progress.Login);
-        }
-        return KeepWaiting;
+    std::unique_ptr<TProgressView> ConnectingProgress() override {
+        return std::make_unique<TShownConnecting>(*this);
     }
-    void EndConnecting() override { ++ConnectingEnded; }
 
 private:
+    // Notes in the dialog what it was asked to show.
+    class TShownConnecting : public TProgressView {
+    public:
+        explicit TShownConnecting(TScriptedDialog& dialog) : Dialog(dialog) {}
+        bool Show(const TProgress& progress) override {
+            EXPECT_EQ(progress.Kind, TProgress::TKind::Connection);
+            if (Dialog.Connecting.empty() || Dialog.Connecting.back() != progress.Login) {
+                Dialog.Connecting.push_back(progress.Login);
+            }
+            return Dialog.KeepWaiting;
+        }
+        void End() override { ++Dialog.ConnectingEnded; }
+
+    private:
+        TScriptedDialog& Dialog;
+    };
+
     TAnswer Typed;
 };
 

@@ -58,11 +58,12 @@ TOpenedDirectory OpenShowingConnection(const TCommandLine& used, TConnectionDial
     progress.Kind = TProgress::TKind::Connection;
     progress.Login = Utf8ToWindows1252Exact(DirectoryShownName(used));
     bool stopped = false;
+    const std::unique_ptr<TProgressView> connecting = dialog.ConnectingProgress();
     while (!attempt->Done && !stopped) {
-        stopped = !dialog.ShowConnecting(progress);
+        stopped = !connecting->Show(progress);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    dialog.EndConnecting();
+    connecting->End();
     if (stopped && !attempt->Done) {
         opening.detach();
         TOpenedDirectory left;

@@ -3,10 +3,11 @@
 
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/StartUp.h"
-#include "reconcile/UserInterface.h"
+#include "forms/ProgressView.h"
 
 // "Connexion à l'annuaire" as each toolkit draws it: where the directory is
 // and who connects.
@@ -23,11 +24,9 @@ public:
     // within the room it already has (no copy left behind).
     virtual void TakePassword(std::string& password) = 0;
 
-    // Shows, while the directory opens, that it is connecting and to which
-    // directory, with "Annuler"; called often. False once the user stopped
-    // waiting. EndConnecting takes it away.
-    virtual bool ShowConnecting(const TProgress& progress) = 0;
-    virtual void EndConnecting() = 0;
+    // What shows, while the directory opens, that it is connecting and to
+    // which directory, with "Annuler".
+    virtual std::unique_ptr<TProgressView> ConnectingProgress() = 0;
 };
 
 // Where the last choices are kept between runs, the user's alone; never the

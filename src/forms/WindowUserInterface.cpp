@@ -69,12 +69,12 @@ void TWindowUserInterface::ShowChanges(const TChangeReport& changes) {
 }
 
 bool TWindowUserInterface::ShowProgress(const TProgress& progress) {
-    const bool keepGoing = ProgressDialog(progress);
+    const bool keepGoing = Progress->Show(progress);
     return Answers != nullptr ? Answers->ShowProgress(progress) && keepGoing : keepGoing;
 }
 
 void TWindowUserInterface::EndProgress() {
-    EndProgressDialog();
+    Progress->End();
     if (Answers != nullptr) {
         Answers->EndProgress();
     }

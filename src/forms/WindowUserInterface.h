@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "forms/ProgressView.h"
 #include "import/ImportQuestions.h"
 #include "reconcile/ChangeReport.h"
 
@@ -16,7 +18,9 @@
 // toolkit implements the dialogs and the rest of the window.
 class TWindowUserInterface : public TImportUserInterface {
 public:
-    explicit TWindowUserInterface(TImportUserInterface* answers) : Answers(answers) {}
+    // `progress`: the toolkit's progress dialog, over the window.
+    TWindowUserInterface(TImportUserInterface* answers, std::unique_ptr<TProgressView> progress)
+        : Answers(answers), Progress(std::move(progress)) {}
 
     void ShowMessage(const std::string& text) final;
     Answer AskConfirmation(const std::string& text) final;
@@ -46,10 +50,9 @@ protected:
                                         TextEncoding encoding) = 0;
     virtual void StatusText(const std::string& text) = 0;
     virtual void BusyCursor(bool busy) = 0;
-    // False when the user asked to stop.
-    virtual bool ProgressDialog(const TProgress& progress) = 0;
-    virtual void EndProgressDialog() = 0;
+    TProgressView& ProgressView() { return *Progress; }
 
 private:
     TImportUserInterface* Answers;
+    std::unique_ptr<TProgressView> Progress;
 };

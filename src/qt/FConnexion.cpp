@@ -154,18 +154,8 @@ void TQtConnectionDialog::TakePassword(std::string& password) {
     }
 }
 
-bool TQtConnectionDialog::ShowConnecting(const TProgress& progress) {
-    if (!Connecting) {
-        Connecting = std::make_unique<TFormProgression>(nullptr);
-    }
-    return Connecting->Show(progress);
-}
-
-void TQtConnectionDialog::EndConnecting() {
-    if (Connecting) {
-        Connecting->End();
-        Connecting.reset();
-    }
+std::unique_ptr<TProgressView> TQtConnectionDialog::ConnectingProgress() {
+    return std::make_unique<TFormProgression>(nullptr);
 }
 
 TDirectoryChoice TSettingsKeptConnection::Load() const {

@@ -57,12 +57,10 @@ public:
     bool Ask(const TDirectoryChoice& shown, const std::string& failure,
              TDirectoryChoice& chosen) override;
     void TakePassword(std::string& password) override;
-    bool ShowConnecting(const TProgress& progress) override;
-    void EndConnecting() override;
+    std::unique_ptr<TProgressView> ConnectingProgress() override;
 
 private:
     std::unique_ptr<TFormConnexion> Dialog;
-    std::unique_ptr<TFormProgression> Connecting;
 };
 
 // The last choices in the user's settings, which are written readable by

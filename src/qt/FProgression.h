@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include "forms/ProgressView.h"
 #include "reconcile/ProgressPace.h"
-#include "reconcile/UserInterface.h"
 
 class QWidget;
 
@@ -15,19 +15,15 @@ class QWidget;
 // appears once the run has taken about half a second, with the count done
 // and the total, the current login, the time left and "Annuler". Between two
 // pieces of the run the window repaints and the dialog takes the click.
-class TFormProgression {
+class TFormProgression : public TProgressView {
 public:
     // `clock` paces the dialog (the tests move their own).
     explicit TFormProgression(QWidget* owner,
                               TProgressPace::TClock clock = std::chrono::steady_clock::now);
-    ~TFormProgression();
-    TFormProgression(const TFormProgression&) = delete;
-    TFormProgression& operator=(const TFormProgression&) = delete;
+    ~TFormProgression() override;
 
-    // False once the user asked to stop.
-    bool Show(const TProgress& progress);
-    // The run is over: the dialog goes.
-    void End();
+    bool Show(const TProgress& progress) override;
+    void End() override;
     // The dialog, once shown (for the tests).
     QProgressDialog* Dialog() const { return ProgressDialog; }
 

@@ -41,18 +41,10 @@ void KeepLinesWhole(QMessageBox& box) {
 
 TQtUserInterface::TQtUserInterface(QWidget* window, TElidedLabel* statusPanel,
                                    TImportUserInterface* answers)
-    : TWindowUserInterface(answers), Window(window), StatusPanel(statusPanel),
-      Progress(std::make_unique<TFormProgression>(window)) {}
+    : TWindowUserInterface(answers, std::make_unique<TFormProgression>(window)), Window(window),
+      StatusPanel(statusPanel) {}
 
 TQtUserInterface::~TQtUserInterface() = default;
-
-bool TQtUserInterface::ProgressDialog(const TProgress& progress) {
-    return Progress->Show(progress);
-}
-
-void TQtUserInterface::EndProgressDialog() {
-    Progress->End();
-}
 
 void TQtUserInterface::MessageDialog(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQString(text),

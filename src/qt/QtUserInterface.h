@@ -8,8 +8,6 @@
 
 #include "forms/WindowUserInterface.h"
 
-class TFormProgression;
-
 class TElidedLabel;
 class QMessageBox;
 class QWidget;
@@ -37,11 +35,8 @@ protected:
                                 TextEncoding encoding) override;
     void StatusText(const std::string& text) override;
     void BusyCursor(bool busy) override;
-    bool ProgressDialog(const TProgress& progress) override;
-    void EndProgressDialog() override;
 
 private:
     QWidget* Window;
     TElidedLabel* StatusPanel;
-    std::unique_ptr<TFormProgression> Progress;
 };

@@ -191,18 +191,8 @@ void TFormConnexion::ButtonAutoriteClick(HWND dialog) {
     }
 }
 
-bool TFormConnexion::ShowConnecting(const TProgress& progress) {
-    if (!Connecting) {
-        Connecting = std::make_unique<TFormProgression>(Owner);
-    }
-    return Connecting->Show(progress);
-}
-
-void TFormConnexion::EndConnecting() {
-    if (Connecting) {
-        Connecting->End();
-        Connecting.reset();
-    }
+std::unique_ptr<TProgressView> TFormConnexion::ConnectingProgress() {
+    return std::make_unique<TFormProgression>(Owner);
 }
 
 TDirectoryChoice TRegistryKeptConnection::Load() const {

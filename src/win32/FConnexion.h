@@ -26,8 +26,7 @@ public:
     bool Ask(const TDirectoryChoice& shown, const std::string& failure,
              TDirectoryChoice& chosen) override;
     void TakePassword(std::string& password) override;
-    bool ShowConnecting(const TProgress& progress) override;
-    void EndConnecting() override;
+    std::unique_ptr<TProgressView> ConnectingProgress() override;
 
     // Run once the dialog is shown, with its handle: how a test answers it.
     std::function<void(HWND dialog)> WhileShown;
@@ -59,7 +58,6 @@ private:
     // The password typed, from the click on "Se connecter" (the dialog and
     // its field are gone then) until it is taken; wiped, never moved.
     std::string Password;
-    std::unique_ptr<TFormProgression> Connecting;
 };
 
 // The last choices in the user's own registry key (HKEY_CURRENT_USER\`key`).

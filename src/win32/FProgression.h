@@ -7,26 +7,23 @@
 
 #include <string>
 
+#include "forms/ProgressView.h"
 #include "reconcile/ProgressPace.h"
-#include "reconcile/UserInterface.h"
 
 // The progress of a long run (reading or writing the accounts): a window
 // that appears once the run has taken about half a second, with the count
 // done and the total, the current login, the time left, a progress bar and
 // "Annuler". The owner is disabled meanwhile; between two pieces of the run
 // the window's messages are handled, so it repaints and the click comes.
-class TFormProgression {
+class TFormProgression : public TProgressView {
 public:
     explicit TFormProgression(HWND owner,
                               TProgressPace::TClock clock = std::chrono::steady_clock::now);
-    ~TFormProgression();
-    TFormProgression(const TFormProgression&) = delete;
-    TFormProgression& operator=(const TFormProgression&) = delete;
+    ~TFormProgression() override;
 
-    // False once the user asked to stop.
-    bool Show(const TProgress& progress);
-    // The run is over: the window goes and the owner takes input again.
-    void End();
+    bool Show(const TProgress& progress) override;
+    // The window goes and the owner takes input again.
+    void End() override;
     // The window, once shown (tests).
     HWND Window() const { return Form; }
     // The cancel button's effect (the click, or a test).

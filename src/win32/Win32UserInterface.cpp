@@ -217,8 +217,8 @@ const wchar_t* ApplicationTitle() {
 }
 
 TWin32UserInterface::TWin32UserInterface(HWND window, HWND statusBar, TImportUserInterface* answers)
-    : TWindowUserInterface(answers), Window(window), StatusBar(statusBar),
-      ProgressForm(std::make_unique<TFormProgression>(window)) {}
+    : TWindowUserInterface(answers, std::make_unique<TFormProgression>(window)), Window(window),
+      StatusBar(statusBar) {}
 
 TWin32UserInterface::~TWin32UserInterface() = default;
 
@@ -264,12 +264,4 @@ void TWin32UserInterface::StatusText(const std::string& text) {
 void TWin32UserInterface::BusyCursor(bool busy) {
     BusyDepth += busy ? 1 : -1;
     SetCursor(LoadCursorW(nullptr, BusyDepth > 0 ? IDC_WAIT : IDC_ARROW));
-}
-
-bool TWin32UserInterface::ProgressDialog(const TProgress& progress) {
-    return ProgressForm->Show(progress);
-}
-
-void TWin32UserInterface::EndProgressDialog() {
-    ProgressForm->End();
 }

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "forms/WindowUserInterface.h"
-
-class TFormProgression;
+#include "win32/FProgression.h"
 
 // Windows' own message box of `text` (Windows-1252), its lines kept whole:
 // the box is widened to its longest line, up to its screen. The button
@@ -27,7 +26,7 @@ public:
 
     // The hourglass is on.
     bool Busy() const { return BusyDepth > 0; }
-    TFormProgression& Progress() { return *ProgressForm; }
+    TFormProgression& Progress() { return static_cast<TFormProgression&>(ProgressView()); }
 
 protected:
     void MessageDialog(const std::string& text) override;
@@ -39,13 +38,10 @@ protected:
                                 TextEncoding encoding) override;
     void StatusText(const std::string& text) override;
     void BusyCursor(bool busy) override;
-    bool ProgressDialog(const TProgress& progress) override;
-    void EndProgressDialog() override;
 
 private:
     HWND Window;
     HWND StatusBar;
-    std::unique_ptr<TFormProgression> ProgressForm;
     int BusyDepth = 0;
 };
 
