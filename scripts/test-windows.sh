@@ -58,9 +58,24 @@ if CONCORDIX_WINDOWS_TESTS="$build/tests" "$lock_test" \
 else
   fail "verrou commun : le programme Linux et le programme Windows ne se respectent pas"
   cat "$work/lock.out" >&2
-  cat "$work/lock.out" >&2
 fi
 stage "Verrou commun à Linux et à Windows"
+
+# Another program saving the LDIF at a random moment of the Windows
+# program's --apply: its save is kept, or came before the read and is
+# included (CONCORDIX_OUTSIDE_WRITE_WINE_RUNS runs, 30 here).
+batch_test="$(dirname "$linux_program")/../tests/BatchModeTest"
+outside_test=BatchModeOutsideWriteTest.AnotherProgramSavingDuringApplyLosesNothingUnderWine
+if CONCORDIX_WINDOWS_PROGRAM="$build/src/concordix.exe" \
+  CONCORDIX_OUTSIDE_WRITE_WINE_RUNS="${CONCORDIX_OUTSIDE_WRITE_WINE_RUNS:-30}" \
+  "$batch_test" --gtest_filter="$outside_test" >"$work/outside.out" 2>&1 </dev/null &&
+  grep -q "^\[       OK \] $outside_test" "$work/outside.out"; then
+  grep -E '^ +saved' "$work/outside.out"
+else
+  fail "écriture d'un autre programme pendant --apply sous Wine : perdue"
+  cat "$work/outside.out" >&2
+fi
+stage "Écritures d'un autre programme sous Wine"
 
 # Two copies of the same files, one for each program.
 for side in linux windows; do

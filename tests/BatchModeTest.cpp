@@ -1583,11 +1583,10 @@ TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothing) {
     OutsideWritesLoseNothing(onLinux, RunsFrom("CONCORDIX_OUTSIDE_WRITE_RUNS", 20));
 }
 
-// The Windows program under Wine, when CONCORDIX_WINDOWS_PROGRAM names it:
-// fewer runs, each starts Wine. Windows has no exchange of two names, and a
-// Linux program ignores Windows' sharing: a save that falls between the
-// check and the rename of its swap (SwapIn) is still lost, about one aimed
-// run in sixty; hence not among the Windows stage's tests.
+// The Windows program under Wine, when CONCORDIX_WINDOWS_PROGRAM names it
+// (scripts/test-windows.sh does): fewer runs, each starts Wine. A Linux
+// program ignores Windows' sharing, so the swap's check of what it replaced
+// is what keeps the save.
 TEST(BatchModeOutsideWriteTest, AnotherProgramSavingDuringApplyLosesNothingUnderWine) {
     const char* windows = std::getenv("CONCORDIX_WINDOWS_PROGRAM");
     if (windows == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
