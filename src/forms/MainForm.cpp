@@ -29,12 +29,14 @@ const TMainFormCommand* CommandOf(THintedControl button) {
     return nullptr;
 }
 
-TMainForm::TMainForm(TMainFormView& view, TImportUserInterface& ui,
+TMainForm::TMainForm(TMainFormView& view, TWindowUserInterface& ui,
                      std::unique_ptr<TAccountDatabase> database, int openStatus,
                      std::string openDetail)
     : View(view), Ui(ui), Database(std::move(database)),
       WorkState(std::make_unique<TWorkState>(ui)), OpenStatus(openStatus),
-      OpenDetail(std::move(openDetail)) {}
+      OpenDetail(std::move(openDetail)) {
+    ui.ChangesShown = [this](const TChangeReport& changes) { ShowChanges(changes); };
+}
 
 TMainForm::~TMainForm() = default;
 

@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "forms/FormTexts.h"
 #include "forms/MainFormView.h"
+#include "forms/WindowUserInterface.h"
 #include "import/ImportQuestions.h"
 #include "reconcile/ChangeReport.h"
 #include "reconcile/WorkState.h"
@@ -30,7 +31,8 @@ public:
     // Over an open account database, or the status of its failed opening
     // (`database` null) and what more there is to say of it. `ui` asks the
     // questions and shows the messages; it outlives the form.
-    TMainForm(TMainFormView& view, TImportUserInterface& ui,
+    // What an operation changes reaches `view` through `ui` as it goes.
+    TMainForm(TMainFormView& view, TWindowUserInterface& ui,
               std::unique_ptr<TAccountDatabase> database, int openStatus, std::string openDetail);
     ~TMainForm();
     TMainForm(const TMainForm&) = delete;

@@ -95,7 +95,6 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     Ui = std::make_unique<TQtUserInterface>(this, StatusPanel1, answers);
     Presenter = std::make_unique<TMainForm>(*this, *Ui, std::move(database), openStatus,
                                             std::move(openDetail));
-    Ui->ChangesShown = [this](const TChangeReport& changes) { Presenter->ShowChanges(changes); };
     CreateLists();
     ConnectCommands();
     SetTabOrder();

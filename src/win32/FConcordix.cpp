@@ -145,7 +145,6 @@ TFormConcordix::TFormConcordix(std::unique_ptr<TAccountDatabase> database, int o
     Ui = std::make_unique<TWin32UserInterface>(Form, StatusBar1, answers);
     Presenter = std::make_unique<TMainForm>(*this, *Ui, std::move(database), openStatus,
                                             std::move(openDetail));
-    Ui->ChangesShown = [this](const TChangeReport& changes) { Presenter->ShowChanges(changes); };
     CreateLists();
     FitFormToScreen(Form, DesignWidth, DesignHeight, true);
     Presenter->Start();
