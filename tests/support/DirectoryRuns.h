@@ -14,15 +14,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "accounts/AccountDatabase.h"
+#include "accounts/AccountDirectory.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "text/SystemError.h"
+#include "text/Windows1252.h"
 
 struct TTestDc {
     std::map<std::string, std::string> env; // dc.env
@@ -48,11 +51,36 @@ inline std::optional<TTestDc> ReadTestDc(const std::function<std::string(std::st
     return found;
 }
 
-#define REQUIRE_DC()                                                                               \
-    const TTestDc* dc = TestDc();                                                                  \
-    if (dc == nullptr) {                                                                           \
-        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";    \
+// The database `options` open, failing the test when they do not.
+inline std::unique_ptr<TAccountDatabase> Open(const TDirectoryOptions& options) {
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail);
+    EXPECT_EQ(status, 0) << options.Directory << ": " << detail;
+    return database;
+}
+
+// A failure to open: its status, and what its detail says (the server, what
+// it said, what to do).
+struct TRefusedOpen {
+    const char* name;
+    TDirectoryOptions options;
+    int status;
+    std::vector<std::string> said;
+};
+
+inline void ExpectOpenFailures(std::span<const TRefusedOpen> cases) {
+    for (const TRefusedOpen& c : cases) {
+        std::unique_ptr<TAccountDatabase> database;
+        std::string detail;
+        EXPECT_EQ(OpenAccountDatabase(c.options, database, detail), c.status) << c.name;
+        EXPECT_EQ(database, nullptr) << c.name;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(detail.find(Win1252(said)), std::string::npos)
+                << c.name << ": " << said << " in " << detail;
+        }
     }
+}
 
 inline const TAccountRecord* FindRecord(const std::vector<TAccountRecord>& records,
                                         const std::string& login) {
