@@ -234,6 +234,17 @@ TEST(DirectoryTest, StalledServerHearsACancelAndIsReadAfterwards) {
     }
 }
 
+// The connection dropped after a password bind: the password is gone, and
+// no new connection is made.
+TEST(DirectoryTest, DroppedConnectionAfterAPasswordBindIsNotOpenedAgain) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database = Open(RelayedOptions(*dc, relay.Port()));
+    ASSERT_NE(database, nullptr);
+    ExpectReadsAfterTwoDrops(
+        *database, [&] { relay.Drop(); }, ErrorRpcServerUnavailable, WriteLogins(1, 3));
+}
+
 // A cancel in the middle of a pipelined run: the rows turned green are
 // exactly the accounts written on the server; the rest stay pending and
 // unchanged.

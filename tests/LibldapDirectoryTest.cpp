@@ -252,8 +252,7 @@ TEST(LibldapDirectoryTest, StallInTheMiddleOfARecordEndsAtTheTimeout) {
 // The connection dropped while the server is still up: the accounts are
 // read again over a new connection where none needs a password (ldapi's own
 // identity; Kerberos and the Windows logon alike), as the writes left
-// without an answer are; once only. After a password bind, the password is
-// gone and no new connection is made.
+// without an answer are; once only. (After a password bind: DirectoryTest.)
 TEST(LibldapDirectoryTest, DroppedConnectionIsOpenedAgainWithoutAPassword) {
     REQUIRE_DC();
     std::string privileged = dc->env.at("LDAPI_URI").substr(std::string("ldapi://").size());
@@ -263,31 +262,14 @@ TEST(LibldapDirectoryTest, DroppedConnectionIsOpenedAgainWithoutAPassword) {
     }
     const std::string path = "/tmp/concordix-relay-" + std::to_string(getpid());
     unlink(path.c_str());
-    const std::vector<std::string> logins = WriteLogins(1, 3);
-    for (const bool password : {false, true}) {
-        std::unique_ptr<TCuttableRelay> relay;
+    {
+        TCuttableRelay relay(privileged, path);
         TDirectoryOptions options;
-        if (password) {
-            relay = std::make_unique<TCuttableRelay>(389);
-            options = AdminOptions(*dc, "ldap://127.0.0.1:" + std::to_string(relay->Port()));
-        } else {
-            relay = std::make_unique<TCuttableRelay>(privileged, path);
-            options.Directory = "ldapi://" + path;
-        }
+        options.Directory = "ldapi://" + path;
         const auto database = Open(options);
-        ASSERT_NE(database, nullptr) << password;
-        std::vector<TUserInfo3> infos;
-        std::vector<int> statuses;
-        for (const int drop : {1, 2}) {
-            relay->Drop();
-            database->UserGetInfos(logins, infos, statuses);
-            // Without a password, the first drop is made good; never the second.
-            const int expected = !password && drop == 1 ? 0 : ErrorRpcServerUnavailable;
-            for (std::size_t i = 0; i < logins.size(); ++i) {
-                EXPECT_EQ(statuses[i], expected)
-                    << (password ? "password" : "ldapi") << ", drop " << drop << ", " << logins[i];
-            }
-        }
+        ASSERT_NE(database, nullptr);
+        ExpectReadsAfterTwoDrops(
+            *database, [&] { relay.Drop(); }, 0, WriteLogins(1, 3));
     }
     unlink(path.c_str());
 }

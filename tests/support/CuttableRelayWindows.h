@@ -51,6 +51,15 @@ public:
         }
         released_.notify_all();
     }
+    // Ends the connections through it, as a server that dropped them would;
+    // new ones are still taken. (Their sockets are closed by the cut only, so
+    // that a new connection never gets the number of one a pump still uses.)
+    void Drop() {
+        const std::lock_guard lock(mutex_);
+        for (const SOCKET s : sockets_) {
+            shutdown(s, SD_BOTH);
+        }
+    }
     // A stalled relay holds the server's answers back, as a server that
     // stopped answering would; they flow again once it is released.
     void Stall(bool stalled) {

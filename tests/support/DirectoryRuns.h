@@ -206,3 +206,20 @@ inline void ExpectRunLostMidway(TAccountDatabase& database, TAccountDatabase& di
     }
     EXPECT_GE(unknown, 1);
 }
+
+// Reads of `logins` after each of two drops of `database`'s connection:
+// the first read has `afterFirst` as its statuses, the second finds the
+// connection lost.
+inline void ExpectReadsAfterTwoDrops(TAccountDatabase& database, const std::function<void()>& drop,
+                                     int afterFirst, const std::vector<std::string>& logins) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    for (const int dropped : {1, 2}) {
+        drop();
+        database.UserGetInfos(logins, infos, statuses);
+        const int expected = dropped == 1 ? afterFirst : ErrorRpcServerUnavailable;
+        for (std::size_t i = 0; i < logins.size(); ++i) {
+            EXPECT_EQ(statuses[i], expected) << "drop " << dropped << ", " << logins[i];
+        }
+    }
+}
