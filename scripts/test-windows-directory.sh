@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
 # The Windows program's directory backend (wldap32) under Wine, beside the
-# throwaway Samba AD DC: its tests, then the batch mode and the Linux program
+# throwaway Samba AD DC: the LDAP backend's suite (the one Linux runs over
+# libldap) and wldap32's own tests, then the batch mode and the Linux program
 # on the same accounts, each run read back with ldapsearch: the same writes,
 # and --undo giving the accounts back exactly. Runs inside
 # scripts/with-samba-dc.sh (scripts/test-windows.sh calls it so).

@@ -5,11 +5,10 @@
 // scripts/samba-dc.sh starts (CONCORDIX_TEST_DC names its folder; without it
 // these tests are skipped): one suite, built over libldap on Linux and over
 // wldap32 on Windows, each reaching the DC its own way (support/
-// DirectoryConnection.h). scripts/test-all.sh runs the suites whose name ends
-// in DirectoryTest beside the DC; scripts/test-windows-directory.sh runs this
-// one and LdapAccountDatabaseWindowsTest under Wine, there too. What only one
-// library does is tested in LibldapDirectoryTest.cpp and
-// LdapAccountDatabaseWindowsTest.cpp.
+// DirectoryConnection.h). scripts/test-all.sh runs it beside the DC with
+// LibldapDirectoryTest; scripts/test-windows-directory.sh runs it there under
+// Wine with LdapAccountDatabaseWindowsTest. Those two hold what only one
+// library does.
 #include <gtest/gtest.h>
 
 #include <string>

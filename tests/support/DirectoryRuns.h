@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
 // What the directory tests of both systems share: the facts of the
-// throwaway Samba AD DC (scripts/samba-dc.sh), and runs of writes over its
-// kovaw01 to kovaw24 accounts with the checks of their outcomes.
+// throwaway Samba AD DC (scripts/samba-dc.sh), the checks of failures to
+// open, and runs of writes over its kovaw01 to kovaw24 accounts with the
+// checks of their outcomes.
 #pragma once
 
 #include <gtest/gtest.h>
