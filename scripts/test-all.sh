@@ -20,8 +20,11 @@ build="$top/build-tests"
 # shellcheck source=scripts/stages.sh
 . "$top/scripts/stages.sh"
 
-# The tests that talk to the DC: the suites named *DirectoryTest.
-dc_tests='^[A-Za-z]*DirectoryTest\.'
+# The tests that talk to the DC: the LDAP backend's suite (DirectoryTest,
+# run over wldap32 under Wine too by scripts/test-windows-directory.sh), what
+# only libldap does, and the batch mode against the DC. Named one by one: a
+# window suite over a small LDIF directory is no test of the DC.
+dc_tests='^(Libldap|BatchMode)?DirectoryTest\.'
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

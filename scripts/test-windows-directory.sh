@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
 # The Windows program's directory backend (wldap32) under Wine, beside the
-# throwaway Samba AD DC: its tests, then the batch mode and the Linux program
+# throwaway Samba AD DC: the LDAP backend's suite (the one Linux runs over
+# libldap) and wldap32's own tests, then the batch mode and the Linux program
 # on the same accounts, each run read back with ldapsearch: the same writes,
 # and --undo giving the accounts back exactly. Runs inside
 # scripts/with-samba-dc.sh (scripts/test-windows.sh calls it so).
@@ -31,12 +32,24 @@ work=$(mktemp -d /tmp/concordix-windows-dc.XXXXXX)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
 start_wine
 
-if wine "$build/tests/LdapAccountDatabaseWindowsTest.exe" >"$work/gtest.log" 2>&1; then
-  grep -E '^\[  PASSED  \]' "$work/gtest.log"
-else
-  cat "$work/gtest.log" >&2
-  fail "LdapAccountDatabaseWindowsTest sous Wine"
-fi
+# A test program of the directory under Wine: it passes, having run its
+# tests, none of them skipped (all are when the DC's folder is not seen).
+directory_tests() {
+  local log="$work/$1.log"
+  if ! wine "$build/tests/$1.exe" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "$1 sous Wine"
+  elif grep -qE '^\[  SKIPPED \]' "$log" || ! grep -qE '^\[  PASSED  \] [1-9]' "$log"; then
+    cat "$log" >&2
+    fail "$1 sous Wine : tests sautés, ou aucun"
+  else
+    echo "$1 : $(grep -E '^\[  PASSED  \]' "$log")"
+  fi
+}
+# The LDAP backend's suite, the one libldap passes on Linux, then what only
+# wldap32 does.
+directory_tests DirectoryTest
+directory_tests LdapAccountDatabaseWindowsTest
 
 # Windows' view of a path of this machine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }

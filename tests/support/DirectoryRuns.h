@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 Les développeurs de Concordix
 
 // What the directory tests of both systems share: the facts of the
-// throwaway Samba AD DC (scripts/samba-dc.sh), and runs of writes over its
-// kovaw01 to kovaw24 accounts with the checks of their outcomes.
+// throwaway Samba AD DC (scripts/samba-dc.sh), the checks of failures to
+// open, and runs of writes over its kovaw01 to kovaw24 accounts with the
+// checks of their outcomes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,15 +15,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "accounts/AccountDatabase.h"
+#include "accounts/AccountDirectory.h"
 #include "reconcile/AccountCorrection.h"
 #include "reconcile/AccountRecords.h"
 #include "text/SystemError.h"
+#include "text/Windows1252.h"
 
 struct TTestDc {
     std::map<std::string, std::string> env; // dc.env
@@ -48,11 +52,36 @@ inline std::optional<TTestDc> ReadTestDc(const std::function<std::string(std::st
     return found;
 }
 
-#define REQUIRE_DC()                                                                               \
-    const TTestDc* dc = TestDc();                                                                  \
-    if (dc == nullptr) {                                                                           \
-        GTEST_SKIP() << "CONCORDIX_TEST_DC is not set: no Samba AD DC, directory test skipped";    \
+// The database `options` open, failing the test when they do not.
+inline std::unique_ptr<TAccountDatabase> Open(const TDirectoryOptions& options) {
+    std::unique_ptr<TAccountDatabase> database;
+    std::string detail;
+    const int status = OpenAccountDatabase(options, database, detail);
+    EXPECT_EQ(status, 0) << options.Directory << ": " << detail;
+    return database;
+}
+
+// A failure to open: its status, and what its detail says (the server, what
+// it said, what to do).
+struct TRefusedOpen {
+    const char* name;
+    TDirectoryOptions options;
+    int status;
+    std::vector<std::string> said;
+};
+
+inline void ExpectOpenFailures(std::span<const TRefusedOpen> cases) {
+    for (const TRefusedOpen& c : cases) {
+        std::unique_ptr<TAccountDatabase> database;
+        std::string detail;
+        EXPECT_EQ(OpenAccountDatabase(c.options, database, detail), c.status) << c.name;
+        EXPECT_EQ(database, nullptr) << c.name;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(detail.find(Win1252(said)), std::string::npos)
+                << c.name << ": " << said << " in " << detail;
+        }
     }
+}
 
 inline const TAccountRecord* FindRecord(const std::vector<TAccountRecord>& records,
                                         const std::string& login) {
@@ -177,4 +206,21 @@ inline void ExpectRunLostMidway(TAccountDatabase& database, TAccountDatabase& di
             << logins[i];
     }
     EXPECT_GE(unknown, 1);
+}
+
+// Reads of `logins` after each of two drops of `database`'s connection:
+// the first read has `afterFirst` as its statuses, the second finds the
+// connection lost.
+inline void ExpectReadsAfterTwoDrops(TAccountDatabase& database, const std::function<void()>& drop,
+                                     int afterFirst, const std::vector<std::string>& logins) {
+    std::vector<TUserInfo3> infos;
+    std::vector<int> statuses;
+    for (const int dropped : {1, 2}) {
+        drop();
+        database.UserGetInfos(logins, infos, statuses);
+        const int expected = dropped == 1 ? afterFirst : ErrorRpcServerUnavailable;
+        for (std::size_t i = 0; i < logins.size(); ++i) {
+            EXPECT_EQ(statuses[i], expected) << "drop " << dropped << ", " << logins[i];
+        }
+    }
 }
