@@ -287,4 +287,30 @@ TEST(DirectoryTest, CancelledRunLeavesExactlyTheDoneRowsWritten) {
     EXPECT_LT(green, logins.size()) << "the cancel stopped the sends";
 }
 
+// The connection lost before a single write's answer (wldap32 gives no code
+// for that loss).
+TEST(DirectoryTest, ServerStoppedDuringWrite) {
+    REQUIRE_DC();
+    TCuttableRelay relay(389);
+    const auto database = Open(RelayedOptions(*dc, relay.Port()));
+    ASSERT_NE(database, nullptr);
+    TUserInfo3 info;
+    ASSERT_EQ(database->UserGetInfo("kovaw03", info), 0);
+    const TUserInfo3 before = info;
+    relay.Cut();
+    info.FullName = "COUPE Jean";
+    info.UsrComment = "KOVA;Łukasz ✓;b;c;d;e;5;f;04/04/2004;ñ";
+    EXPECT_EQ(database->UserSetInfo("kovaw03", info), ErrorRpcServerUnavailable);
+    std::string message;
+    EXPECT_FALSE(WriteAccountCorrection(*database, "kovaw03", "COUPE", "Jean", message));
+    EXPECT_EQ(message, "Erreur  1722 en obtenant le compte kovaw03");
+
+    const auto direct = Open(OtherOptions(*dc));
+    ASSERT_NE(direct, nullptr);
+    TUserInfo3 after;
+    ASSERT_EQ(direct->UserGetInfo("kovaw03", after), 0);
+    EXPECT_EQ(after.FullName, before.FullName);
+    EXPECT_EQ(after.UsrComment, before.UsrComment);
+}
+
 } // namespace

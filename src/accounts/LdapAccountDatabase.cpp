@@ -442,6 +442,10 @@ int TLdapAccountDatabase::UserSetInfo(std::string_view login, const TUserInfo3& 
         Connection->Abandon(id);
         return LdapStatusOf(LdapTimeout);
     }
+    if (answer.Kind == TLdapAnswer::Lost && answer.Code == LdapSuccess) {
+        // wldap32 may lose the connection without a code: nothing was written.
+        return LdapStatusOf(LdapServerDown);
+    }
     return LdapStatusOf(answer.Code);
 }
 
