@@ -1299,15 +1299,6 @@ TGeneratedDirectory GeneratedDirectory(int count) {
     return made;
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // What the other program does to the LDIF: the service account's
 // description it saves, and how.
 struct TOutsideWrite {

@@ -31,15 +31,6 @@ std::string Content(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // For a file no other writer holds: one try.
 const TLockRetry NoWait = [] { return false; };
 // For a file that must be refused before any wait.

@@ -40,15 +40,6 @@ std::string Content(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ReplacedFileWindowsTest, LockHoldsAcrossReplacementsAndGoesWithItsHolder) {
     TTempFolder folder;
     const std::string path = folder.Write("annuaire.ldif", "old\n");

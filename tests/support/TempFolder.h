@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 // A folder of its own for one test, removed with everything in it. Its name
 // is drawn at random and the folder made only if no other has it (as
@@ -43,3 +45,13 @@ private:
         }
     }
 };
+
+// The names in a folder, sorted: what a test expects to find left there.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
