@@ -86,6 +86,11 @@ const std::string* Clash(const std::string& name,
     return nullptr;
 }
 
+// A directory server bound with a password (an LDIF file takes none).
+bool NeedsPassword(const TCommandLine& commandLine) {
+    return commandLine.PasswordNeeded && !IsLdifName(commandLine.Directory.Directory);
+}
+
 } // namespace
 
 bool CloseWhenShown() {
@@ -117,16 +122,14 @@ static std::string PasswordFileWarning(const std::string& path) {
 }
 
 bool AsksForPassword(const TCommandLine& commandLine) {
-    return commandLine.PasswordNeeded && commandLine.PasswordFile.empty() &&
-           !IsLdifName(commandLine.Directory.Directory);
+    return NeedsPassword(commandLine) && commandLine.PasswordFile.empty();
 }
 
 TOpenedDirectory OpenDirectory(const TCommandLine& commandLine, const TPasswordPrompt& prompt) {
     TDirectoryOptions options = commandLine.Directory;
-    const std::string warning = commandLine.PasswordNeeded && !IsLdifName(options.Directory)
-                                    ? PasswordFileWarning(commandLine.PasswordFile)
-                                    : std::string();
-    if (commandLine.PasswordNeeded && !IsLdifName(options.Directory)) {
+    const std::string warning =
+        NeedsPassword(commandLine) ? PasswordFileWarning(commandLine.PasswordFile) : std::string();
+    if (NeedsPassword(commandLine)) {
         ProtectProcessSecrets(); // before the password is in memory
         TOpenedDirectory asked = ReadPassword(commandLine, prompt, options.Password);
         if (asked.Outcome != TOpenOutcome::Opened) {

@@ -245,7 +245,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
         }
         const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, *database);
         const TOutcome written =
-            ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get(), false});
+            ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get()});
         if (journal->Started()) {
             err << "Journal : " << journal->RunId() << std::endl;
         }

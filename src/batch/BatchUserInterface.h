@@ -46,6 +46,8 @@ public:
     // One line on the error stream, redrawn in place, when ProgressOnTerminal.
     bool ShowProgress(const TProgress& progress) override;
     void EndProgress() override;
+    // No deletion to speak of: the summary says the changes only.
+    bool SaysNoDeletion() const override { return false; }
 
     bool ProgressOnTerminal = false;
 

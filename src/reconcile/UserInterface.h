@@ -59,4 +59,8 @@ public:
 
     // The run is over: its progress goes away.
     virtual void EndProgress() {}
+
+    // Whether a run of writes' summary begins with "0 suppression
+    // effectuée", as the windows' users have always read it.
+    virtual bool SaysNoDeletion() const { return true; }
 };

@@ -255,7 +255,7 @@ public:
                                Win1252(" de nom sans réponse du serveur : à vérifier dans "
                                        "l'annuaire (") +
                                UnknownLogins + ")";
-        Ui.ShowMessage((Target.SaysNoDeletion ? Win1252("0 suppression effectuée\n") : "") +
+        Ui.ShowMessage((Ui.SaysNoDeletion() ? Win1252("0 suppression effectuée\n") : "") +
                        std::to_string(Written) + " changement" + PluralS(Written) +
                        Win1252(" de nom effectué") + PluralS(Written) + unanswered);
         Outcome.Count = Written;

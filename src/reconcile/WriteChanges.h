@@ -18,10 +18,6 @@ struct TWriteTarget {
     TAccountDatabase* Database = nullptr;
     int OpenStatus = 0;
     TWriteListener* Journal = nullptr;
-    // The window's summary begins with "0 suppression effectuée", as its
-    // users have always read it; the batch mode, which has no deletion to
-    // speak of, says the changes only.
-    bool SaysNoDeletion = true;
 };
 
 // Writes every pending row in display order as one run of writes: the
