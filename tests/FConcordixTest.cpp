@@ -119,17 +119,23 @@ TEST_F(FConcordixTest, AideOpensTheHelpWindowEachTime) {
             title = help->windowTitle();
             QTest::keyClick(help, Qt::Key_Escape);
         });
-        form->Button4->click();
+        form->Button(THintedControl::Button4)->click();
         EXPECT_EQ(title, QStringLiteral("Aide Concordix."));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 
 TEST_F(FConcordixTest, TabOrder) {
-    const std::vector<QWidget*> expected{
-        form->EditNomFich,       form->ButtonOuvrir,  form->Button3,       form->Button6,
-        form->ButtonNomsProches, form->ListViewRebus, form->ListViewUsers, form->Button1,
-        form->Button2,           form->Button4};
+    const std::vector<QWidget*> expected{form->EditNomFich,
+                                         form->Button(THintedControl::ButtonOuvrir),
+                                         form->Button(THintedControl::Button3),
+                                         form->Button(THintedControl::Button6),
+                                         form->Button(THintedControl::ButtonNomsProches),
+                                         form->ListViewRebus,
+                                         form->ListViewUsers,
+                                         form->Button(THintedControl::Button1),
+                                         form->Button(THintedControl::Button2),
+                                         form->Button(THintedControl::Button4)};
     std::vector<QWidget*> order;
     QWidget* widget = form->EditNomFich;
     do {
@@ -152,7 +158,7 @@ TEST_F(FConcordixTest, EachListAcceptsTheDropsItTakes) {
 TEST_F(FConcordixTest, TheTitleAndTheNameReadAloud) {
     EXPECT_EQ(form->windowTitle(),
               QString::fromUtf8("Correction des noms et prénoms des utilisateurs KOVA"));
-    EXPECT_EQ(form->ButtonNomsProches->accessibleName(),
+    EXPECT_EQ(form->Button(THintedControl::ButtonNomsProches)->accessibleName(),
               QStringLiteral("Rapprocher les noms proches"));
 }
 
@@ -216,10 +222,10 @@ TEST_F(FConcordixTest, TheThirdButtonLeavesTheLayoutAsDesigned) {
     EXPECT_EQ(form->PanelHaut->height(), 168);
     EXPECT_EQ(form->GroupBox1->height(), 169);
     EXPECT_EQ(form->StatusBar1->height(), 19);
-    const QRect third = form->ButtonNomsProches->geometry();
-    EXPECT_GT(third.left(), form->Button3->geometry().right());
-    EXPECT_EQ(third.top(), form->Button3->geometry().top());
-    EXPECT_EQ(third.bottom(), form->Button6->geometry().bottom());
+    const QRect third = form->Button(THintedControl::ButtonNomsProches)->geometry();
+    EXPECT_GT(third.left(), form->Button(THintedControl::Button3)->geometry().right());
+    EXPECT_EQ(third.top(), form->Button(THintedControl::Button3)->geometry().top());
+    EXPECT_EQ(third.bottom(), form->Button(THintedControl::Button6)->geometry().bottom());
     EXPECT_LE(third.right(), 461);
     EXPECT_EQ(form->GroupBox3->width(), 461);
 }
@@ -231,9 +237,12 @@ TEST_F(FConcordixTest, TheControlsStandWhereTheLayoutTableSays) {
     const struct {
         QWidget* control;
         const char* name;
-    } cases[] = {{form->Label3, "Label3"},   {form->Bevel1, "Bevel1"},
-                 {form->Button3, "Button3"}, {form->ButtonNomsProches, "ButtonNomsProches"},
-                 {form->Button1, "Button1"}, {form->Button4, "Button4"}};
+    } cases[] = {{form->Label3, "Label3"},
+                 {form->Bevel1, "Bevel1"},
+                 {form->Button(THintedControl::Button3), "Button3"},
+                 {form->Button(THintedControl::ButtonNomsProches), "ButtonNomsProches"},
+                 {form->Button(THintedControl::Button1), "Button1"},
+                 {form->Button(THintedControl::Button4), "Button4"}};
     for (const auto& c : cases) {
         const TControlPlace& place = PlaceOf(c.name);
         const QPoint corner = c.control->mapTo(form.get(), QPoint(0, 0));
@@ -248,7 +257,9 @@ TEST_F(FConcordixTest, TheControlsStandWhereTheLayoutTableSays) {
 TEST_F(FConcordixTest, TheSmallestWindowShowsTheThreeCommandsWhole) {
     form->resize(form->minimumSizeHint());
     QApplication::processEvents();
-    const QPoint right = form->Button4->mapTo(form.get(), QPoint(form->Button4->width(), 0));
+    const QPoint right =
+        form->Button(THintedControl::Button4)
+            ->mapTo(form.get(), QPoint(form->Button(THintedControl::Button4)->width(), 0));
     EXPECT_LE(right.x(), form->width());
     EXPECT_GE(form->StatusPanel1->width(), 300);
 }
@@ -341,7 +352,8 @@ TEST_F(FConcordixTest, ControlsNeverOverlapAndLabelsShowTheirWholeText) {
         SCOPED_TRACE(size);
         EXPECT_LE(bounds(form->Label1).right(), bounds(form->EditNomFich).left());
         EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width());
-        EXPECT_LE(bounds(form->ButtonNomsProches).bottom(), bounds(form->GroupBoxResume).top());
+        EXPECT_LE(bounds(form->Button(THintedControl::ButtonNomsProches)).bottom(),
+                  bounds(form->GroupBoxResume).top());
         EXPECT_EQ(form->Bevel1->width(), form->Panel2->width());
     };
     EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 497);

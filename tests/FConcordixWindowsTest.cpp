@@ -96,7 +96,8 @@ protected:
 
 TEST_F(FConcordixWindowsTest, TheTextsAndTheColumns) {
     EXPECT_EQ(Text(form->Handle()), Fr(FormConcordixTexts::Caption));
-    EXPECT_EQ(Text(form->Button1), Fr("Effectuer les changements dans le serveur"));
+    EXPECT_EQ(Text(form->Button(THintedControl::Button1)),
+              Fr("Effectuer les changements dans le serveur"));
     EXPECT_EQ(Text(form->GroupBoxResume), Fr("Travail à faire"));
     // The columns' headers and widths at the window's resolution.
     wchar_t header[64] = L"";
@@ -154,7 +155,7 @@ TEST_F(FConcordixWindowsTest, AMonitorOfAnotherResolutionScalesTheWindow) {
                  reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(ListView_GetColumnWidth(form->ListViewUsers, 2), Scaled(180, dpi) * moved / dpi);
     RECT button{};
-    GetWindowRect(form->Button1, &button);
+    GetWindowRect(form->Button(THintedControl::Button1), &button);
     EXPECT_EQ(button.right - button.left, Scaled(277, moved));
     int width = 0;
     int height = 0;
@@ -187,10 +188,16 @@ TEST_F(FConcordixWindowsTest, DifferentBirthDatesStandOutInTheRowsTooltip) {
 }
 
 TEST_F(FConcordixWindowsTest, TabOrder) {
-    const std::vector<HWND> expected{
-        form->EditNomFich,       form->ButtonOuvrir,  form->Button3,       form->Button6,
-        form->ButtonNomsProches, form->ListViewRebus, form->ListViewUsers, form->Button1,
-        form->Button2,           form->Button4};
+    const std::vector<HWND> expected{form->EditNomFich,
+                                     form->Button(THintedControl::ButtonOuvrir),
+                                     form->Button(THintedControl::Button3),
+                                     form->Button(THintedControl::Button6),
+                                     form->Button(THintedControl::ButtonNomsProches),
+                                     form->ListViewRebus,
+                                     form->ListViewUsers,
+                                     form->Button(THintedControl::Button1),
+                                     form->Button(THintedControl::Button2),
+                                     form->Button(THintedControl::Button4)};
     std::vector<HWND> order{form->EditNomFich};
     for (HWND next = form->EditNomFich; order.size() < expected.size();) {
         next = GetNextDlgTabItem(form->Handle(), next, FALSE);

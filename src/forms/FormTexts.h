@@ -59,6 +59,8 @@ enum class THintedControl {
     Button2,
     Button4,
 };
+inline constexpr std::size_t HintedControlCount =
+    static_cast<std::size_t>(THintedControl::Button4) + 1;
 
 // The hint of a control, for panel 1 of the status bar.
 const char* FocusHint(THintedControl control);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "forms/FormTexts.h"
+#include "forms/MainFormLayout.h"
 #include "forms/MainFormView.h"
 #include "forms/WindowUserInterface.h"
 #include "import/ImportQuestions.h"
@@ -126,10 +128,12 @@ private:
     bool Deactivated = false;
 };
 
-// A command of the window: the button that runs it, its caption and hint, its
+// A command of the window: the button that runs it, the button's place in
+// MainFormPlaces, its caption (a line break makes it two lines) and hint, its
 // keyboard accelerator (none on this form) and what it runs.
 struct TMainFormCommand {
     THintedControl Button;
+    std::string_view Place;
     const char* Caption;
     const char* Hint;
     const char* Accelerator;
@@ -137,30 +141,54 @@ struct TMainFormCommand {
 };
 
 // Every command of the window, in the order of the Tab key. A toolkit makes a
-// button of each and runs the row's operation on its click.
+// button of each in its place and runs the row's operation on its click.
 inline const std::array<TMainFormCommand, 7> MainFormCommands{{
-    {THintedControl::ButtonOuvrir, FormConcordixTexts::ButtonOuvrir,
+    {THintedControl::ButtonOuvrir, "ButtonOuvrir", FormConcordixTexts::ButtonOuvrir,
      "Ouvre et fait correspondre les utilisateurs trouvés avec ceux qui existent déjà", "",
      &TMainForm::ChooseAndOpenFile},
-    {THintedControl::Button3, FormConcordixTexts::Button3,
+    {THintedControl::Button3, "Button3", FormConcordixTexts::Button3,
      "Recherche parmi les utilisateurs non trouvés ceux qui ont des prénoms en plus ou en moins.",
      "", &TMainForm::PairByFirstGivenName},
-    {THintedControl::Button6, FormConcordixTexts::Button6,
+    {THintedControl::Button6, "Button6", FormConcordixTexts::Button6,
      "Compare les dates de naissance et vous demande confirmation.", "",
      &TMainForm::PairByBirthDate},
-    {THintedControl::ButtonNomsProches, FormConcordixTexts::ButtonNomsProches,
+    {THintedControl::ButtonNomsProches, "ButtonNomsProches", FormConcordixTexts::ButtonNomsProches,
      "Compare les noms, prénoms et dates proches et vous demande confirmation, les plus "
      "ressemblants d'abord.",
      "", &TMainForm::PairByNearNames},
-    {THintedControl::Button1, FormConcordixTexts::Button1,
+    {THintedControl::Button1, "Button1", FormConcordixTexts::Button1,
      "Effectue les modifications des noms dans dans votre serveur KOVA", "",
      &TMainForm::WriteChanges},
-    {THintedControl::Button2, FormConcordixTexts::Button2, "Quitte ce programme", "",
+    {THintedControl::Button2, "Button2", FormConcordixTexts::Button2, "Quitte ce programme", "",
      &TMainForm::Quit},
-    {THintedControl::Button4, FormConcordixTexts::Button4,
+    {THintedControl::Button4, "Button4", FormConcordixTexts::Button4,
      "Donne une fenêtre d'aide et de conseils sur l'utilisation de ce programme", "",
      &TMainForm::ShowHelp},
 }};
 
 // The command a button runs; null for a control that is no command.
 const TMainFormCommand* CommandOf(THintedControl button);
+// The band of a command's button.
+inline TBand BandOf(const TMainFormCommand& command) {
+    return PlaceOf(command.Place).Band;
+}
+// Where a band's buttons stand: the top of the highest, and how far right and
+// down from the band's corner they reach. A band never gets smaller than what
+// shows them whole.
+struct TCommandsCover {
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+inline TCommandsCover CommandsCover(TBand band) {
+    TCommandsCover cover{MainFormLayout::ClientHeight, 0, 0};
+    for (const TMainFormCommand& command : MainFormCommands) {
+        const TControlPlace& at = PlaceOf(command.Place);
+        if (at.Band == band) {
+            cover.Top = std::min(cover.Top, at.Top);
+            cover.Right = std::max(cover.Right, at.Left + at.Width);
+            cover.Bottom = std::max(cover.Bottom, at.Top + at.Height);
+        }
+    }
+    return cover;
+}

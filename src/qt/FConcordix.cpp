@@ -164,14 +164,32 @@ void TFormConcordix::CreateControls() {
     CreateListPanels(central, *layout);
     layout->addWidget(CreateCommandPanel(central));
     CreateStatusBar();
-    for (QWidget* control :
-         {static_cast<QWidget*>(EditNomFich), static_cast<QWidget*>(ButtonOuvrir),
-          static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
-          static_cast<QWidget*>(ButtonNomsProches), static_cast<QWidget*>(ListViewRebus),
-          static_cast<QWidget*>(ListViewUsers), static_cast<QWidget*>(Button1),
-          static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4)}) {
+    Controls[static_cast<std::size_t>(THintedControl::EditNomFich)] = EditNomFich;
+    Controls[static_cast<std::size_t>(THintedControl::ListViewRebus)] = ListViewRebus;
+    Controls[static_cast<std::size_t>(THintedControl::ListViewUsers)] = ListViewUsers;
+    for (QWidget* control : Controls) {
         control->installEventFilter(this);
     }
+}
+
+std::vector<QPushButton*> TFormConcordix::CreateCommandButtons(TBand band, QWidget* parent) {
+    std::vector<QPushButton*> buttons;
+    for (const TMainFormCommand& command : MainFormCommands) {
+        if (BandOf(command) != band) {
+            continue;
+        }
+        auto* button = new QPushButton(Fr(command.Caption), parent);
+        // A caption on two lines is read as one.
+        button->setAccessibleName(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        PlaceInBand(button, command.Place);
+        Controls[static_cast<std::size_t>(command.Button)] = button;
+        buttons.push_back(button);
+    }
+    return buttons;
+}
+
+QPushButton* TFormConcordix::Button(THintedControl command) const {
+    return static_cast<QPushButton*>(ControlOf(command));
 }
 
 QWidget* TFormConcordix::CreateFilePanel(QWidget* central) {
@@ -184,13 +202,14 @@ QWidget* TFormConcordix::CreateFilePanel(QWidget* central) {
     EditNomFich->setFixedHeight(PlaceOf("EditNomFich").Height);
     EditNomFich->setMinimumWidth(120);
     EditNomFich->setMaximumWidth(PlaceOf("EditNomFich").Width);
-    ButtonOuvrir = new QPushButton(Fr(FormConcordixTexts::ButtonOuvrir), Panel2);
-    ButtonOuvrir->setFixedSize(PlaceOf("ButtonOuvrir").Width, PlaceOf("ButtonOuvrir").Height);
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(L::EditNomFichGap);
     fileRow->addWidget(Label1);
     fileRow->addWidget(EditNomFich, 1);
-    fileRow->addWidget(ButtonOuvrir);
+    for (QPushButton* button : CreateCommandButtons(TBand::Panel2, Panel2)) {
+        button->setFixedSize(button->size());
+        fileRow->addWidget(button);
+    }
     fileRow->addStretch(0);
     // The hint and the line under it are placed by hand, across the width
     // (see eventFilter).
@@ -252,14 +271,11 @@ QWidget* TFormConcordix::CreateCommandPanel(QWidget* central) {
     Panel3->setFrameShape(QFrame::Panel);
     Panel3->setFrameShadow(QFrame::Raised);
     Panel3->setFixedHeight(L::Panel3Height);
-    Button1 = new QPushButton(Fr(FormConcordixTexts::Button1), Panel3);
-    PlaceInBand(Button1, "Button1");
-    Button2 = new QPushButton(Fr(FormConcordixTexts::Button2), Panel3);
-    PlaceInBand(Button2, "Button2");
-    Button4 = new QPushButton(Fr(FormConcordixTexts::Button4), Panel3);
-    PlaceInBand(Button4, "Button4");
-    // The window gets no narrower than what shows the three commands whole.
-    Panel3->setMinimumWidth(Button4->geometry().right() + 1 + Button4->geometry().top());
+    CreateCommandButtons(TBand::Panel3, Panel3);
+    // The window gets no narrower than what shows the commands whole, with
+    // the margin they have above them on their right.
+    const TCommandsCover commands = CommandsCover(TBand::Panel3);
+    Panel3->setMinimumWidth(commands.Right + commands.Top);
     return Panel3;
 }
 
@@ -284,15 +300,7 @@ void TFormConcordix::CreateStatusBar() {
 
 void TFormConcordix::CreateCommandGroup() {
     GroupBox3 = new QGroupBox(Fr(FormConcordixTexts::GroupBox3), Splitter2);
-    Button3 = new QPushButton(Fr(FormConcordixTexts::Button3), GroupBox3);
-    PlaceInBand(Button3, "Button3");
-    Button6 = new QPushButton(Fr(FormConcordixTexts::Button6), GroupBox3);
-    PlaceInBand(Button6, "Button6");
-    // The third command sits beside the other two, in the room the group
-    // leaves on their right, so that the upper panel keeps its height.
-    ButtonNomsProches = new QPushButton(Fr(FormConcordixTexts::ButtonNomsProches), GroupBox3);
-    ButtonNomsProches->setAccessibleName(Fr(FormConcordixTexts::ButtonNomsProchesName));
-    PlaceInBand(ButtonNomsProches, "ButtonNomsProches");
+    CreateCommandButtons(TBand::GroupBox3, GroupBox3);
     GroupBoxResume = new QGroupBox(Fr(FormConcordixTexts::GroupBoxResume), GroupBox3);
     auto* group3Layout = new QVBoxLayout(GroupBox3);
     group3Layout->setContentsMargins(0, 0, 0, 0);
@@ -309,57 +317,28 @@ void TFormConcordix::CreateCommandGroup() {
     LabelAFaire = CounterLabel(GroupBoxResume, "LabelAFaire");
     // The buttons are placed by hand: the group never gets smaller than what
     // shows them whole above the work summary.
-    GroupBox3->setMinimumSize(ButtonNomsProches->geometry().right() + 1 + 12,
-                              ButtonNomsProches->geometry().bottom() + 1 + 4 +
-                                  GroupBoxResume->height());
+    const TCommandsCover commands = CommandsCover(TBand::GroupBox3);
+    GroupBox3->setMinimumSize(commands.Right + 12, commands.Bottom + 4 + GroupBoxResume->height());
 }
 
 void TFormConcordix::SetTabOrder() {
-    QWidget::setTabOrder(EditNomFich, ButtonOuvrir);
-    QWidget::setTabOrder(ButtonOuvrir, Button3);
-    QWidget::setTabOrder(Button3, Button6);
-    QWidget::setTabOrder(Button6, ButtonNomsProches);
-    QWidget::setTabOrder(ButtonNomsProches, ListViewRebus);
-    QWidget::setTabOrder(ListViewRebus, ListViewUsers);
-    QWidget::setTabOrder(ListViewUsers, Button1);
-    QWidget::setTabOrder(Button1, Button2);
-    QWidget::setTabOrder(Button2, Button4);
+    // THintedControl's order.
+    for (std::size_t i = 1; i < Controls.size(); ++i) {
+        QWidget::setTabOrder(Controls[i - 1], Controls[i]);
+    }
 }
 
 QWidget* TFormConcordix::ControlOf(THintedControl control) const {
-    switch (control) {
-    case THintedControl::EditNomFich:
-        return EditNomFich;
-    case THintedControl::ButtonOuvrir:
-        return ButtonOuvrir;
-    case THintedControl::Button3:
-        return Button3;
-    case THintedControl::Button6:
-        return Button6;
-    case THintedControl::ButtonNomsProches:
-        return ButtonNomsProches;
-    case THintedControl::ListViewRebus:
-        return ListViewRebus;
-    case THintedControl::ListViewUsers:
-        return ListViewUsers;
-    case THintedControl::Button1:
-        return Button1;
-    case THintedControl::Button2:
-        return Button2;
-    case THintedControl::Button4:
-        return Button4;
-    }
-    return nullptr;
+    return Controls[static_cast<std::size_t>(control)];
 }
 
 bool TFormConcordix::HintedControlOf(const QObject* widget, THintedControl& control) const {
-    for (int i = 0; i <= static_cast<int>(THintedControl::Button4); ++i) {
-        if (ControlOf(static_cast<THintedControl>(i)) == widget) {
-            control = static_cast<THintedControl>(i);
-            return true;
-        }
+    const auto found = std::find(Controls.begin(), Controls.end(), widget);
+    if (found == Controls.end()) {
+        return false;
     }
-    return false;
+    control = static_cast<THintedControl>(found - Controls.begin());
+    return true;
 }
 
 bool TFormConcordix::eventFilter(QObject* watched, QEvent* event) {

@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/StartUp.h"
 #include "forms/MainForm.h"
@@ -89,16 +91,12 @@ public:
     QWidget* Panel2;
     QLabel* Label1;
     QLineEdit* EditNomFich;
-    QPushButton* ButtonOuvrir;
     QLabel* Label3;
     QFrame* Bevel1;
     QSplitter* Splitter1;
     QSplitter* Splitter2;
     QWidget* PanelHaut;
     QGroupBox* GroupBox3;
-    QPushButton* Button3;
-    QPushButton* Button6;
-    QPushButton* ButtonNomsProches;
     QGroupBox* GroupBoxResume;
     QLabel* LabelRienAFaire;
     QLabel* LabelDejaBon;
@@ -109,11 +107,10 @@ public:
     QGroupBox* GroupBox1;
     TListView* ListViewUsers;
     QFrame* Panel3;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button4;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
+    // The button of a command of MainFormCommands.
+    QPushButton* Button(THintedControl command) const;
     TElidedLabel* StatusPanel1;
     TElidedLabel* StatusAnnuaire; // the directory, at the right
 
@@ -127,6 +124,8 @@ private:
     QWidget* CreateFilePanel(QWidget* central);
     void CreateListPanels(QWidget* central, QVBoxLayout& layout);
     void CreateCommandGroup();
+    // The buttons of the commands placed in a band, in the table's order.
+    std::vector<QPushButton*> CreateCommandButtons(TBand band, QWidget* parent);
     QWidget* CreateCommandPanel(QWidget* central);
     void CreateStatusBar();
     void CreateLists();
@@ -140,6 +139,8 @@ private:
     TWorkState::TList ListOf(const QObject* source) const;
     TListView* ListViewOf(TWorkState::TList list) const;
 
+    // Every control of THintedControl, in its order.
+    std::array<QWidget*, HintedControlCount> Controls{};
     std::unique_ptr<TQtUserInterface> Ui;
     std::unique_ptr<TMainForm> Presenter;
     TAccountsModel* UsersModel = nullptr;

@@ -30,18 +30,11 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"TFormConcordix";
 
-enum : int {
-    IdEditNomFich = 1001,
-    IdButtonOuvrir,
-    IdButton3,
-    IdButton6,
-    IdButtonNomsProches,
-    IdListViewRebus,
-    IdListViewUsers,
-    IdButton1,
-    IdButton2,
-    IdButton4,
-};
+// The identifier of a control of THintedControl.
+constexpr int IdOf(THintedControl control) {
+    return 1001 + static_cast<int>(control);
+}
+constexpr int IdEditNomFich = IdOf(THintedControl::EditNomFich);
 
 constexpr UINT_PTR DragScrollTimer = 1;
 
@@ -164,6 +157,20 @@ TFormConcordix::~TFormConcordix() {
     }
 }
 
+void TFormConcordix::CreateCommandButtons(TBand band) {
+    for (const TMainFormCommand& command : MainFormCommands) {
+        if (BandOf(command) != band) {
+            continue;
+        }
+        const bool twoLines =
+            std::string_view(command.Caption).find('\n') != std::string_view::npos;
+        Controls[static_cast<std::size_t>(command.Button)] =
+            CreateControl(Form, L"BUTTON", Fr(command.Caption),
+                          BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP | (twoLines ? BS_MULTILINE : 0),
+                          IdOf(command.Button), Font);
+    }
+}
+
 void TFormConcordix::CreateFonts() {
     if (Font != nullptr) {
         DeleteObject(Font);
@@ -178,18 +185,11 @@ void TFormConcordix::CreateControls() {
     Label1 = CreateControl(Form, L"STATIC", Fr(T::Label1), SS_LEFT, -1, Font);
     EditNomFich = CreateControl(Form, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, IdEditNomFich,
                                 Font, WS_EX_CLIENTEDGE);
-    ButtonOuvrir = CreateControl(Form, L"BUTTON", Fr(T::ButtonOuvrir),
-                                 BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, IdButtonOuvrir, Font);
+    CreateCommandButtons(TBand::Panel2);
     Label3 = CreateControl(Form, L"STATIC", Fr(T::Label3), SS_LEFT, -1, Font);
     Bevel1 = CreateControl(Form, L"STATIC", L"", SS_ETCHEDHORZ, -1, nullptr);
     GroupBox3 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox3), BS_GROUPBOX, -1, Font);
-    Button3 = CreateControl(Form, L"BUTTON", Fr(T::Button3), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                            IdButton3, Font);
-    Button6 = CreateControl(Form, L"BUTTON", Fr(T::Button6), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                            IdButton6, Font);
-    ButtonNomsProches = CreateControl(Form, L"BUTTON", Fr(T::ButtonNomsProches),
-                                      BS_PUSHBUTTON | BS_MULTILINE | BS_NOTIFY | WS_TABSTOP,
-                                      IdButtonNomsProches, Font);
+    CreateCommandButtons(TBand::GroupBox3);
     GroupBoxResume = CreateControl(Form, L"BUTTON", Fr(T::GroupBoxResume), BS_GROUPBOX, -1, Font);
     for (HWND& image : Images) {
         image = CreateControl(Form, L"STATIC", L"", SS_ICON | SS_REALSIZEIMAGE, -1, nullptr);
@@ -201,17 +201,15 @@ void TFormConcordix::CreateControls() {
     GroupBox4 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox4), BS_GROUPBOX, -1, Font);
     const DWORD listStyle = LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                             WS_TABSTOP | WS_CLIPSIBLINGS;
-    ListViewRebus =
-        CreateControl(Form, WC_LISTVIEWW, L"", listStyle, IdListViewRebus, Font, WS_EX_CLIENTEDGE);
+    ListViewRebus = CreateControl(Form, WC_LISTVIEWW, L"", listStyle,
+                                  IdOf(THintedControl::ListViewRebus), Font, WS_EX_CLIENTEDGE);
     GroupBox1 = CreateControl(Form, L"BUTTON", Fr(T::GroupBox1), BS_GROUPBOX, -1, Font);
-    ListViewUsers =
-        CreateControl(Form, WC_LISTVIEWW, L"", listStyle, IdListViewUsers, Font, WS_EX_CLIENTEDGE);
-    Button1 = CreateControl(Form, L"BUTTON", Fr(T::Button1), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                            IdButton1, Font);
-    Button2 = CreateControl(Form, L"BUTTON", Fr(T::Button2), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                            IdButton2, Font);
-    Button4 = CreateControl(Form, L"BUTTON", Fr(T::Button4), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP,
-                            IdButton4, Font);
+    ListViewUsers = CreateControl(Form, WC_LISTVIEWW, L"", listStyle,
+                                  IdOf(THintedControl::ListViewUsers), Font, WS_EX_CLIENTEDGE);
+    CreateCommandButtons(TBand::Panel3);
+    Controls[static_cast<std::size_t>(THintedControl::EditNomFich)] = EditNomFich;
+    Controls[static_cast<std::size_t>(THintedControl::ListViewRebus)] = ListViewRebus;
+    Controls[static_cast<std::size_t>(THintedControl::ListViewUsers)] = ListViewUsers;
     // Placed by Layout at its designed height; a text cut short shows whole
     // in the part's tooltip.
     StatusBar1 =
@@ -310,7 +308,6 @@ void TFormConcordix::Layout() {
     const int shift = std::max(0, labelWidth + s(L::EditNomFichGap) - s(edit.Left));
     Place(Label1, RECT{0, panel2.y + s(8), labelWidth, panel2.y + s(8 + 13)});
     place(EditNomFich, "EditNomFich", POINT{panel2.x + shift, panel2.y});
-    place(ButtonOuvrir, "ButtonOuvrir", POINT{panel2.x + shift, panel2.y});
     for (const auto& [control, name] : {std::pair{Label3, "Label3"}, std::pair{Bevel1, "Bevel1"}}) {
         // Across the whole width.
         const TControlPlace& at = PlaceOf(name);
@@ -322,11 +319,6 @@ void TFormConcordix::Layout() {
     const RECT groupBox3{0, haut, s(GroupBox3Width), hautBottom};
     Splitter2 = RECT{groupBox3.right, haut, groupBox3.right + s(L::SplitterSize), hautBottom};
     Place(GroupBox3, groupBox3);
-    for (const auto& [control, name] :
-         {std::pair{Button3, "Button3"}, std::pair{Button6, "Button6"},
-          std::pair{ButtonNomsProches, "ButtonNomsProches"}}) {
-        place(control, name, POINT{0, haut});
-    }
     // The work summary stays at the bottom of its group when the splitter
     // makes the group taller.
     const TControlPlace& summary = PlaceOf("GroupBoxResume");
@@ -350,10 +342,13 @@ void TFormConcordix::Layout() {
     const RECT groupBox1{0, hautBottom + s(L::SplitterSize), width, panel3.y};
     Place(GroupBox1, groupBox1);
     Place(ListViewUsers, ListInGroup(groupBox1, d));
-    for (const auto& [control, name] :
-         {std::pair{Button1, "Button1"}, std::pair{Button2, "Button2"},
-          std::pair{Button4, "Button4"}}) {
-        place(control, name, panel3);
+    // The commands' buttons: those of the file's row move with the edit box.
+    for (const TMainFormCommand& command : MainFormCommands) {
+        const TBand band = BandOf(command);
+        const POINT origin = band == TBand::Panel2      ? POINT{panel2.x + shift, panel2.y}
+                             : band == TBand::GroupBox3 ? POINT{0, haut}
+                                                        : panel3;
+        place(Button(command.Button), command.Place, origin);
     }
     InvalidateRect(Form, nullptr, TRUE);
 }
@@ -771,19 +766,16 @@ std::wstring TFormConcordix::ToolTipText(HWND list) const {
 }
 
 HWND TFormConcordix::ControlOf(THintedControl control) const {
-    const HWND controls[] = {EditNomFich,   ButtonOuvrir,  Button3, Button6, ButtonNomsProches,
-                             ListViewRebus, ListViewUsers, Button1, Button2, Button4};
-    return controls[static_cast<int>(control)];
+    return Controls[static_cast<std::size_t>(control)];
 }
 
 bool TFormConcordix::HintedControlOf(HWND window, THintedControl& control) const {
-    for (int i = 0; i <= static_cast<int>(THintedControl::Button4); ++i) {
-        if (window != nullptr && ControlOf(static_cast<THintedControl>(i)) == window) {
-            control = static_cast<THintedControl>(i);
-            return true;
-        }
+    const auto found = std::find(Controls.begin(), Controls.end(), window);
+    if (window == nullptr || found == Controls.end()) {
+        return false;
     }
-    return false;
+    control = static_cast<THintedControl>(found - Controls.begin());
+    return true;
 }
 
 TWorkState::TList TFormConcordix::ListOf(HWND source) const {

@@ -90,13 +90,9 @@ public:
     HWND Panel1 = nullptr; // the purpose line
     HWND Label1 = nullptr;
     HWND EditNomFich = nullptr;
-    HWND ButtonOuvrir = nullptr;
     HWND Label3 = nullptr;
     HWND Bevel1 = nullptr;
     HWND GroupBox3 = nullptr;
-    HWND Button3 = nullptr;
-    HWND Button6 = nullptr;
-    HWND ButtonNomsProches = nullptr;
     HWND GroupBoxResume = nullptr;
     std::array<HWND, 4> Images{}; // Image2, Image4, Image5, Image3: the four dots
     HWND LabelRienAFaire = nullptr;
@@ -107,16 +103,17 @@ public:
     HWND ListViewRebus = nullptr;
     HWND GroupBox1 = nullptr;
     HWND ListViewUsers = nullptr;
-    HWND Button1 = nullptr;
-    HWND Button2 = nullptr;
-    HWND Button4 = nullptr;
     HWND StatusBar1 = nullptr;
     HWND ToolTip = nullptr;
+    // The button of a command of MainFormCommands.
+    HWND Button(THintedControl command) const { return ControlOf(command); }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // The buttons of the commands placed in a band, in the table's order.
+    void CreateCommandButtons(TBand band);
     void CreateFonts();
     void CreateLists();
     void ScaleImages();
@@ -152,6 +149,8 @@ private:
     void DragScrollStep();
 
     HWND Form = nullptr;
+    // Every control of THintedControl, in its order.
+    std::array<HWND, HintedControlCount> Controls{};
     std::unique_ptr<TWin32UserInterface> Ui;
     std::unique_ptr<TMainForm> Presenter;
     int Dpi = 96;

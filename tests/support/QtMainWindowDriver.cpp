@@ -142,10 +142,16 @@ private:
         return list == TList::Accounts ? Window.ListViewUsers : Window.ListViewRebus;
     }
     QWidget* Control(THintedControl control) {
-        QWidget* controls[] = {Window.EditNomFich,   Window.ButtonOuvrir,      Window.Button3,
-                               Window.Button6,       Window.ButtonNomsProches, Window.ListViewRebus,
-                               Window.ListViewUsers, Window.Button1,           Window.Button2,
-                               Window.Button4};
+        QWidget* controls[] = {Window.EditNomFich,
+                               Window.Button(THintedControl::ButtonOuvrir),
+                               Window.Button(THintedControl::Button3),
+                               Window.Button(THintedControl::Button6),
+                               Window.Button(THintedControl::ButtonNomsProches),
+                               Window.ListViewRebus,
+                               Window.ListViewUsers,
+                               Window.Button(THintedControl::Button1),
+                               Window.Button(THintedControl::Button2),
+                               Window.Button(THintedControl::Button4)};
         return controls[static_cast<int>(control)];
     }
 
