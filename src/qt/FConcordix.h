@@ -109,7 +109,9 @@ public:
     QFrame* Panel3;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
-    // The button of a command of MainFormCommands.
+    // The control behind a name of the form, and the button of a command of
+    // MainFormCommands.
+    QWidget* ControlOf(THintedControl control) const;
     QPushButton* Button(THintedControl command) const;
     TElidedLabel* StatusPanel1;
     TElidedLabel* StatusAnnuaire; // the directory, at the right
@@ -131,9 +133,7 @@ private:
     void CreateLists();
     void ConnectCommands();
     void SetTabOrder();
-    // The control behind a name of the form, and the reverse (null, false:
-    // none).
-    QWidget* ControlOf(THintedControl control) const;
+    // The name of the form behind a control (false: none).
     bool HintedControlOf(const QObject* widget, THintedControl& control) const;
     // Which list a drag came from.
     TWorkState::TList ListOf(const QObject* source) const;

@@ -105,7 +105,9 @@ public:
     HWND ListViewUsers = nullptr;
     HWND StatusBar1 = nullptr;
     HWND ToolTip = nullptr;
-    // The button of a command of MainFormCommands.
+    // The control behind a name of the form, and the button of a command of
+    // MainFormCommands.
+    HWND ControlOf(THintedControl control) const;
     HWND Button(THintedControl command) const { return ControlOf(command); }
 
 private:
@@ -136,8 +138,7 @@ private:
     void ShowToolTip(HWND list, int row);
     static LRESULT CALLBACK ListMouseProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR data);
-    // The control behind a name of the form, and the reverse.
-    HWND ControlOf(THintedControl control) const;
+    // The name of the form behind a control (false: none).
     bool HintedControlOf(HWND window, THintedControl& control) const;
     TWorkState::TList ListOf(HWND source) const;
     HWND ListViewOf(TWorkState::TList list) const;

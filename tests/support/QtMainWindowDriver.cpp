@@ -141,19 +141,7 @@ private:
     TListView* View(TList list) {
         return list == TList::Accounts ? Window.ListViewUsers : Window.ListViewRebus;
     }
-    QWidget* Control(THintedControl control) {
-        QWidget* controls[] = {Window.EditNomFich,
-                               Window.Button(THintedControl::ButtonOuvrir),
-                               Window.Button(THintedControl::Button3),
-                               Window.Button(THintedControl::Button6),
-                               Window.Button(THintedControl::ButtonNomsProches),
-                               Window.ListViewRebus,
-                               Window.ListViewUsers,
-                               Window.Button(THintedControl::Button1),
-                               Window.Button(THintedControl::Button2),
-                               Window.Button(THintedControl::Button4)};
-        return controls[static_cast<int>(control)];
-    }
+    QWidget* Control(THintedControl control) { return Window.ControlOf(control); }
 
     TFormConcordix Window;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> Testers;

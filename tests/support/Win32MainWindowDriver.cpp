@@ -126,19 +126,7 @@ private:
     HWND View(TList list) {
         return list == TList::Accounts ? Window.ListViewUsers : Window.ListViewRebus;
     }
-    HWND Control(THintedControl control) {
-        const HWND controls[] = {Window.EditNomFich,
-                                 Window.Button(THintedControl::ButtonOuvrir),
-                                 Window.Button(THintedControl::Button3),
-                                 Window.Button(THintedControl::Button6),
-                                 Window.Button(THintedControl::ButtonNomsProches),
-                                 Window.ListViewRebus,
-                                 Window.ListViewUsers,
-                                 Window.Button(THintedControl::Button1),
-                                 Window.Button(THintedControl::Button2),
-                                 Window.Button(THintedControl::Button4)};
-        return controls[static_cast<int>(control)];
-    }
+    HWND Control(THintedControl control) { return Window.ControlOf(control); }
     void Notify(HWND control, UINT code, NMHDR& header) {
         header.hwndFrom = control;
         header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
