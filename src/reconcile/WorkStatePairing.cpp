@@ -197,18 +197,6 @@ public:
     // made by putting each row in front, runs in display order.
     void AddInFront(int nameGroup, std::string_view date, int row);
 
-    static std::uint32_t Hash(int nameGroup, std::string_view date) {
-        const std::uint64_t hash = std::hash<std::string_view>()(date) ^
-                                   (static_cast<std::uint64_t>(nameGroup) * 0x9E3779B97F4A7C15ULL);
-        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-    }
-    // A search a few persons ahead asks for the key's first slot, then, once
-    // it has come, for the row it holds: the searches of the file's persons
-    // then wait for memory together rather than one after the other. The
-    // answers stay those of the searches themselves.
-    void PrefetchSlot(std::uint32_t hash) const;
-    void PrefetchRow(std::uint32_t hash) const;
-
     // For a person with a date (trimmed, not empty).
     int Find(int nameGroup, std::string_view date) {
         if (const int same = FirstOf(nameGroup, date); same >= 0) {
@@ -248,6 +236,11 @@ private:
     std::size_t Used = 0;
     std::vector<int> Next; // per row, the next row of its key; -1 at the end
 
+    static std::uint32_t Hash(int nameGroup, std::string_view date) {
+        const std::uint64_t hash = std::hash<std::string_view>()(date) ^
+                                   (static_cast<std::uint64_t>(nameGroup) * 0x9E3779B97F4A7C15ULL);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
     // The key's slot, or the empty one where it would go. A slot whose rows
     // are all taken has no row left to say its date: it is passed over, and
     // a search of its key ends, as it should, with no free row.
@@ -303,25 +296,6 @@ void TRowsByDate::AddInFront(int nameGroup, std::string_view date, int row) {
     slot.Free = row;
 }
 
-void TRowsByDate::PrefetchSlot(std::uint32_t hash) const {
-    if (!Slots.empty()) {
-        __builtin_prefetch(&Slots[hash & (Slots.size() - 1)]);
-    }
-}
-
-void TRowsByDate::PrefetchRow(std::uint32_t hash) const {
-    if (Slots.empty()) {
-        return;
-    }
-    const TSlot& slot = Slots[hash & (Slots.size() - 1)];
-    if (slot.Hash == hash && slot.Free >= 0) {
-        // The row's date and mark, then the texts the person is given.
-        const TAccountRow& row = Rows[static_cast<std::size_t>(slot.Free)];
-        __builtin_prefetch(&row.BirthDate);
-        __builtin_prefetch(&row.NewBirthDate, 1);
-    }
-}
-
 int TRowsByDate::FirstOf(int nameGroup, std::string_view date) {
     if (Slots.empty()) {
         return -1;
@@ -332,27 +306,6 @@ int TRowsByDate::FirstOf(int nameGroup, std::string_view date) {
         slot.Free = Next[static_cast<std::size_t>(slot.Free)];
     }
     return slot.Free;
-}
-
-// For each person of the list, its names' group among the free rows; -1
-// when none has its names, or when it has no given name (never paired by
-// this command). With `byDate`, the hash of its key of names and date.
-void SeekPersons(const TPersonList& persons, const TKeyedRows& freeRows, bool byDate,
-                 std::vector<int>& groups, std::vector<std::uint32_t>& dateHashes) {
-    groups.assign(persons.size(), -1);
-    dateHashes.assign(byDate ? persons.size() : 0, 0);
-    for (std::size_t i = 0; i < persons.size(); ++i) {
-        const TNotFoundRow& person = persons[i];
-        const std::string givenNamesKey = SimplifiedKey(person.GivenNames);
-        if (givenNamesKey.empty()) {
-            continue;
-        }
-        groups[i] =
-            freeRows.Find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
-        if (byDate && groups[i] >= 0) {
-            dateHashes[i] = TRowsByDate::Hash(groups[i], Trim(person.BirthDate));
-        }
-    }
 }
 
 } // namespace
@@ -398,23 +351,17 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     long long datesDiffer = 0;
     long long leftForDates = 0;
     std::vector<bool> removed(NotFoundRows.size(), false);
-    const bool byDate = rule == TBirthDateRule::MustAgree;
-    std::vector<int> groups;
-    std::vector<std::uint32_t> dateHashes;
-    SeekPersons(NotFoundRows, freeRows, byDate, groups, dateHashes);
-    constexpr std::size_t Ahead = 8;
     for (std::size_t i = 0; i < NotFoundRows.size(); ++i) {
-        if (byDate && i + 2 * Ahead < groups.size() && groups[i + 2 * Ahead] >= 0) {
-            freeRowsByDate.PrefetchSlot(dateHashes[i + 2 * Ahead]);
+        const TNotFoundRow& person = NotFoundRows[i];
+        const std::string givenNamesKey = SimplifiedKey(person.GivenNames);
+        if (givenNamesKey.empty()) {
+            continue; // never paired by this command
         }
-        if (byDate && i + Ahead < groups.size() && groups[i + Ahead] >= 0) {
-            freeRowsByDate.PrefetchRow(dateHashes[i + Ahead]);
-        }
-        const int group = groups[i];
+        const int group =
+            freeRows.Find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
         if (group < 0) {
             continue;
         }
-        const TNotFoundRow& person = NotFoundRows[i];
         // The first free row, or with the rule and a date, the row of the
         // same date first, then the first whose date agrees.
         const int first = freeRows.FirstFree(group, AccountRows);
