@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchModeReport.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -107,6 +108,31 @@ BENCHMARK(BM_FirstGivenNameHomonyms)
     ->Arg(20'000)
     ->Arg(40'000)
     ->Unit(benchmark::kMillisecond);
+
+// The batch mode's suggestions (--suggest) for the same persons, all left by
+// the import: one block of a single surname, each person near every account.
+// Every pair of the block is proposed today: quadratic in time and memory
+// (24 bytes a pair, 10 GB at 20 000), hence the smaller sizes.
+void BM_SuggestHomonyms(benchmark::State& bench) {
+    const int count = static_cast<int>(bench.range(0));
+    std::optional<THomonyms> homonyms;
+    std::size_t suggested = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        homonyms.reset();
+        homonyms.emplace();
+        Make(*homonyms, count, false, "Jean Pierre");
+        homonyms->State.ImportPersons(std::move(homonyms->File));
+        bench.ResumeTiming();
+        const std::vector<TSuggestion> suggestions =
+            SuggestNearNames(homonyms->State.Accounts(), homonyms->State.NotFound());
+        suggested = static_cast<std::size_t>(
+            std::count_if(suggestions.begin(), suggestions.end(),
+                          [](const TSuggestion& suggestion) { return !suggestion.Login.empty(); }));
+    }
+    bench.counters["suggested"] = static_cast<double>(suggested);
+}
+BENCHMARK(BM_SuggestHomonyms)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -581,6 +581,59 @@ TEST(WorkStateEquivalenceTest, LongHomonymChainsGiveTheWalksResults) {
     }
 }
 
+// The first-given-name command over hundreds of homonyms: keys of names and
+// date by the dozen (so that its table of them grows), rows of a date taken
+// before the person of that date comes, dates one digit away or with day and
+// month swapped, rows taken by the import or left free.
+TEST(WorkStateEquivalenceTest, FirstGivenNameOverLongChainsGivesTheWalksResults) {
+    const std::vector<std::string> surnames = {"DUPONT", "Dupont", "MARTIN"};
+    const std::vector<std::string> accountGiven = {"Jean", "Jean Paul", "Marie"};
+    const std::vector<std::string> fileGiven = {"Jean Pierre", "Jean", "Marie Claire", ""};
+    const std::vector<std::string> fixedDates = {"",          "1/2/2004",  "1/2/2005", "2/1/2004",
+                                                 "11/2/2004", " 1/2/2004", "1/3/2004"};
+    for (unsigned trial = 0; trial < 16; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::mt19937 random(trial);
+        const auto pick = [&random](const std::vector<std::string>& list) {
+            return list[random() % list.size()];
+        };
+        const auto date = [&] {
+            return random() % 3 == 0 ? pick(fixedDates)
+                                     : std::to_string(1 + random() % 28) + "/" +
+                                           std::to_string(1 + random() % 3) + "/2004";
+        };
+        TScriptedUserInterface ui;
+        TWorkState state(ui);
+        const int accounts = 80 + static_cast<int>(random() % 160);
+        for (int i = 0; i < accounts; ++i) {
+            state.AddAccount("u" + std::to_string(i), pick(surnames), pick(accountGiven), date());
+        }
+        RefState ref = Mirror(state);
+        std::vector<RefPerson> file;
+        for (int i = accounts + static_cast<int>(random() % 100) - 50; i > 0; --i) {
+            file.push_back({pick(surnames), pick(fileGiven), date()});
+        }
+        state.ImportPersons(PersonList(file));
+        RefImport(ref, file);
+        const bool datesMustAgree = trial % 2 == 0;
+        state.PairBySurnameAndFirstGivenName(datesMustAgree ? TBirthDateRule::MustAgree
+                                                            : TBirthDateRule::Ignored);
+        RefPairByName(ref, datesMustAgree);
+        ExpectSame(state, ref, "command");
+        std::vector<std::string> shown;
+        for (const std::string& entry : ui.Shown) {
+            if (entry.rfind("message: ", 0) == 0) {
+                shown.push_back(entry);
+            }
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), ref.Shown.back());
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
 // Without homonyms (no two persons of the file, and no two accounts, with
 // the same simplified names), a file pairs as its persons one by one do.
 TEST(WorkStateEquivalenceTest, WithoutHomonymsImportIsPersonByPerson) {

@@ -40,12 +40,18 @@ public:
     // doubled again and again, each time in new memory.
     void Reserve(std::size_t rows, std::size_t keys);
     // Rows are added in display order; then Seal, before any look-up.
-    void Add(std::string_view key, int row) { Added.push_back({GroupOf(key), row}); }
+    // Returns the key's group.
+    int Add(std::string_view key, int row) {
+        const int group = GroupOf(key);
+        Added.push_back({group, row});
+        return group;
+    }
     void Seal();
-    // The first row of the key still free; -1 when none. Rows are only
+    // The key's group; -1 when no row has the key.
+    int Find(std::string_view key) const;
+    // The first row of the group still free; -1 when none. Rows are only
     // taken during a command, so the front that is taken stays behind.
-    int FirstFree(std::string_view key, const std::vector<TAccountRow>& rows);
-    bool Has(std::string_view key) const { return Find(key) >= 0; }
+    int FirstFree(int group, const std::vector<TAccountRow>& rows);
 
 private:
     struct TGroup {
@@ -75,7 +81,6 @@ private:
     }
     // The slot of the key: its group's, or the empty one where it would go.
     std::size_t SlotOf(std::string_view key, std::uint64_t hash) const;
-    int Find(std::string_view key) const;
     int GroupOf(std::string_view key);
     void Grow();
 };
@@ -156,11 +161,7 @@ void TKeyedRows::Seal() {
     Added = std::vector<TAdded>();
 }
 
-int TKeyedRows::FirstFree(std::string_view key, const std::vector<TAccountRow>& rows) {
-    const int found = Find(key);
-    if (found < 0) {
-        return -1;
-    }
+int TKeyedRows::FirstFree(int found, const std::vector<TAccountRow>& rows) {
     TGroup& group = Groups[static_cast<std::size_t>(found)];
     while (group.Begin < group.End && rows[static_cast<std::size_t>(Rows[group.Begin])].HasPerson) {
         ++group.Begin;
@@ -177,21 +178,31 @@ int Earlier(int a, int b) {
 // then the first row, in display order, whose date agrees (BirthDates.h):
 // none, one digit away, or day and month swapped. Those dates are looked
 // up rather than every row of the names compared.
+//
+// A directory of thousands of homonyms has as many keys of names and date,
+// each looked up by the file's persons in another order. A slot holds the
+// names' group and the key's first row not yet seen taken; the date is read
+// from that row, the one the person takes in the common case. A search
+// then reads a slot and a row, not a slot, a group, a key and a list, each
+// elsewhere in memory, and the table is a third of the size: what it
+// misses in the cache, and the fresh pages the system zeroes for it at
+// each command, made the command slower per row as the directory grew.
 class TRowsByDate {
 public:
-    void Add(const std::string& nameKey, std::string_view date, int row) {
-        ByDate.Add(Key(nameKey, date), row);
-    }
-    void Reserve(std::size_t rows) { ByDate.Reserve(rows, rows); }
-    void Seal() { ByDate.Seal(); }
+    explicit TRowsByDate(const std::vector<TAccountRow>& rows) : Rows(rows) {}
+    // Before rows are added; the slots start few and double, so that a few
+    // dates (or none) stay in a few cache lines.
+    void Reserve() { Next.assign(Rows.size(), -1); }
+    // Rows are added in reverse display order, so that each key's list,
+    // made by putting each row in front, runs in display order.
+    void AddInFront(int nameGroup, std::string_view date, int row);
 
     // For a person with a date (trimmed, not empty).
-    int Find(const std::string& nameKey, std::string_view date,
-             const std::vector<TAccountRow>& rows) {
-        if (const int same = FirstOf(nameKey, date, rows); same >= 0) {
+    int Find(int nameGroup, std::string_view date) {
+        if (const int same = FirstOf(nameGroup, date); same >= 0) {
             return same;
         }
-        int found = FirstOf(nameKey, {}, rows);
+        int found = FirstOf(nameGroup, {});
         std::string near(date);
         for (std::size_t i = 0; i < near.size(); ++i) {
             const char digit = near[i];
@@ -201,33 +212,101 @@ public:
             for (char other = '0'; other <= '9'; ++other) {
                 if (other != digit) {
                     near[i] = other;
-                    found = Earlier(found, FirstOf(nameKey, near, rows));
+                    found = Earlier(found, FirstOf(nameGroup, near));
                 }
             }
             near[i] = digit;
         }
         const std::string swapped = SwapDayMonth(date);
         if (swapped != date) {
-            found = Earlier(found, FirstOf(nameKey, swapped, rows));
+            found = Earlier(found, FirstOf(nameGroup, swapped));
         }
         return found;
     }
 
 private:
-    TKeyedRows ByDate;
-    std::string KeyText;
+    struct TSlot {
+        int NameGroup = -1; // -1: an empty slot
+        // The key's first row not yet seen taken; -1 once all are.
+        int Free = -1;
+        std::uint32_t Hash = 0; // where the slot goes, and most other keys told apart
+    };
+    const std::vector<TAccountRow>& Rows;
+    std::vector<TSlot> Slots;
+    std::size_t Used = 0;
+    std::vector<int> Next; // per row, the next row of its key; -1 at the end
 
-    const std::string& Key(const std::string& nameKey, std::string_view date) {
-        KeyText = nameKey;
-        KeyText += '\n'; // the name key has only printable ASCII
-        KeyText += date;
-        return KeyText;
+    static std::uint32_t Hash(int nameGroup, std::string_view date) {
+        const std::uint64_t hash = std::hash<std::string_view>()(date) ^
+                                   (static_cast<std::uint64_t>(nameGroup) * 0x9E3779B97F4A7C15ULL);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
-    int FirstOf(const std::string& nameKey, std::string_view date,
-                const std::vector<TAccountRow>& rows) {
-        return ByDate.FirstFree(Key(nameKey, date), rows);
-    }
+    // The key's slot, or the empty one where it would go. A slot whose rows
+    // are all taken has no row left to say its date: it is passed over, and
+    // a search of its key ends, as it should, with no free row.
+    TSlot& SlotOf(int nameGroup, std::string_view date, std::uint32_t hash);
+    void Grow();
+    int FirstOf(int nameGroup, std::string_view date);
 };
+
+TRowsByDate::TSlot& TRowsByDate::SlotOf(int nameGroup, std::string_view date, std::uint32_t hash) {
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        TSlot& slot = Slots[i];
+        if (slot.NameGroup < 0) {
+            return slot;
+        }
+        if (slot.Hash == hash && slot.NameGroup == nameGroup && slot.Free >= 0 &&
+            Trim(Rows[static_cast<std::size_t>(slot.Free)].BirthDate) == date) {
+            return slot;
+        }
+    }
+}
+
+void TRowsByDate::Grow() {
+    if (Slots.size() > std::numeric_limits<std::uint32_t>::max() / 2) {
+        throw std::bad_alloc(); // billions of keys: more than a directory holds
+    }
+    std::vector<TSlot> old = std::move(Slots);
+    Slots.assign(std::max<std::size_t>(16, 2 * old.size()), TSlot{});
+    const std::size_t mask = Slots.size() - 1;
+    for (const TSlot& slot : old) {
+        if (slot.NameGroup >= 0) {
+            std::size_t i = slot.Hash & mask;
+            while (Slots[i].NameGroup >= 0) {
+                i = (i + 1) & mask;
+            }
+            Slots[i] = slot;
+        }
+    }
+}
+
+void TRowsByDate::AddInFront(int nameGroup, std::string_view date, int row) {
+    if (4 * (Used + 1) > 3 * Slots.size()) {
+        Grow(); // at most three quarters full: probes stay short
+    }
+    const std::uint32_t hash = Hash(nameGroup, date);
+    TSlot& slot = SlotOf(nameGroup, date, hash);
+    if (slot.NameGroup < 0) {
+        slot.NameGroup = nameGroup;
+        slot.Hash = hash;
+        ++Used;
+    }
+    Next[static_cast<std::size_t>(row)] = slot.Free;
+    slot.Free = row;
+}
+
+int TRowsByDate::FirstOf(int nameGroup, std::string_view date) {
+    if (Slots.empty()) {
+        return -1;
+    }
+    TSlot& slot = SlotOf(nameGroup, date, Hash(nameGroup, date));
+    // Rows are only taken during a command: the front that is taken stays behind.
+    while (slot.Free >= 0 && Rows[static_cast<std::size_t>(slot.Free)].HasPerson) {
+        slot.Free = Next[static_cast<std::size_t>(slot.Free)];
+    }
+    return slot.Free;
+}
 
 } // namespace
 
@@ -242,27 +321,32 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
     // the same place in either case, so cutting the key is the same as
     // cutting the simplified text and folding afterwards.
     TKeyedRows freeRows;
-    TRowsByDate freeRowsByDate;
+    TRowsByDate freeRowsByDate(AccountRows);
     const auto free = static_cast<std::size_t>(
         std::count_if(AccountRows.begin(), AccountRows.end(),
                       [](const TAccountRow& row) { return !row.HasPerson; }));
     freeRows.Reserve(free, 0);
-    if (rule == TBirthDateRule::MustAgree) {
-        freeRowsByDate.Reserve(free); // most rows have a date of their own
-    }
+    std::vector<int> nameGroups; // of the free rows, in display order
+    nameGroups.reserve(free);
     for (std::size_t i = 0; i < AccountRows.size(); ++i) {
         const TAccountRow& row = AccountRows[i];
         if (!row.HasPerson) {
             const std::string key =
                 NameKey(SimplifiedKey(row.Surname), FirstGivenName(SimplifiedKey(row.GivenNames)));
-            if (rule == TBirthDateRule::MustAgree) {
-                freeRowsByDate.Add(key, Trim(row.BirthDate), static_cast<int>(i));
-            }
-            freeRows.Add(key, static_cast<int>(i));
+            nameGroups.push_back(freeRows.Add(key, static_cast<int>(i)));
         }
     }
     freeRows.Seal();
-    freeRowsByDate.Seal();
+    if (rule == TBirthDateRule::MustAgree) {
+        freeRowsByDate.Reserve();
+        auto group = nameGroups.rbegin();
+        for (std::size_t i = AccountRows.size(); i-- > 0;) {
+            const TAccountRow& row = AccountRows[i];
+            if (!row.HasPerson) {
+                freeRowsByDate.AddInFront(*group++, Trim(row.BirthDate), static_cast<int>(i));
+            }
+        }
+    }
     long long moved = 0;
     long long datesDiffer = 0;
     long long leftForDates = 0;
@@ -273,18 +357,18 @@ TChangeReport TWorkState::PairBySurnameAndFirstGivenName(TBirthDateRule rule,
         if (givenNamesKey.empty()) {
             continue; // never paired by this command
         }
-        const std::string key =
-            NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey));
-        if (!freeRows.Has(key)) {
+        const int group =
+            freeRows.Find(NameKey(SimplifiedKey(person.Surname), FirstGivenName(givenNamesKey)));
+        if (group < 0) {
             continue;
         }
         // The first free row, or with the rule and a date, the row of the
         // same date first, then the first whose date agrees.
-        const int first = freeRows.FirstFree(key, AccountRows);
+        const int first = freeRows.FirstFree(group, AccountRows);
         const std::string_view date = Trim(person.BirthDate);
         const int target = rule == TBirthDateRule::Ignored || first < 0 || date.empty()
                                ? first
-                               : freeRowsByDate.Find(key, date, AccountRows);
+                               : freeRowsByDate.Find(group, date);
         if (target < 0) {
             leftForDates += first >= 0 ? 1 : 0;
             continue;
