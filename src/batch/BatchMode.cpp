@@ -21,7 +21,6 @@
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
 #include "system/Console.h"
-#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -99,32 +98,12 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 // journaled as a run of its own.
 int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::ostream& out,
             std::ostream& err, TUserInterface& ui) {
-    const std::string journalPath = JournalPath(commandLine);
-    std::vector<TJournalEntry> entries;
-    std::vector<std::size_t> damaged;
-    const int read = ReadJournalRun(journalPath, commandLine.UndoRun, entries, &damaged);
-    if (read == ErrorInvalidData && !damaged.empty()) {
-        std::string lines;
-        for (const std::size_t line : damaged) {
-            lines += (lines.empty() ? "" : ", ") + std::to_string(line);
-        }
-        ui.ShowMessage(Win1252("Le journal ") + Utf8ToWindows1252Exact(journalPath) +
-                       Win1252(" est endommagé : ") + (damaged.size() > 1 ? "lignes " : "ligne ") +
-                       lines + Win1252(". La série ") +
-                       Utf8ToWindows1252Exact(commandLine.UndoRun) +
-                       Win1252(" n'est pas défaite : rien n'est écrit."));
+    const TJournalRun run = ReadJournalRun(JournalPath(commandLine), commandLine.UndoRun);
+    if (run.Status != ErrorSuccess) {
+        ui.ShowMessage(run.Message);
         return BatchImportFailed; // bad input, as a damaged person file is
     }
-    if (const int status = read; status != 0) {
-        ui.ShowMessage(
-            status == ErrorFileNotFound && PathExists(journalPath)
-                ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
-                      Win1252(" n'est pas dans le journal ") + Utf8ToWindows1252Exact(journalPath)
-                : Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(journalPath) +
-                      " " + SystemErrorText(status));
-        return BatchImportFailed;
-    }
-    std::vector<TUndoStep> steps = PlanUndo(database, entries);
+    std::vector<TUndoStep> steps = PlanUndo(database, run.Entries);
     if (!commandLine.Apply) {
         return WriteCsv(commandLine, UndoReportCsv(steps), true, out, ui);
     }
