@@ -98,7 +98,8 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 // journaled as a run of its own.
 int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::ostream& out,
             std::ostream& err, TUserInterface& ui) {
-    const TJournalRun run = ReadJournalRun(JournalPath(commandLine), commandLine.UndoRun);
+    const TJournalSpec journalSpec = JournalSpecOf(commandLine);
+    const TJournalRun run = ReadJournalRun(journalSpec.Path, commandLine.UndoRun);
     if (run.Status != ErrorSuccess) {
         ui.ShowMessage(run.Message);
         return BatchImportFailed; // bad input, as a damaged person file is
@@ -107,7 +108,7 @@ int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::os
     if (!commandLine.Apply) {
         return WriteCsv(commandLine, UndoReportCsv(steps), true, out, ui);
     }
-    const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, database);
+    const std::unique_ptr<TWriteJournal> journal = MakeJournal(journalSpec, database);
     journal->Undoes(commandLine.UndoRun);
     ApplyUndo(database, steps, *journal);
     const int exit = UndoOutcome(commandLine, steps, *journal, ui);
@@ -222,7 +223,8 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
             ui.ShowMessage(why);
             return BatchWriteFailed;
         }
-        const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, *database);
+        const std::unique_ptr<TWriteJournal> journal =
+            MakeJournal(JournalSpecOf(commandLine), *database);
         const TOutcome written =
             ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get()});
         if (journal->Started()) {
