@@ -805,6 +805,41 @@ TEST_F(BatchModeTest, ADamagedJournalRecordStopsTheUndo) {
     }
 }
 
+// Journals users already hold still undo. The fixture is a journal as the
+// program wrote it: a run of writes over an LDIF file that spelled values its
+// own way (folded, base64 without need, after a tab), then that run's undo.
+// Each run is undone from the state the other left, byte for byte.
+TEST_F(BatchModeTest, AJournalAsWrittenBeforeStillUndoes) {
+    const std::string journalFixtures = std::string(CONCORDIX_FIXTURES) + "/journal";
+    const std::string before = ReadFile(journalFixtures + "/directory.ldif");
+    const std::string written = ReadFile(journalFixtures + "/directory-written.ldif");
+    const std::string journal =
+        folder.Write("journal.jsonl", ReadFile(journalFixtures + "/journal.jsonl"));
+    const struct {
+        const char* Run;
+        const std::string& From;
+        const std::string& To;
+    } undos[] = {
+        {"20261218T132817Z-a57616", written, before}, // the writes
+        {"20261218T132823Z-7df1d1", before, written}, // their undo
+    };
+    for (const auto& undo : undos) {
+        SCOPED_TRACE(undo.Run);
+        const std::string directory = folder.Write("directory.ldif", undo.From);
+        const TRun plan = Batch({directory, "--undo", undo.Run, "--journal", journal});
+        EXPECT_EQ(plan.Exit, BatchSuccess) << plan.Err;
+        const std::vector<std::string> lines = CsvLines(plan.Out);
+        ASSERT_EQ(lines.size(), 5u) << plan.Out; // the four accounts of the run
+        for (std::size_t line = 1; line < lines.size(); ++line) {
+            EXPECT_TRUE(lines[line].ends_with(",to_restore")) << lines[line];
+        }
+        const TRun applied =
+            Batch({directory, "--undo", undo.Run, "--journal", journal, "--apply"});
+        EXPECT_EQ(applied.Exit, BatchSuccess) << applied.Err;
+        EXPECT_EQ(ReadFile(directory), undo.To);
+    }
+}
+
 // A last line cut short (a full disk, a crash) never swallows the next run's
 // first record: that run is undone whole.
 TEST_F(BatchModeTest, AJournalCutMidLineKeepsTheNextRunWhole) {

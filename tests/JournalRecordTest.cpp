@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+#include "system/ErrorCodes.h"
+#include "system/WholeFile.h"
+#include "text/SystemError.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -108,6 +115,86 @@ TEST(JournalRecordTest, RefusesWhatItCannotReadWhole) {
     for (const TCase& test : cases) {
         TJournalRecord record;
         EXPECT_EQ(ReadJournalRecord(test.Line, record), test.Expected) << test.Line;
+    }
+}
+
+const std::string JournalFixture = std::string(CONCORDIX_FIXTURES) + "/journal/journal.jsonl";
+
+// A journal as the program wrote it: a run of writes over an LDIF file that
+// spelled values its own way, then its undo, both read back whole.
+TEST(JournalRecordTest, ReadsARunOfAJournalAsWritten) {
+    const TJournalRun writes = ReadJournalRun(JournalFixture, "20261218T132817Z-a57616");
+    ASSERT_EQ(writes.Status, ErrorSuccess) << writes.Message;
+    EXPECT_EQ(writes.Message, "");
+    ASSERT_EQ(writes.Entries.size(), 4u);
+    std::vector<std::string> logins;
+    for (const TJournalEntry& entry : writes.Entries) {
+        logins.push_back(entry.Login);
+        EXPECT_EQ(entry.Outcome, TJournalOutcome::Applied) << entry.Login;
+    }
+    EXPECT_EQ(logins, (std::vector<std::string>{"pdupont", "joeillet", "hlefevre", "amoreau"}));
+    const TJournalEntry& oeillet = writes.Entries[1];
+    EXPECT_EQ(oeillet.Dn, "CN=\u0152ILLET Jean-Luc,OU=Eleves,DC=ecole,DC=test");
+    EXPECT_EQ(oeillet.OldFullName, "\u0152ILLET Jean-Luc");
+    EXPECT_EQ(oeillet.NewFullName, "OEILLET Jean-Luc");
+    EXPECT_EQ(oeillet.OldFullNameLine, "displayName:: xZJJTExFVCBK\n ZWFuLUx1Yw==");
+    EXPECT_EQ(oeillet.OldCommentLine,
+              "comment::\n  S09WQTvFgXVrYXN6O2I7YztkO2U7NjtmOzAzLzExLzIwMTE7Zw==");
+
+    // The undo gives back what the writes replaced, last written first.
+    const TJournalRun undo = ReadJournalRun(JournalFixture, "20261218T132823Z-7df1d1");
+    ASSERT_EQ(undo.Status, ErrorSuccess) << undo.Message;
+    ASSERT_EQ(undo.Entries.size(), 4u);
+    EXPECT_EQ(undo.Entries.front().Login, "amoreau");
+    EXPECT_EQ(undo.Entries[2].NewFullName, oeillet.OldFullName);
+    EXPECT_EQ(undo.Entries[2].OldFullName, oeillet.NewFullName);
+}
+
+// A run is read whole or refused, with what the undo says of it.
+TEST(JournalRecordTest, RefusesARunItCannotReadWhole) {
+    const TTempFolder folder;
+    std::string fixture;
+    ASSERT_EQ(ReadWholeFile(JournalFixture, fixture), ErrorSuccess);
+    std::string damaged = fixture;
+    const std::string key = R"("new_comment":"KOVA;a;b;c;d;e;6;f;03/04/2011")";
+    ASSERT_NE(damaged.find(key), std::string::npos);
+    damaged.replace(damaged.find(key), key.size(), R"("new_comment":12)");
+    damaged += std::string(R"({"run":"20261218T132817Z-a57616","event":"outcome"})") + "\n";
+    const std::string run = "20261218T132817Z-a57616";
+    const std::string journal = folder.Write("journal.jsonl", damaged);
+    const std::string absent = folder / "absent.jsonl";
+    const std::string named = Utf8ToWindows1252Exact(journal);
+    const struct {
+        std::string Path, Run;
+        int Status;
+        std::vector<std::size_t> DamagedLines;
+        std::string Message; // Windows-1252
+    } cases[] = {
+        {journal,
+         run,
+         ErrorInvalidData,
+         {1, 17},
+         Win1252("Le journal ") + named + Win1252(" est endommagé : lignes 1, 17. La série ") +
+             run + Win1252(" n'est pas défaite : rien n'est écrit.")},
+        {journal,
+         "20990101T000000Z-000000",
+         ErrorFileNotFound,
+         {},
+         Win1252("La série 20990101T000000Z-000000 n'est pas dans le journal ") + named},
+        {absent,
+         run,
+         ErrorFileNotFound,
+         {},
+         Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(absent) + " " +
+             SystemErrorText(ErrorFileNotFound)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Path + " " + test.Run);
+        const TJournalRun read = ReadJournalRun(test.Path, test.Run);
+        EXPECT_EQ(read.Status, test.Status);
+        EXPECT_TRUE(read.Entries.empty());
+        EXPECT_EQ(read.DamagedLines, test.DamagedLines);
+        EXPECT_EQ(read.Message, test.Message);
     }
 }
 

@@ -237,8 +237,11 @@ std::string JournalPath(const TCommandLine& commandLine) {
     return commandLine.JournalFile.empty() ? DefaultJournalPath() : commandLine.JournalFile;
 }
 
-std::unique_ptr<TWriteJournal> MakeJournal(const TCommandLine& commandLine,
+TJournalSpec JournalSpecOf(const TCommandLine& commandLine) {
+    return {JournalPath(commandLine), commandLine.Directory.Directory};
+}
+
+std::unique_ptr<TWriteJournal> MakeJournal(const TJournalSpec& spec,
                                            const TAccountDatabase& database) {
-    return std::make_unique<TWriteJournal>(JournalPath(commandLine),
-                                           commandLine.Directory.Directory, database.BaseDn());
+    return std::make_unique<TWriteJournal>(spec.Path, spec.Directory, database.BaseDn());
 }

@@ -98,7 +98,17 @@ std::string FileClash(const TCommandLine& commandLine);
 // Where the runs of writes are journaled: --journal, or the default place.
 std::string JournalPath(const TCommandLine& commandLine);
 
-// The journal of one run of writes to `database`, opened on the directory of
-// the command line.
-std::unique_ptr<TWriteJournal> MakeJournal(const TCommandLine& commandLine,
+// What the journal of a run of writes takes from the command line (UTF-8):
+// the file it is kept in, and the directory its records name (its URI or
+// LDIF path, as given).
+struct TJournalSpec {
+    std::string Path = {};
+    std::string Directory = {};
+};
+
+TJournalSpec JournalSpecOf(const TCommandLine& commandLine);
+
+// The journal of one run of writes to `database`: the batch mode's and the
+// windows' alike.
+std::unique_ptr<TWriteJournal> MakeJournal(const TJournalSpec& spec,
                                            const TAccountDatabase& database);

@@ -21,7 +21,6 @@
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
 #include "system/Console.h"
-#include "system/FileIdentity.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -99,36 +98,17 @@ int UndoOutcome(const TCommandLine& commandLine, const std::vector<TUndoStep>& s
 // journaled as a run of its own.
 int RunUndo(const TCommandLine& commandLine, TAccountDatabase& database, std::ostream& out,
             std::ostream& err, TUserInterface& ui) {
-    const std::string journalPath = JournalPath(commandLine);
-    std::vector<TJournalEntry> entries;
-    std::vector<std::size_t> damaged;
-    const int read = ReadJournalRun(journalPath, commandLine.UndoRun, entries, &damaged);
-    if (read == ErrorInvalidData && !damaged.empty()) {
-        std::string lines;
-        for (const std::size_t line : damaged) {
-            lines += (lines.empty() ? "" : ", ") + std::to_string(line);
-        }
-        ui.ShowMessage(Win1252("Le journal ") + Utf8ToWindows1252Exact(journalPath) +
-                       Win1252(" est endommagé : ") + (damaged.size() > 1 ? "lignes " : "ligne ") +
-                       lines + Win1252(". La série ") +
-                       Utf8ToWindows1252Exact(commandLine.UndoRun) +
-                       Win1252(" n'est pas défaite : rien n'est écrit."));
+    const TJournalSpec journalSpec = JournalSpecOf(commandLine);
+    const TJournalRun run = ReadJournalRun(journalSpec.Path, commandLine.UndoRun);
+    if (run.Status != ErrorSuccess) {
+        ui.ShowMessage(run.Message);
         return BatchImportFailed; // bad input, as a damaged person file is
     }
-    if (const int status = read; status != 0) {
-        ui.ShowMessage(
-            status == ErrorFileNotFound && PathExists(journalPath)
-                ? Win1252("La série ") + Utf8ToWindows1252Exact(commandLine.UndoRun) +
-                      Win1252(" n'est pas dans le journal ") + Utf8ToWindows1252Exact(journalPath)
-                : Win1252("Erreur en lisant le journal ") + Utf8ToWindows1252Exact(journalPath) +
-                      " " + SystemErrorText(status));
-        return BatchImportFailed;
-    }
-    std::vector<TUndoStep> steps = PlanUndo(database, entries);
+    std::vector<TUndoStep> steps = PlanUndo(database, run.Entries);
     if (!commandLine.Apply) {
         return WriteCsv(commandLine, UndoReportCsv(steps), true, out, ui);
     }
-    const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, database);
+    const std::unique_ptr<TWriteJournal> journal = MakeJournal(journalSpec, database);
     journal->Undoes(commandLine.UndoRun);
     ApplyUndo(database, steps, *journal);
     const int exit = UndoOutcome(commandLine, steps, *journal, ui);
@@ -243,7 +223,8 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
             ui.ShowMessage(why);
             return BatchWriteFailed;
         }
-        const std::unique_ptr<TWriteJournal> journal = MakeJournal(commandLine, *database);
+        const std::unique_ptr<TWriteJournal> journal =
+            MakeJournal(JournalSpecOf(commandLine), *database);
         const TOutcome written =
             ApplyChanges(state, ui, TWriteTarget{database.get(), 0, journal.get()});
         if (journal->Started()) {

@@ -3,13 +3,8 @@
 
 #include "batch/UndoRun.h"
 
-#include <functional>
-#include <map>
-
 #include "batch/BatchModeReport.h"
-#include "system/WholeFile.h"
-#include "text/SystemError.h"
-#include "text/TextFile.h"
+#include "system/ErrorCodes.h"
 
 namespace {
 
@@ -34,114 +29,6 @@ const char* ActionName(TUndoAction action) {
 }
 
 } // namespace
-
-namespace {
-
-// The longest journal line read: a record holds a few short directory
-// values, and a longer line is damage, refused without holding it whole.
-constexpr std::size_t MaxRecordBytes = std::size_t{16} << 20;
-
-// Hands each line of a regular file (without its line feed) to `line`, a
-// block at a time, and the number of each line longer than MaxRecordBytes
-// to `overLong` instead, without keeping it. 0 or a Windows status.
-int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line,
-                const std::function<void(std::size_t)>& overLong) {
-    std::string pending;
-    std::size_t number = 0;
-    bool tooLong = false; // the current line went over the limit
-    const auto end = [&](std::string_view text) {
-        ++number;
-        if (tooLong) {
-            overLong(number);
-        } else {
-            line(text);
-        }
-        pending.clear();
-        tooLong = false;
-    };
-    const auto keep = [&](std::string_view part) {
-        tooLong = tooLong || pending.size() + part.size() > MaxRecordBytes;
-        if (tooLong) {
-            std::string().swap(pending);
-        } else {
-            pending.append(part);
-        }
-    };
-    const int status = ReadFilePieces(path, [&](std::string_view chunk) {
-        for (auto at = chunk.find('\n'); at != std::string_view::npos; at = chunk.find('\n')) {
-            if (pending.empty() && !tooLong) {
-                end(chunk.substr(0, at));
-            } else {
-                keep(chunk.substr(0, at));
-                end(pending);
-            }
-            chunk.remove_prefix(at + 1);
-        }
-        keep(chunk);
-        return true;
-    });
-    if (status == ErrorSuccess && (!pending.empty() || tooLong)) {
-        end(pending);
-    }
-    return status;
-}
-
-// One record of the run: its entry, or its outcome.
-void AddRecord(TJournalRecord&& record, std::vector<TJournalEntry>& entries,
-               std::map<std::pair<std::string, std::string>, std::size_t>& byAccount) {
-    std::pair<std::string, std::string> key(record.Dn, record.Login);
-    if (record.Event == TJournalEvent::Outcome) {
-        if (const auto sent = byAccount.find(key); sent != byAccount.end()) {
-            entries[sent->second].Outcome = record.Outcome;
-        }
-        return;
-    }
-    TJournalEntry entry;
-    static_cast<TJournalChange&>(entry) = std::move(record);
-    byAccount[std::move(key)] = entries.size();
-    entries.push_back(std::move(entry));
-}
-
-} // namespace
-
-int ReadJournalRun(const std::string& path, const std::string& runId,
-                   std::vector<TJournalEntry>& entries, std::vector<std::size_t>* damagedLines) {
-    entries.clear();
-    std::vector<std::size_t> damaged;
-    std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
-    std::size_t number = 0;
-    TJournalRecord record;
-    const auto overLong = [&](std::size_t line) {
-        number = line;
-        damaged.push_back(line); // whoever's record it is, it cannot be read
-    };
-    const int status = ForEachLine(
-        path,
-        [&](std::string_view line) {
-            ++number;
-            const TJournalLine read = ReadJournalRecord(line, record);
-            // A line that is not a record (the end of one a crash cut) is nobody's.
-            if (read == TJournalLine::NotARecord || record.Run != runId) {
-                return;
-            }
-            // A record of the run is read whole or refused: a guess would undo
-            // the wrong thing.
-            if (read == TJournalLine::Damaged) {
-                damaged.push_back(number);
-            } else {
-                AddRecord(std::move(record), entries, byAccount);
-            }
-        },
-        overLong);
-    if (status != ErrorSuccess || !damaged.empty()) {
-        entries.clear();
-        if (damagedLines != nullptr) {
-            *damagedLines = std::move(damaged);
-        }
-        return status != ErrorSuccess ? status : ErrorInvalidData;
-    }
-    return entries.empty() ? ErrorFileNotFound : ErrorSuccess;
-}
 
 std::vector<TUndoStep> PlanUndo(TAccountDatabase& database,
                                 const std::vector<TJournalEntry>& entries) {

@@ -9,23 +9,8 @@
 #include "accounts/AccountDatabase.h"
 #include "reconcile/JournalRecord.h"
 
-// One account of a journaled run: what it held before and what was written,
-// and what came of it. Texts are the directory's UTF-8 bytes; absent
-// attributes are nullopt.
-struct TJournalEntry : TJournalChange {
-    TJournalOutcome Outcome = TJournalOutcome::None;
-};
-
-// The accounts of run `runId` in the journal at `path`, in the order they were
-// sent, read line by line (memory follows the run, not the file). 0,
-// ErrorFileNotFound when the run is not there, ErrorInvalidData when a record
-// of the run is damaged (a value that is not a text, invalid base64, a
-// missing key: nothing of the run is returned, and `damagedLines` gets their
-// numbers), or the status of reading the file. Lines that are not JSON (the
-// end of one cut by a crash) are skipped.
-int ReadJournalRun(const std::string& path, const std::string& runId,
-                   std::vector<TJournalEntry>& entries,
-                   std::vector<std::size_t>* damagedLines = nullptr);
+// The undo of a journaled run, from its entries as the journal gives them
+// (`ReadJournalRun`, reconcile/JournalRecord.h).
 
 // What the undo does to one account.
 enum class TUndoAction {

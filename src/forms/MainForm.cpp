@@ -55,7 +55,7 @@ void TMainForm::Start() {
 }
 
 void TMainForm::SetJournal(const TCommandLine& commandLine) {
-    Journaled = commandLine;
+    Journal = JournalSpecOf(commandLine);
 }
 
 void TMainForm::ShowDirectory(const std::string& utf8Name) {
@@ -275,11 +275,11 @@ void TMainForm::ShowCounts() {
 void TMainForm::WithJournal(const std::function<void(const TWriteTarget&)>& writes) {
     TWriteTarget target{Database.get(), OpenStatus};
     // A directory that did not open is never written: nothing to journal.
-    if (!Journaled || Database == nullptr) {
+    if (!Journal || Database == nullptr) {
         writes(target);
         return;
     }
-    const std::unique_ptr<TWriteJournal> journal = MakeJournal(*Journaled, *Database);
+    const std::unique_ptr<TWriteJournal> journal = MakeJournal(*Journal, *Database);
     target.Journal = journal.get();
     writes(target);
     if (journal->Started()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/StartUp.h"
 #include "forms/FormTexts.h"
 #include "forms/MainFormLayout.h"
 #include "forms/MainFormView.h"
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<TWorkState> WorkState;
     int OpenStatus;
     std::string OpenDetail;
-    std::optional<TCommandLine> Journaled; // the command line that opened the directory
+    std::optional<TJournalSpec> Journal; // of the command line that opened the directory
 
     // What an operation keeps of the view: the selected account by its
     // login, the selected person by its row and texts, the scroll positions.

@@ -3,9 +3,15 @@
 
 #include "reconcile/JournalRecord.h"
 
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "system/FileIdentity.h"
+#include "system/WholeFile.h"
 #include "text/Base64.h"
+#include "text/SystemError.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -185,4 +191,133 @@ TJournalLine ReadJournalRecord(std::string_view line, TJournalRecord& record) {
     ReadOptional(json, "directory", record.Directory);
     ReadOptional(json, "base", record.Base);
     return ReadEvent(json, record) ? TJournalLine::Read : TJournalLine::Damaged;
+}
+
+namespace {
+
+// The longest journal line read: a record holds a few short directory
+// values, and a longer line is damage, refused without holding it whole.
+constexpr std::size_t MaxRecordBytes = std::size_t{16} << 20;
+
+// Hands each line of a regular file (without its line feed) to `line`, a
+// block at a time, and the number of each line longer than MaxRecordBytes
+// to `overLong` instead, without keeping it. 0 or a Windows status.
+int ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line,
+                const std::function<void(std::size_t)>& overLong) {
+    std::string pending;
+    std::size_t number = 0;
+    bool tooLong = false; // the current line went over the limit
+    const auto end = [&](std::string_view text) {
+        ++number;
+        if (tooLong) {
+            overLong(number);
+        } else {
+            line(text);
+        }
+        pending.clear();
+        tooLong = false;
+    };
+    const auto keep = [&](std::string_view part) {
+        tooLong = tooLong || pending.size() + part.size() > MaxRecordBytes;
+        if (tooLong) {
+            std::string().swap(pending);
+        } else {
+            pending.append(part);
+        }
+    };
+    const int status = ReadFilePieces(path, [&](std::string_view chunk) {
+        for (auto at = chunk.find('\n'); at != std::string_view::npos; at = chunk.find('\n')) {
+            if (pending.empty() && !tooLong) {
+                end(chunk.substr(0, at));
+            } else {
+                keep(chunk.substr(0, at));
+                end(pending);
+            }
+            chunk.remove_prefix(at + 1);
+        }
+        keep(chunk);
+        return true;
+    });
+    if (status == ErrorSuccess && (!pending.empty() || tooLong)) {
+        end(pending);
+    }
+    return status;
+}
+
+// One record of the run: its entry, or its outcome.
+void AddRecord(TJournalRecord&& record, std::vector<TJournalEntry>& entries,
+               std::map<std::pair<std::string, std::string>, std::size_t>& byAccount) {
+    std::pair<std::string, std::string> key(record.Dn, record.Login);
+    if (record.Event == TJournalEvent::Outcome) {
+        if (const auto sent = byAccount.find(key); sent != byAccount.end()) {
+            entries[sent->second].Outcome = record.Outcome;
+        }
+        return;
+    }
+    TJournalEntry entry;
+    static_cast<TJournalChange&>(entry) = std::move(record);
+    byAccount[std::move(key)] = entries.size();
+    entries.push_back(std::move(entry));
+}
+
+// Why `run` of the journal at `path` cannot be undone.
+std::string ReadFailureMessage(const std::string& path, const std::string& runId,
+                               const TJournalRun& run) {
+    const std::string journal = Utf8ToWindows1252Exact(path);
+    if (run.Status == ErrorInvalidData && !run.DamagedLines.empty()) {
+        std::string lines;
+        for (const std::size_t line : run.DamagedLines) {
+            lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+        }
+        return Win1252("Le journal ") + journal + Win1252(" est endommagé : ") +
+               (run.DamagedLines.size() > 1 ? "lignes " : "ligne ") + lines +
+               Win1252(". La série ") + Utf8ToWindows1252Exact(runId) +
+               Win1252(" n'est pas défaite : rien n'est écrit.");
+    }
+    if (run.Status == ErrorFileNotFound && PathExists(path)) {
+        return Win1252("La série ") + Utf8ToWindows1252Exact(runId) +
+               Win1252(" n'est pas dans le journal ") + journal;
+    }
+    return Win1252("Erreur en lisant le journal ") + journal + " " + SystemErrorText(run.Status);
+}
+
+} // namespace
+
+TJournalRun ReadJournalRun(const std::string& path, const std::string& runId) {
+    TJournalRun run;
+    std::map<std::pair<std::string, std::string>, std::size_t> byAccount;
+    std::size_t number = 0;
+    TJournalRecord record;
+    const auto overLong = [&](std::size_t line) {
+        number = line;
+        run.DamagedLines.push_back(line); // whoever's record it is, it cannot be read
+    };
+    run.Status = ForEachLine(
+        path,
+        [&](std::string_view line) {
+            ++number;
+            const TJournalLine read = ReadJournalRecord(line, record);
+            // A line that is not a record (the end of one a crash cut) is nobody's.
+            if (read == TJournalLine::NotARecord || record.Run != runId) {
+                return;
+            }
+            // A record of the run is read whole or refused: a guess would undo
+            // the wrong thing.
+            if (read == TJournalLine::Damaged) {
+                run.DamagedLines.push_back(number);
+            } else {
+                AddRecord(std::move(record), run.Entries, byAccount);
+            }
+        },
+        overLong);
+    if (run.Status == ErrorSuccess && !run.DamagedLines.empty()) {
+        run.Status = ErrorInvalidData;
+    } else if (run.Status == ErrorSuccess && run.Entries.empty()) {
+        run.Status = ErrorFileNotFound;
+    }
+    if (run.Status != ErrorSuccess) {
+        run.Entries.clear();
+        run.Message = ReadFailureMessage(path, runId, run);
+    }
+    return run;
 }

@@ -3,13 +3,17 @@
 
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounts/AccountDatabase.h"
 
-// One record of the journal of directory writes, and its line: JSON Lines,
-// UTF-8, one object per line, each with its version and the id of its run.
+// The journal of directory writes, both ways: its records and their lines as
+// the write journal (reconcile/WriteJournal.h) appends them, and a run read
+// back from the file for its undo. JSON Lines, UTF-8, one object per line,
+// each with its version and the id of its run.
 //
 //   {"version":1,"run":ID,"time":"2026-12-16T06:45:12Z","kind":"write"|"undo",
 //    "event":"send","directory":…,"base":…,"dn":…,"login":…,
@@ -82,3 +86,27 @@ enum class TJournalLine {
 // status are taken when they are there and keep their defaults otherwise:
 // the undo does not need them.
 TJournalLine ReadJournalRecord(std::string_view line, TJournalRecord& record);
+
+// One account of a journaled run: what it held before and what was written,
+// and what came of it.
+struct TJournalEntry : TJournalChange {
+    TJournalOutcome Outcome = TJournalOutcome::None;
+};
+
+// A run as its journal holds it.
+struct TJournalRun {
+    // 0; ErrorFileNotFound when the run is not there; ErrorInvalidData when a
+    // record of the run is damaged (a value that is not a text, invalid
+    // base64, a missing key, a line over 16 MiB); or the status of reading
+    // the file.
+    int Status = 0;
+    std::vector<TJournalEntry> Entries; // in the order they were sent; none unless read
+    std::vector<std::size_t> DamagedLines;
+    std::string Message; // why the run cannot be undone (French, Windows-1252)
+};
+
+// The accounts of run `runId` in the journal at `path`, read line by line
+// (memory follows the run, not the file). A record of the run is read whole
+// or the run is refused; lines that are not records (the end of one cut by
+// a crash) are skipped.
+TJournalRun ReadJournalRun(const std::string& path, const std::string& runId);
