@@ -137,7 +137,7 @@ void Import(benchmark::State& bench, const std::string& file) {
         auto state = std::make_unique<TWorkState>(ui);
         LoadAccounts(*state);
         bench.ResumeTiming();
-        OpenPersonFile(*state, ui, file);
+        OpenPersonFile(*state, ui, TFileName::FromSystemPath(file));
         bench.PauseTiming();
         if (!ui.Messages.empty()) {
             bench.SkipWithError("the import failed");
@@ -164,7 +164,7 @@ void BM_ParseStudentXml20MB(benchmark::State& bench) {
     for (auto _ : bench) {
         TXMLDoc doc;
         std::string error;
-        if (doc.LoadFromFile(file, error) != 0) {
+        if (doc.LoadFromFile(TFileName::FromSystemPath(file), error) != 0) {
             bench.SkipWithError(error.c_str());
         }
     }

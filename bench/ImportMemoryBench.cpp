@@ -92,7 +92,7 @@ void MeasureImport(benchmark::State& bench, const std::string& file) {
             const long before = StatusKilobytes("VmRSS:");
             TScriptedUserInterface ui;
             TWorkState state(ui);
-            OpenPersonFile(state, ui, file);
+            OpenPersonFile(state, ui, TFileName::FromSystemPath(file));
             long result[3] = {
                 before, StatusKilobytes("VmHWM:"),
                 static_cast<long>(ui.Messages.empty() ? state.NotFound().size() : -1)};

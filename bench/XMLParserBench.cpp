@@ -158,7 +158,7 @@ const ExportFile& Export() {
 void LoadOnce(const std::string& path) {
     TXMLDoc doc;
     std::string message;
-    if (doc.LoadFromFile(path, message) != 0) {
+    if (doc.LoadFromFile(TFileName::FromSystemPath(path), message) != 0) {
         std::fprintf(stderr, "%s\n", message.c_str());
         std::abort();
     }
@@ -206,7 +206,7 @@ void BM_LoadFromFileWarm(benchmark::State& state) {
     TXMLDoc doc;
     for (auto _ : state) {
         std::string message;
-        if (doc.LoadFromFile(file.path, message) != 0) {
+        if (doc.LoadFromFile(TFileName::FromSystemPath(file.path), message) != 0) {
             state.SkipWithError(message.c_str());
             return;
         }

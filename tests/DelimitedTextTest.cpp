@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "import/HeaderFieldNames.h"
 #include "reconcile/WorkState.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -80,7 +85,8 @@ protected:
 
     std::string FileName() const { return folder / "personnes.csv"; }
     TChangeReport Import(const std::string& bytes) {
-        return OpenPersonFile(state, ui, folder.Write("personnes.csv", bytes));
+        return OpenPersonFile(state, ui,
+                              TFileName::FromSystemPath(folder.Write("personnes.csv", bytes)));
     }
     std::vector<std::string> NotFoundSurnames() const {
         std::vector<std::string> names;
@@ -158,14 +164,67 @@ TEST_F(OpenTextFileTest, EarlyExitsLeaveTheListsAsTheyWere) {
 
 TEST_F(OpenTextFileTest, UnreadableFile) {
     const std::string missing = folder / "absent.csv";
-    OpenPersonFile(state, ui, missing);
+    OpenPersonFile(state, ui, TFileName::FromSystemPath(missing));
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + missing +
                                                     " : Le fichier sp\xE9"
                                                     "cifi\xE9 est introuvable"});
     EXPECT_EQ(NotFoundSurnames(), std::vector<std::string>{"OLD"});
     ui.Messages.clear();
-    OpenPersonFile(state, ui, "");
+    OpenPersonFile(state, ui, TFileName::FromSystemPath(""));
     EXPECT_TRUE(ui.Shown.empty() || ui.Messages.empty());
+}
+
+// Answers the field-name help as the window's dialog does: from the file's
+// header, read again through the name the question carries.
+class THeaderReadingUserInterface : public TScriptedUserInterface {
+public:
+    std::vector<std::string> HeaderNames;
+
+    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
+                                const std::string& helpText, const std::string& defaultName,
+                                TextEncoding encoding) override {
+        TScriptedUserInterface::ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+        HeaderNames = LoadFieldNameHelp(fileName, encoding).Names;
+        // The surname is the first column; the other names are not there.
+        return defaultName == "NOM" && !HeaderNames.empty() ? HeaderNames.front() : defaultName;
+    }
+};
+
+// A folder named in Polish and Greek: the file opens, and so does the
+// field-name help's second reading of its header; messages name the file with
+// "?" where Windows-1252 has no letter.
+TEST(DelimitedTextPathTest, APathWindows1252CannotSpellOpensTwice) {
+    TTempFolder temp;
+    const std::filesystem::path folder =
+        temp.path / std::filesystem::u8path("\xC5\x81\xC3\xB3"
+                                            "d\xC5\xBA \xCE\x91\xCE\x92\xCE\x93");
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        const std::filesystem::path file = folder / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        const std::u8string path = file.u8string();
+        return TFileName::FromSystemPath(std::string(path.begin(), path.end()));
+    };
+    THeaderReadingUserInterface ui;
+    TWorkState state(ui);
+    state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
+
+    OpenPersonFile(state, ui,
+                   write("eleves.csv", "FAMILLE;PRENOM;NE(E) LE\nDupont;Jean;01/02/2010\n"));
+    EXPECT_TRUE(ui.Messages.empty()) << ui.Messages[0];
+    EXPECT_EQ(ui.HeaderNames, (std::vector<std::string>{"FAMILLE", "PRENOM", "NE(E) LE"}));
+    EXPECT_TRUE(state.NotFound().empty());
+
+    const TFileName headerOnly = write("entete.csv", "NOM;PRENOM\n");
+    EXPECT_NE(headerOnly.Shown.find("?\xF3"
+                                    "d? ???"),
+              std::string::npos)
+        << headerOnly.Shown;
+    OpenPersonFile(state, ui, headerOnly);
+    EXPECT_EQ(ui.Messages,
+              std::vector<std::string>{"Le fichier " + headerOnly.Shown +
+                                       Win1252(" n'a qu'une ligne : celle des noms de champs, sans "
+                                               "personne après.")});
 }
 
 TEST_F(OpenTextFileTest, RaggedLinesAndAHugeLine) {

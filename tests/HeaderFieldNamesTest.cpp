@@ -88,17 +88,17 @@ TEST(HeaderFieldNamesTest, FileErrors) {
         fs::temp_directory_path() / ("concordix-fnh-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::string missing = (folder / "missing.csv").string();
-    EXPECT_EQ(LoadFieldNameHelp(missing, EncodingWindows1252).ErrorText,
+    EXPECT_EQ(LoadFieldNameHelp(TFileName::FromSystemPath(missing), EncodingWindows1252).ErrorText,
               "Erreur en ouvrant la table " + missing +
                   "\nLe fichier sp\xE9"
                   "cifi\xE9 est introuvable");
     const std::string empty = (folder / "empty.csv").string();
     std::ofstream(empty).close();
-    EXPECT_EQ(LoadFieldNameHelp(empty, EncodingWindows1252).ErrorText,
+    EXPECT_EQ(LoadFieldNameHelp(TFileName::FromSystemPath(empty), EncodingWindows1252).ErrorText,
               "Erreur en ouvrant la table " + empty + "\nFichier vide");
     const std::string good = (folder / "good.csv").string();
     std::ofstream(good) << "\xEF\xBB\xBFNOM;PRENOM\nDupont;Jean\n";
-    const TFieldNameHelp help = LoadFieldNameHelp(good, EncodingUtf8);
+    const TFieldNameHelp help = LoadFieldNameHelp(TFileName::FromSystemPath(good), EncodingUtf8);
     EXPECT_EQ(help.Names, (std::vector<std::string>{"NOM", "PRENOM"}));
     EXPECT_EQ(help.Lines.size(), 2u);
     fs::remove_all(folder);

@@ -50,7 +50,7 @@ TEST_F(ImportDriverTest, RefusesWhatIsNotARegularFile) {
         TWorkState state(ui);
         state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
         state.PairImportedPerson("OLD", "Person", "");
-        OpenPersonFile(state, ui, path);
+        OpenPersonFile(state, ui, TFileName::FromSystemPath(path));
         ExpectUnchanged(ui, state);
         ASSERT_FALSE(ui.Messages.empty());
         EXPECT_NE(ui.Messages[0].find(SystemErrorText(ErrorNotARegularFile)), std::string::npos)
@@ -66,7 +66,7 @@ TEST_F(ImportDriverTest, RunningOutOfMemoryEndsTheImportOnly) {
     state.AddAccount("dupont.j", "DUPONT", "Jean", "01/02/2010");
     state.PairImportedPerson("OLD", "Person", "");
     const std::string file = folder.Write("personnes.csv", "NOM;PRENOM\nDupont;Jean\n");
-    const TChangeReport report = OpenPersonFile(state, ui, file);
+    const TChangeReport report = OpenPersonFile(state, ui, TFileName::FromSystemPath(file));
     ExpectUnchanged(ui, state);
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Erreur en lisant le fichier " + file + " : " +
                                                     SystemErrorText(ErrorNotEnoughMemory)});
@@ -85,7 +85,7 @@ TEST_F(ImportDriverTest, OwnAccountsFirstAndDatesThatDifferCounted) {
                                                            "DUPONT;Jean;09/09/2012\n"
                                                            "DUPONT;Jean;01/02/2010\n"
                                                            "MARTIN;Paul;05/05/2011\n");
-    const TOutcome outcome = OpenPersonFile(state, ui, file);
+    const TOutcome outcome = OpenPersonFile(state, ui, TFileName::FromSystemPath(file));
     EXPECT_EQ(state.Accounts()[0].NewBirthDate, "01/02/2010");
     EXPECT_EQ(state.Accounts()[1].NewBirthDate, "05/05/2011");
     ASSERT_EQ(state.NotFound().size(), 1u);

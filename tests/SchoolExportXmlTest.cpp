@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(SchoolExportXmlTest, StudentExportEndToEnd) {
-    OpenPersonFile(state, ui, Fixtures + "ElevesSansAdresses.xml");
+    OpenPersonFile(state, ui, TFileName::FromSystemPath(Fixtures + "ElevesSansAdresses.xml"));
     EXPECT_TRUE(ui.Messages.empty());
     const auto& rows = state.Accounts();
     // ISO-8859-15 declared: È folded, the byte BC read as Œ and expanded.
@@ -68,7 +68,7 @@ TEST_F(SchoolExportXmlTest, StudentExportEndToEnd) {
 }
 
 TEST_F(SchoolExportXmlTest, StaffExportEndToEnd) {
-    OpenPersonFile(state, ui, Fixtures + "sts_emp_0000000A_2026.xml");
+    OpenPersonFile(state, ui, TFileName::FromSystemPath(Fixtures + "sts_emp_0000000A_2026.xml"));
     EXPECT_TRUE(ui.Messages.empty());
     EXPECT_EQ(state.Accounts()[3].NewSurname, "GARNIER");
     EXPECT_EQ(state.Accounts()[3].NewBirthDate, "31/01/1970");
@@ -122,8 +122,9 @@ TEST_F(SchoolExportXmlTest, FieldsAndEncodings) {
         ui.Messages.clear();
         TWorkState empty(ui);
         OpenPersonFile(empty, ui,
-                       folder.Write("case.xml", c.declaration + "<DONNEES><ELEVES>" + c.eleve +
-                                                    "</ELEVES></DONNEES>"));
+                       TFileName::FromSystemPath(
+                           folder.Write("case.xml", c.declaration + "<DONNEES><ELEVES>" + c.eleve +
+                                                        "</ELEVES></DONNEES>")));
         EXPECT_TRUE(ui.Messages.empty()) << c.name;
         std::string got;
         if (!empty.NotFound().empty()) {
@@ -153,7 +154,7 @@ TEST_F(SchoolExportXmlTest, FailuresLeaveTheListsUnchanged) {
     };
     for (const auto& c : cases) {
         ui.Messages.clear();
-        OpenPersonFile(state, ui, Xml(c.body));
+        OpenPersonFile(state, ui, TFileName::FromSystemPath(Xml(c.body)));
         ASSERT_EQ(ui.Messages.size(), 1u) << c.name;
         EXPECT_EQ(ui.Messages[0].rfind(c.message, 0), 0u) << c.name << ": " << ui.Messages[0];
         if (c.line > 0) {
@@ -166,13 +167,14 @@ TEST_F(SchoolExportXmlTest, FailuresLeaveTheListsUnchanged) {
 }
 
 TEST_F(SchoolExportXmlTest, AnEmptyListEmptiesTheNotFoundList) {
-    OpenPersonFile(state, ui, Xml("<DONNEES><ELEVES></ELEVES></DONNEES>"));
+    OpenPersonFile(state, ui,
+                   TFileName::FromSystemPath(Xml("<DONNEES><ELEVES></ELEVES></DONNEES>")));
     EXPECT_TRUE(ui.Messages.empty());
     EXPECT_TRUE(NotFound().empty());
 }
 
 TEST_F(SchoolExportXmlTest, MissingFileIsReportedWithoutLine) {
-    OpenPersonFile(state, ui, folder / "absent.XML");
+    OpenPersonFile(state, ui, TFileName::FromSystemPath(folder / "absent.XML"));
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].find("Ligne"), std::string::npos);
     EXPECT_EQ(NotFound(), std::vector<std::string>{"EARLIER/Person/"});
@@ -230,7 +232,8 @@ TEST_F(SchoolExportXmlTest, RealExportsInTheWindow) {
         TScriptedUserInterface window;
         TWorkState fresh(window);
         fresh.PairImportedPerson("EARLIER", "Person", "");
-        const TOutcome outcome = OpenPersonFile(fresh, window, exports + c.file);
+        const TOutcome outcome =
+            OpenPersonFile(fresh, window, TFileName::FromSystemPath(exports + c.file));
         EXPECT_EQ(window.Messages, c.message.empty() ? std::vector<std::string>{}
                                                      : std::vector<std::string>{c.message})
             << c.name;

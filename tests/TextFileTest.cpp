@@ -15,6 +15,7 @@
 #endif
 
 #include "support/TempFolder.h"
+#include "text/FileName.h"
 #include "text/SystemError.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(TextFileNameTest, ProgramTextNamesReachTheSystemInUtf8) {
     std::ofstream(folder / "liste.csv") << "NOM;PRENOM\n";
     std::vector<std::string> lines;
     const std::string programName = (temp.path / "\xE9l\xE8ves" / "liste.csv").string();
-    EXPECT_EQ(ReadTextFile(programName, lines), 0);
+    EXPECT_EQ(ReadTextFile(TFileName::FromProgramText(programName).Path, lines), 0);
     EXPECT_EQ(lines.size(), 1u);
 }
 

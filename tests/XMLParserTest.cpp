@@ -270,7 +270,10 @@ TEST(XMLParserTest, ManyAttributesAreAllKept) {
 TEST(XMLParserTest, ReadsTheTreeShape) {
     TXMLDoc doc;
     std::string message;
-    ASSERT_EQ(doc.LoadFromFile(CONCORDIX_FIXTURES "/xml/shape.xml", message), 0) << message;
+    ASSERT_EQ(
+        doc.LoadFromFile(TFileName::FromSystemPath(CONCORDIX_FIXTURES "/xml/shape.xml"), message),
+        0)
+        << message;
     EXPECT_EQ(doc.Line(), 12);
     EXPECT_EQ(doc.Declaration().Version(), "1.0");
     EXPECT_EQ(doc.Declaration().Encoding(), "ISO-8859-15");
@@ -575,26 +578,27 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
     TXMLDoc doc;
     std::string message;
     const std::string missing = (folder / "missing.xml").string();
-    EXPECT_EQ(doc.LoadFromFile(missing, message), ErrorFileNotFound);
+    EXPECT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(missing), message), ErrorFileNotFound);
     EXPECT_EQ(message, "Impossible d'ouvrir le fichier \"" + missing + "\". " +
                            SystemErrorText(ErrorFileNotFound));
     EXPECT_EQ(doc.Line(), 0);
     EXPECT_EQ(doc.FileName(), missing);
 
-    EXPECT_EQ(doc.LoadFromFile(folder.string(), message), ErrorNotARegularFile);
+    EXPECT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(folder.string()), message),
+              ErrorNotARegularFile);
     EXPECT_EQ(message.rfind("Impossible d'ouvrir le fichier \"", 0), 0u) << "a folder never opens";
 
 #ifndef _WIN32
     // Opened, then the reading failed: the system's text alone.
-    const int readError = doc.LoadFromFile("/proc/self/mem", message);
+    const int readError = doc.LoadFromFile(TFileName::FromSystemPath("/proc/self/mem"), message);
     EXPECT_NE(readError, 0);
     EXPECT_EQ(message, SystemErrorText(readError));
 #endif
 
-    EXPECT_EQ(doc.LoadFromFile("", message), 0);
+    EXPECT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(""), message), 0);
     EXPECT_EQ(message, "");
 
-    EXPECT_EQ(doc.LoadFromFile(Write("empty.xml", ""), message), 0);
+    EXPECT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(Write("empty.xml", "")), message), 0);
     EXPECT_EQ(doc.Line(), 0);
     EXPECT_EQ(doc.Nodes().Count(), 0);
 }
@@ -602,15 +606,17 @@ TEST_F(XMLFileTest, FileErrorsComeWithTheSystemCode) {
 TEST_F(XMLFileTest, ReloadingReplacesTheTree) {
     TXMLDoc doc;
     std::string message;
-    ASSERT_EQ(doc.LoadFromFile(Write("a.xml", "<?xml version='1.0' encoding='UTF-8'?><a><x/></a>"),
+    ASSERT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(Write(
+                                   "a.xml", "<?xml version='1.0' encoding='UTF-8'?><a><x/></a>")),
                                message),
               0);
-    ASSERT_EQ(doc.LoadFromFile(Write("b.xml", "<b/>"), message), 0);
+    ASSERT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(Write("b.xml", "<b/>")), message), 0);
     ASSERT_EQ(doc.Nodes().Count(), 1);
     EXPECT_EQ(doc.Nodes().Items(0)->Name(), "b");
     EXPECT_EQ(doc.Declaration().Encoding(), "") << "the declaration goes with the first file";
 
-    EXPECT_EQ(doc.LoadFromFile(Write("c.xml", "<c>\n<d>"), message), ErrorInvalidData);
+    EXPECT_EQ(doc.LoadFromFile(TFileName::FromSystemPath(Write("c.xml", "<c>\n<d>")), message),
+              ErrorInvalidData);
     EXPECT_EQ(message, EndTag("<d>", "</d>"));
     EXPECT_EQ(doc.Line(), 2);
     EXPECT_EQ(doc.Nodes().Count(), 0);

@@ -21,6 +21,7 @@
 #include "reconcile/WriteChanges.h"
 #include "reconcile/WriteJournal.h"
 #include "system/Console.h"
+#include "text/FileName.h"
 #include "text/SystemError.h"
 #include "text/Windows1252.h"
 
@@ -187,7 +188,7 @@ int RunBatch(const TCommandLine& commandLine, std::ostream& out, std::ostream& e
         return BatchImportFailed;
     }
     ui.NameColumns(commandLine.Columns);
-    const TOutcome imported = OpenPersonFile(state, ui, fileName);
+    const TOutcome imported = OpenPersonFile(state, ui, TFileName::FromProgramText(fileName));
     if (imported.Failed()) {
         return BatchImportFailed;
     }

@@ -77,25 +77,25 @@ bool TBatchUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return true;
 }
 
-std::string TBatchUserInterface::ChooseFieldName(const std::string& fileName,
+std::string TBatchUserInterface::ChooseFieldName(const TFileName& fileName,
                                                  const std::string& /*title*/,
                                                  const std::string& /*helpText*/,
                                                  const std::string& defaultName,
                                                  TextEncoding /*encoding*/) {
     FieldAsked = defaultName;
     FieldOption.clear();
-    FieldFile = fileName;
+    FieldFile = fileName.Shown;
     return defaultName;
 }
 
-std::string TBatchUserInterface::PresetFieldName(const std::string& fileName,
+std::string TBatchUserInterface::PresetFieldName(const TFileName& fileName,
                                                  const std::string& defaultName) {
     const std::string field = ColumnField(defaultName);
     for (const TColumnName& column : Columns) {
         if (column.Field == field) {
             FieldAsked = Utf8ToWindows1252Exact(column.Header);
             FieldOption = OnCommandLine(field);
-            FieldFile = fileName;
+            FieldFile = fileName.Shown;
             return FieldAsked;
         }
     }

@@ -34,11 +34,10 @@ public:
     Answer AskConfirmation(const std::string& text) override;
     Answer AskOuiNonAnnuler(const std::string& text) override;
     bool ChooseEncoding(TextEncoding& encoding) override;
-    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) override;
-    std::string PresetFieldName(const std::string& fileName,
-                                const std::string& defaultName) override;
+    std::string PresetFieldName(const TFileName& fileName, const std::string& defaultName) override;
     // One line on the error stream, which the run goes on after.
     void WarnAboutEncoding(const std::string& text) override;
     void ShowStatus(const std::string& text) override;

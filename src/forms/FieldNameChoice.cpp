@@ -3,15 +3,15 @@
 
 #include "forms/FieldNameChoice.h"
 
-bool TFieldNameChoice::Load(const std::string& fileName, TextEncoding encoding) {
+bool TFieldNameChoice::Load(const TFileName& fileName, TextEncoding encoding) {
     Encoding = encoding;
     Help = LoadFieldNameHelp(fileName, encoding);
     return Help.ErrorText.empty();
 }
 
-bool TFieldNameChoice::Open(const std::string& fileName, TextEncoding encoding,
+bool TFieldNameChoice::Open(const TFileName& fileName, TextEncoding encoding,
                             const std::function<void(const std::string&)>& showError) {
-    if (fileName.empty()) {
+    if (fileName.Path.empty()) {
         return false;
     }
     if (!Load(fileName, encoding)) {

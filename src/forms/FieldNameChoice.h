@@ -14,11 +14,11 @@
 class TFieldNameChoice {
 public:
     // Reads the file: false, with ErrorText, when it cannot list its names.
-    bool Load(const std::string& fileName, TextEncoding encoding);
-    // What a dialog does before it shows: false when there is no file, or
+    bool Load(const TFileName& fileName, TextEncoding encoding);
+    // What a dialog does before it shows: false when there is no path, or
     // when its names cannot be listed (`showError` then says why); the
     // dialog then answers `defaultName` without showing.
-    bool Open(const std::string& fileName, TextEncoding encoding,
+    bool Open(const TFileName& fileName, TextEncoding encoding,
               const std::function<void(const std::string&)>& showError);
     const std::string& ErrorText() const { return Help.ErrorText; }
     const std::vector<std::string>& Names() const { return Help.Names; }

@@ -11,7 +11,7 @@
 #include "reconcile/AccountRecords.h"
 #include "reconcile/WriteJournal.h"
 #include "system/PageMemory.h"
-#include "text/TextFile.h"
+#include "text/FileName.h"
 #include "text/Windows1252.h"
 
 namespace {
@@ -74,10 +74,7 @@ void TMainForm::ChooseAndOpenFile() {
 void TMainForm::OpenFile(const std::string& utf8Path) {
     // Messages name the file in program text; the system gets the path the
     // user gave, even where Windows-1252 cannot spell it.
-    const std::string fileName = Utf8ToWindows1252Exact(utf8Path);
-    if (SystemPath(fileName) != utf8Path) {
-        RememberSystemPath(fileName, utf8Path);
-    }
+    const TFileName fileName = TFileName::FromSystemPath(utf8Path);
     TOutcome outcome;
     Perform([&] {
         outcome = OpenPersonFile(*WorkState, Ui, fileName);

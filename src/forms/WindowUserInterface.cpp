@@ -34,7 +34,7 @@ bool TWindowUserInterface::ReadAsUtf8Instead(const std::string& question) {
     return AskConfirmation(question) == Answer::Yes;
 }
 
-std::string TWindowUserInterface::ChooseFieldName(const std::string& fileName,
+std::string TWindowUserInterface::ChooseFieldName(const TFileName& fileName,
                                                   const std::string& title,
                                                   const std::string& helpText,
                                                   const std::string& defaultName,

@@ -27,7 +27,7 @@ public:
     Answer AskOuiNonAnnuler(const std::string& text) final;
     bool ChooseEncoding(TextEncoding& encoding) final;
     bool ReadAsUtf8Instead(const std::string& question) final;
-    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) final;
     void ShowStatus(const std::string& text) final;
@@ -45,7 +45,7 @@ protected:
     virtual Answer ConfirmationBox(const std::string& text) = 0;
     virtual Answer OuiNonAnnulerBox(const std::string& text) = 0;
     virtual bool EncodingDialog(TextEncoding& encoding) = 0;
-    virtual std::string FieldNameDialog(const std::string& fileName, const std::string& title,
+    virtual std::string FieldNameDialog(const TFileName& fileName, const std::string& title,
                                         const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
     virtual void StatusText(const std::string& text) = 0;

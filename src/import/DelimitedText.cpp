@@ -44,7 +44,7 @@ const TFieldSearch BirthDateSearch{
 // none is found; NamedColumnMissing when the name given is not there.
 constexpr int NamedColumnMissing = -2;
 
-int FieldColumn(TImportQuestions& questions, const std::string& fileName, std::string_view header,
+int FieldColumn(TImportQuestions& questions, const TFileName& fileName, std::string_view header,
                 TDelimitedFormat format, TextEncoding encoding, const TFieldSearch& search,
                 std::initializer_list<const char*> names) {
     const std::string defaultName = Win1252(*(names.end() - 1));
@@ -228,7 +228,7 @@ struct TColumns {
 
 // Finds the columns of the header, asking for those it lacks; false when the
 // surname's is not found or a name given in advance is not there.
-bool FindColumns(TImportQuestions& questions, const std::string& fileName, std::string_view header,
+bool FindColumns(TImportQuestions& questions, const TFileName& fileName, std::string_view header,
                  TDelimitedFormat format, TextEncoding encoding, TColumns& columns) {
     const auto find = [&](const TFieldSearch& search, std::initializer_list<const char*> names) {
         return FieldColumn(questions, fileName, header, format, encoding, search, names);
@@ -283,15 +283,15 @@ TPersonFile ReadPersons(std::string_view bytes, std::size_t headerSize, std::siz
 
 } // namespace
 
-TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName) {
+TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const TFileName& fileName) {
     // The file's bytes, walked line by line: a large file is not held twice.
     std::string bytes;
     // "-" is the standard input, as for the tools of the command line.
     const int error =
-        fileName == "-" ? ReadStandardInput(bytes) : ReadWholeFile(SystemPath(fileName), bytes);
+        fileName.Path == "-" ? ReadStandardInput(bytes) : ReadWholeFile(fileName.Path, bytes);
     if (error != 0) {
-        return PersonFileFailure(error, Win1252("Erreur en lisant le fichier ") + fileName + " : " +
-                                            SystemErrorText(error));
+        return PersonFileFailure(error, Win1252("Erreur en lisant le fichier ") + fileName.Shown +
+                                            " : " + SystemErrorText(error));
     }
     std::size_t lineCount = 0;
     std::string_view headerLine;
@@ -304,17 +304,18 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
         }
     }
     if (lineCount < 2) {
-        return PersonFileFailure(ErrorInvalidData, TooShortReason(fileName, bytes, lineCount));
+        return PersonFileFailure(ErrorInvalidData,
+                                 TooShortReason(fileName.Shown, bytes, lineCount));
     }
     TextEncoding encoding = EncodingWindows1252;
     if (!questions.ChooseEncoding(encoding)) {
         return PersonFileFailure(ErrorCancelled, Win1252("Abandon"));
     }
     if (encoding != EncodingUtf8 && LooksLikeUtf8(bytes) &&
-        questions.ReadAsUtf8Instead(Utf8Question(fileName, encoding))) {
+        questions.ReadAsUtf8Instead(Utf8Question(fileName.Shown, encoding))) {
         encoding = EncodingUtf8;
     }
-    if (const std::string doubt = EncodingDoubt(fileName, bytes, encoding); !doubt.empty()) {
+    if (const std::string doubt = EncodingDoubt(fileName.Shown, bytes, encoding); !doubt.empty()) {
         questions.WarnAboutEncoding(doubt);
     }
 
@@ -328,7 +329,7 @@ TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string
     if (columns.BirthDate < 0) { // the dates would be empty without a word
         file.Warning = Win1252("Attention : aucune colonne de dates de naissance (« NE(E) LE ») "
                                "dans la première ligne du fichier ") +
-                       fileName +
+                       fileName.Shown +
                        Win1252(" : les dates restent vides. Si elles sont sous un autre en-tête, "
                                "donnez-le avec --column \"NE(E) LE\"=EN-TÊTE.");
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/PersonFile.h"
+#include "text/FileName.h"
 
 class TImportQuestions;
 
@@ -52,4 +53,4 @@ private:
 // the columns its header lacks. Fails on a read error, a file of fewer than
 // two lines ("Fichier vide" when empty, otherwise why), a refused encoding or no surname column
 // ("Abandon").
-TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const std::string& fileName);
+TPersonFile ReadDelimitedTextFile(TImportQuestions& questions, const TFileName& fileName);

@@ -58,15 +58,15 @@ void ListFieldNames(std::string_view header, TFieldNameHelp& help) {
     }
 }
 
-TFieldNameHelp LoadFieldNameHelp(const std::string& fileName, TextEncoding encoding) {
+TFieldNameHelp LoadFieldNameHelp(const TFileName& fileName, TextEncoding encoding) {
     TFieldNameHelp help;
-    const int error = ReadTextFile(fileName, help.Lines);
+    const int error = ReadTextFile(fileName.Path, help.Lines);
     if (error != 0) {
         help.ErrorText =
-            Win1252("Erreur en ouvrant la table ") + fileName + "\n" + SystemErrorText(error);
+            Win1252("Erreur en ouvrant la table ") + fileName.Shown + "\n" + SystemErrorText(error);
     } else if (help.Lines.empty()) {
-        help.ErrorText =
-            Win1252("Erreur en ouvrant la table ") + fileName + "\n" + Win1252("Fichier vide");
+        help.ErrorText = Win1252("Erreur en ouvrant la table ") + fileName.Shown + "\n" +
+                         Win1252("Fichier vide");
     } else {
         ListFieldNames(ConvertToWindows1252(help.Lines[0], encoding), help);
     }

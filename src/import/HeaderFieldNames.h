@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/FileName.h"
 #include "text/TextEncoding.h"
 
 // What the field-name help shows: the field names of a delimited text file's
@@ -23,7 +24,7 @@ struct TFieldNameHelp {
 
 // Reads the file and lists the field names of its header line converted by
 // `encoding`. On failure ErrorText holds the message and nothing is listed.
-TFieldNameHelp LoadFieldNameHelp(const std::string& fileName, TextEncoding encoding);
+TFieldNameHelp LoadFieldNameHelp(const TFileName& fileName, TextEncoding encoding);
 
 // Lists the field names of a converted header line, or sets ErrorText.
 void ListFieldNames(std::string_view header, TFieldNameHelp& help);

@@ -15,8 +15,8 @@
 
 namespace {
 
-bool IsSchoolExportName(const std::string& fileName) {
-    return SameTextAscii(FileExtension(fileName), ".XML");
+bool IsSchoolExportName(const TFileName& fileName) {
+    return SameTextAscii(FileExtension(fileName.Shown), ".XML");
 }
 
 } // namespace
@@ -60,14 +60,14 @@ std::string LeftOutText(const TLeftOutPersons& leftOut) {
     return text;
 }
 
-TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileName) {
+TPersonFile ReadPersonFile(TImportQuestions& questions, const TFileName& fileName) {
     return IsSchoolExportName(fileName) ? ReadSchoolExportFile(fileName)
                                         : ReadDelimitedTextFile(questions, fileName);
 }
 
-TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::string& fileName) {
+TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const TFileName& fileName) {
     TOutcome outcome;
-    if (fileName.empty()) {
+    if (fileName.Path.empty()) {
         return outcome;
     }
     try {
@@ -96,7 +96,7 @@ TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::
         outcome.Status = ErrorNotEnoughMemory;
         outcome.AccountsReordered = true;
         outcome.NotFoundReordered = true;
-        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName + " : " +
+        ui.ShowMessage(Win1252("Erreur en lisant le fichier ") + fileName.Shown + " : " +
                        SystemErrorText(ErrorNotEnoughMemory));
         state.RefreshCounts(outcome);
         return outcome;

@@ -8,6 +8,7 @@
 
 #include "import/PersonFile.h"
 #include "reconcile/ChangeReport.h"
+#include "text/FileName.h"
 
 class TImportQuestions;
 class TImportUserInterface;
@@ -19,7 +20,7 @@ std::string_view FileExtension(std::string_view fileName);
 
 // Reads the persons of a person file: an .xml file (extension in any case) as
 // a school export, any other as a delimited text table.
-TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileName);
+TPersonFile ReadPersonFile(TImportQuestions& questions, const TFileName& fileName);
 
 // What "Ouvrir" does with the chosen person file: reads its persons, pairs
 // them (the not-found list takes the others), and refreshes the counts; a
@@ -27,5 +28,5 @@ TPersonFile ReadPersonFile(TImportQuestions& questions, const std::string& fileN
 // the file's encoding is shown before the pairing. The outcome counts the
 // persons read, and those the file held that were left out, which the status
 // text tells. Nothing is ever written to the directory; an empty
-// name does nothing.
-TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const std::string& fileName);
+// name does nothing. Messages name the file by `fileName.Shown`.
+TOutcome OpenPersonFile(TWorkState& state, TImportUserInterface& ui, const TFileName& fileName);

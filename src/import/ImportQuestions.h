@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reconcile/UserInterface.h"
+#include "text/FileName.h"
 #include "text/TextEncoding.h"
 
 // The questions a person file's reader may ask while it reads: the encoding
@@ -18,9 +19,9 @@ public:
     // The encoding choice dialog: false when it was not accepted.
     virtual bool ChooseEncoding(TextEncoding& encoding) = 0;
 
-    // The field-name help dialog: the header name the user chose, or
-    // `defaultName` when they chose none.
-    virtual std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+    // The field-name help dialog, which reads the file's header again: the
+    // header name the user chose, or `defaultName` when they chose none.
+    virtual std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
                                         const std::string& helpText, const std::string& defaultName,
                                         TextEncoding encoding) = 0;
 
@@ -28,7 +29,7 @@ public:
     // has `defaultName` ("NOM", "Prénom 1", "Prénom 2", "Prénom 3", "NE(E)
     // LE"), tried before the usual names; empty when none was given. A name
     // given that the header lacks stops the import ("Abandon").
-    virtual std::string PresetFieldName(const std::string& /*fileName*/,
+    virtual std::string PresetFieldName(const TFileName& /*fileName*/,
                                         const std::string& /*defaultName*/) {
         return {};
     }

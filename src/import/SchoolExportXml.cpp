@@ -285,7 +285,7 @@ int ReadLoadedExport(const TXMLDoc& doc, int today, TPersonFile& file, std::stri
 
 } // namespace
 
-TPersonFile ReadSchoolExportFile(const std::string& fileName, int today) {
+TPersonFile ReadSchoolExportFile(const TFileName& fileName, int today) {
     // The file is parsed once: the student probe and the import that follows
     // share the tree.
     TPersonFile file;
@@ -295,12 +295,12 @@ TPersonFile ReadSchoolExportFile(const std::string& fileName, int today) {
         doc.SetReading({.ByteOrderMark = true, .InternalSubset = true});
         file.Status = doc.LoadFromFile(fileName, errorText);
         if (file.Status != 0 && doc.ByteOrderMark() == TXMLByteOrderMark::Utf16) {
-            errorText = Win1252("Le fichier ") + fileName +
+            errorText = Win1252("Le fichier ") + fileName.Shown +
                         Win1252(" est en UTF-16 : enregistrez-le en UTF-8 pour l'importer.");
         } else if (file.Status != 0 && doc.Line() > 0) {
             errorText += "\nLigne: " + std::to_string(doc.Line());
             // The parser says what it met; which file, and what to do, are ours.
-            errorText += Win1252("\nLe fichier ") + fileName +
+            errorText += Win1252("\nLe fichier ") + fileName.Shown +
                          Win1252(" n'est pas un XML lisible à cette ligne : exportez-le à nouveau "
                                  "depuis le logiciel de scolarité, sans le modifier.");
         }
@@ -317,6 +317,6 @@ TPersonFile ReadSchoolExportFile(const std::string& fileName, int today) {
     return file;
 }
 
-TPersonFile ReadSchoolExportFile(const std::string& fileName) {
+TPersonFile ReadSchoolExportFile(const TFileName& fileName) {
     return ReadSchoolExportFile(fileName, LocalDateToday());
 }

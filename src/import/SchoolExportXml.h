@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "import/PersonFile.h"
+#include "text/FileName.h"
 #include "text/TextEncoding.h"
 
 class TXMLNode;
@@ -57,6 +58,6 @@ bool HasLeftSchool(std::string_view leavingDate, int today);
 // acceptable XML, is in an encoding that is not read, or lacks the staff
 // export's elements, and the message to show (where the XML is wrong, with
 // its line). Counts the persons left out; `today` decides who has left.
-TPersonFile ReadSchoolExportFile(const std::string& fileName, int today);
+TPersonFile ReadSchoolExportFile(const TFileName& fileName, int today);
 // The same, today being today's date.
-TPersonFile ReadSchoolExportFile(const std::string& fileName);
+TPersonFile ReadSchoolExportFile(const TFileName& fileName);

@@ -85,7 +85,7 @@ void TFormChercheChampSansAAF::FormCreate() {
     setFixedSize(size());
 }
 
-std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
+std::string TFormChercheChampSansAAF::ChooseFieldName(const TFileName& fileName,
                                                       const std::string& title,
                                                       const std::string& helpText,
                                                       const std::string& defaultName,

@@ -23,7 +23,7 @@ public:
     explicit TFormChercheChampSansAAF(QWidget* parent = nullptr);
 
     // The field name to search for: the chosen one, or `defaultName`.
-    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding);
 

@@ -96,7 +96,7 @@ bool TQtUserInterface::EncodingDialog(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TQtUserInterface::FieldNameDialog(const std::string& fileName, const std::string& title,
+std::string TQtUserInterface::FieldNameDialog(const TFileName& fileName, const std::string& title,
                                               const std::string& helpText,
                                               const std::string& defaultName,
                                               TextEncoding encoding) {

@@ -30,7 +30,7 @@ protected:
     Answer ConfirmationBox(const std::string& text) override;
     Answer OuiNonAnnulerBox(const std::string& text) override;
     bool EncodingDialog(TextEncoding& encoding) override;
-    std::string FieldNameDialog(const std::string& fileName, const std::string& title,
+    std::string FieldNameDialog(const TFileName& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) override;
     void StatusText(const std::string& text) override;

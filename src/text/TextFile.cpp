@@ -3,11 +3,6 @@
 
 #include "text/TextFile.h"
 
-#include <map>
-
-#include "text/SystemError.h"
-#include "text/Windows1252.h"
-
 TLineReader::TLineReader(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
 
 bool TLineReader::Next(std::string_view& line) {
@@ -41,32 +36,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-namespace {
-
-// Program text -> system path for the files the window was given by path.
-std::map<std::string, std::string>& RememberedPaths() {
-    static std::map<std::string, std::string> paths;
-    return paths;
-}
-
-} // namespace
-
-void RememberSystemPath(const std::string& fileName, const std::string& systemPath) {
-    RememberedPaths()[fileName] = systemPath;
-}
-
-std::string SystemPath(const std::string& fileName) {
-    const auto remembered = RememberedPaths().find(fileName);
-    if (remembered != RememberedPaths().end()) {
-        return remembered->second;
-    }
-    return Windows1252ToUtf8(fileName);
-}
-
-int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines) {
+int ReadTextFile(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
     std::string bytes;
-    const int error = ReadWholeFile(SystemPath(fileName), bytes);
+    const int error = ReadWholeFile(path, bytes);
     if (error != 0) {
         return error;
     }

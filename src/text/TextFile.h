@@ -27,13 +27,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Reads a text file into its lines: 0, or a Windows error code. `fileName` is
-// program text (Windows-1252), as the user named the file.
-int ReadTextFile(const std::string& fileName, std::vector<std::string>& lines);
-
-// The path the system opens for a file name held as program text.
-std::string SystemPath(const std::string& fileName);
-
-// A path the user picked that Windows-1252 cannot spell: its program text
-// (with "?" for what is missing) opens `systemPath` from now on.
-void RememberSystemPath(const std::string& fileName, const std::string& systemPath);
+// Reads a text file into its lines: 0, or a Windows error code. `path` is
+// UTF-8, as the system takes it (TFileName::Path).
+int ReadTextFile(const std::string& path, std::vector<std::string>& lines);

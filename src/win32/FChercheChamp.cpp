@@ -19,7 +19,7 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(HWND owner) : Owner(owner) {
     };
 }
 
-std::string TFormChercheChampSansAAF::ChooseFieldName(const std::string& fileName,
+std::string TFormChercheChampSansAAF::ChooseFieldName(const TFileName& fileName,
                                                       const std::string& title,
                                                       const std::string& helpText,
                                                       const std::string& defaultName,

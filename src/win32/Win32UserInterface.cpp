@@ -245,7 +245,7 @@ bool TWin32UserInterface::EncodingDialog(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TWin32UserInterface::FieldNameDialog(const std::string& fileName,
+std::string TWin32UserInterface::FieldNameDialog(const TFileName& fileName,
                                                  const std::string& title,
                                                  const std::string& helpText,
                                                  const std::string& defaultName,

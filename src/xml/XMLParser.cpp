@@ -13,7 +13,6 @@
 #include "system/WholeFile.h"
 #include "text/SystemError.h"
 #include "text/TextCompare.h"
-#include "text/TextFile.h"
 #include "text/Windows1252.h"
 #include "xml/XMLNames.h"
 
@@ -125,17 +124,16 @@ void TXMLDoc::Clear() {
     arena_.Reset();
 }
 
-int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
+int TXMLDoc::LoadFromFile(const TFileName& fileName, std::string& errorText) {
     Clear();
-    fileName_ = name;
+    fileName_ = fileName;
     errorText.clear();
     line_ = 0;
     byteOrderMark_ = TXMLByteOrderMark::None;
-    if (name.empty()) {
+    if (fileName.Path.empty()) {
         return 0;
     }
-    // The name is program text; the system takes it in UTF-8.
-    const std::string systemPath = SystemPath(name);
+    const std::string& systemPath = fileName.Path;
     int error = 0;
     try {
         error = ReadWholeFile(systemPath, content_);
@@ -153,8 +151,8 @@ int TXMLDoc::LoadFromFile(const std::string& name, std::string& errorText) {
         std::error_code ignored;
         const std::string fullPath = Utf8ToWindows1252Exact(
             std::filesystem::absolute(systemPath, ignored).lexically_normal().string());
-        errorText = "Impossible d'ouvrir le fichier \"" + (ignored ? name : fullPath) + "\". " +
-                    SystemErrorText(error);
+        errorText = "Impossible d'ouvrir le fichier \"" + (ignored ? fileName.Shown : fullPath) +
+                    "\". " + SystemErrorText(error);
         return error;
     }
     return ParseContent(errorText);
@@ -181,7 +179,8 @@ int TXMLDoc::ParseContent(std::string& errorText) {
         result =
             dynamic_cast<const std::bad_alloc*>(&error) ? ErrorNotEnoughMemory : ErrorInvalidData;
         Clear();
-        errorText = "Erreur chargement fichier \"" + fileName_ + "\". " + SystemErrorText(result);
+        errorText =
+            "Erreur chargement fichier \"" + fileName_.Shown + "\". " + SystemErrorText(result);
     }
     return result;
 }

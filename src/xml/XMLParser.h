@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/FileName.h"
 #include "xml/XMLArena.h"
 
 // An XML document read into memory: a single-byte tree, bytes exactly as in
@@ -253,11 +254,11 @@ public:
     TXMLDoc(const TXMLDoc&) = delete;
     TXMLDoc& operator=(const TXMLDoc&) = delete;
 
-    // Reads and parses a file. 0: done (also for an empty file name); 13:
+    // Reads and parses a file. 0: done (also for an empty path); 13:
     // not acceptable XML, `errorText` holds the parser's message and Line()
     // the line reached; any other value: the system error code of the file,
     // with its text. Raises nothing; after a failure the document is empty.
-    int LoadFromFile(const std::string& fileName, std::string& errorText);
+    int LoadFromFile(const TFileName& fileName, std::string& errorText);
     // The same for bytes already in memory (FileName() is left as it is).
     int LoadFromBytes(std::string bytes, std::string& errorText);
 
@@ -265,7 +266,8 @@ public:
     // memory is kept for the next document, and freed with this one.
     void Clear();
 
-    const std::string& FileName() const { return fileName_; }
+    // The file's name as messages spell it.
+    const std::string& FileName() const { return fileName_.Shown; }
     TXMLDeclaration& Declaration() { return declaration_; }
     const TXMLDeclaration& Declaration() const { return declaration_; }
     TXMLNodes& Nodes() { return nodes_; }
@@ -301,7 +303,7 @@ private:
 
     // Declared first: the lists below live in it.
     TXMLArena arena_;
-    std::string fileName_;
+    TFileName fileName_;
     TXMLDeclaration declaration_;
     TXMLNodes::TopLevel nodes_;
     int line_ = 0;

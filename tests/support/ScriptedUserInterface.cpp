@@ -31,7 +31,7 @@ bool TScriptedUserInterface::ChooseEncoding(TextEncoding& encoding) {
     return accepted;
 }
 
-std::string TScriptedUserInterface::ChooseFieldName(const std::string& /*fileName*/,
+std::string TScriptedUserInterface::ChooseFieldName(const TFileName& /*fileName*/,
                                                     const std::string& title,
                                                     const std::string& /*helpText*/,
                                                     const std::string& defaultName,

@@ -39,7 +39,7 @@ public:
     Answer AskConfirmation(const std::string& text) override;
     Answer AskOuiNonAnnuler(const std::string& text) override;
     bool ChooseEncoding(TextEncoding& encoding) override;
-    std::string ChooseFieldName(const std::string& fileName, const std::string& title,
+    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
                                 const std::string& helpText, const std::string& defaultName,
                                 TextEncoding encoding) override;
     void ShowStatus(const std::string& text) override;
