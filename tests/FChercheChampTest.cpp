@@ -32,8 +32,8 @@ protected:
     std::string Ask(TFormChercheChampSansAAF& form, const std::string& defaultName,
                     const std::function<void()>& action) {
         QTimer::singleShot(0, &form, action);
-        return form.ChooseFieldName(TFileName::FromSystemPath(file), "Champ des noms", "Aide",
-                                    defaultName, EncodingWindows1252);
+        return AskFieldName(form, TFileName::FromSystemPath(file), "Champ des noms", "Aide",
+                            defaultName, EncodingWindows1252);
     }
 };
 
@@ -91,9 +91,9 @@ TEST_F(FChercheChampTest, ErrorsShowTheErrorBoxAndReturnTheDefault) {
     std::vector<std::string> errors;
     form.ShowError = [&](const std::string& text) { errors.push_back(text); };
     EXPECT_EQ(
-        form.ChooseFieldName(TFileName::FromSystemPath(file), "t", "h", "NOM", EncodingWindows1252),
+        AskFieldName(form, TFileName::FromSystemPath(file), "t", "h", "NOM", EncodingWindows1252),
         "NOM");
-    EXPECT_EQ(form.ChooseFieldName(TFileName(), "t", "h", "NOM", EncodingWindows1252), "NOM");
+    EXPECT_EQ(AskFieldName(form, TFileName(), "t", "h", "NOM", EncodingWindows1252), "NOM");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Table de type incorrect"), std::string::npos);
 }

@@ -265,17 +265,17 @@ TEST(FChercheChampWindowsTest, ListsTheFieldsWithExamplesAndReturnsTheChoice) {
         }
         SendMessageW(shown, WM_COMMAND, IDOK, 0);
     };
-    EXPECT_EQ(dialog.ChooseFieldName(TFileName::FromSystemPath(file), "Titre", "Aide",
-                                     Win1252("PRéNOM 2"), EncodingUtf8),
+    EXPECT_EQ(AskFieldName(dialog, TFileName::FromSystemPath(file), "Titre", "Aide",
+                           Win1252("PRéNOM 2"), EncodingUtf8),
               Win1252("PRéNOM 2"));
     EXPECT_EQ(names, (std::vector<std::wstring>{L"NOM", Fr("PRéNOM 2"), L"NAISSANCE"}));
     EXPECT_EQ(examples, (std::vector<std::wstring>{L"Jean", Fr(" Léa ")}));
 
     // Annuler: the default name.
     dialog.WhileShown = [](HWND shown) { SendMessageW(shown, WM_COMMAND, IDCANCEL, 0); };
-    EXPECT_EQ(dialog.ChooseFieldName(TFileName::FromSystemPath(file), "Titre", "Aide", "NOM",
-                                     EncodingUtf8),
-              "NOM");
+    EXPECT_EQ(
+        AskFieldName(dialog, TFileName::FromSystemPath(file), "Titre", "Aide", "NOM", EncodingUtf8),
+        "NOM");
 }
 
 TEST(FAidehtmlWindowsTest, ThePageOfTheProgramIsShownAsRtf) {

@@ -32,6 +32,18 @@ std::vector<std::string> TFieldNameChoice::Examples(int row) const {
     return FieldExamples(Help.Lines, row, Encoding);
 }
 
+std::string AskFieldName(TFieldNameDialog& dialog, const TFileName& fileName,
+                         const std::string& title, const std::string& helpText,
+                         const std::string& defaultName, TextEncoding encoding) {
+    TFieldNameChoice choice;
+    if (!choice.Open(fileName, encoding,
+                     [&dialog](const std::string& text) { dialog.ShowLoadError(text); })) {
+        return defaultName;
+    }
+    const int chosen = dialog.ShowChoice(choice, title, helpText, choice.RowOf(defaultName));
+    return choice.Chosen(chosen, defaultName);
+}
+
 std::string TFieldNameChoice::Chosen(int row, const std::string& defaultName) const {
     return row >= 0 && static_cast<std::size_t>(row) < Help.Names.size()
                ? Help.Names[static_cast<std::size_t>(row)]

@@ -33,3 +33,22 @@ private:
     TFieldNameHelp Help;
     TextEncoding Encoding = EncodingWindows1252;
 };
+
+// A toolkit's field-name dialog.
+class TFieldNameDialog {
+public:
+    virtual ~TFieldNameDialog() = default;
+    // Shows the names of `choice` (the row `defaultRow` selected, -1 for
+    // none) and the examples of the one selected, until it is closed: the
+    // row chosen, -1 for none.
+    virtual int ShowChoice(const TFieldNameChoice& choice, const std::string& title,
+                           const std::string& helpText, int defaultRow) = 0;
+    // Says why a file's names cannot be listed.
+    virtual void ShowLoadError(const std::string& text) = 0;
+};
+
+// The field-name help in `dialog`: the name to search for, chosen among the
+// file's header, or `defaultName` when none is chosen or the file has none.
+std::string AskFieldName(TFieldNameDialog& dialog, const TFileName& fileName,
+                         const std::string& title, const std::string& helpText,
+                         const std::string& defaultName, TextEncoding encoding);

@@ -42,7 +42,7 @@ std::string TWindowUserInterface::ChooseFieldName(const TFileName& fileName,
     if (Answers != nullptr) {
         return Answers->ChooseFieldName(fileName, title, helpText, defaultName, encoding);
     }
-    return FieldNameDialog(fileName, title, helpText, defaultName, encoding);
+    return AskFieldName(*FieldNameDialog(), fileName, title, helpText, defaultName, encoding);
 }
 
 void TWindowUserInterface::ShowStatus(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/FieldNameChoice.h"
 #include "forms/ProgressView.h"
 #include "import/ImportQuestions.h"
 #include "reconcile/ChangeReport.h"
@@ -45,9 +46,7 @@ protected:
     virtual Answer ConfirmationBox(const std::string& text) = 0;
     virtual Answer OuiNonAnnulerBox(const std::string& text) = 0;
     virtual bool EncodingDialog(TextEncoding& encoding) = 0;
-    virtual std::string FieldNameDialog(const TFileName& fileName, const std::string& title,
-                                        const std::string& helpText, const std::string& defaultName,
-                                        TextEncoding encoding) = 0;
+    virtual std::unique_ptr<TFieldNameDialog> FieldNameDialog() = 0;
     virtual void StatusText(const std::string& text) = 0;
     virtual void BusyCursor(bool busy) = 0;
     TProgressView& ProgressView() { return *Progress; }

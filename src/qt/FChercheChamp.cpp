@@ -85,33 +85,30 @@ void TFormChercheChampSansAAF::FormCreate() {
     setFixedSize(size());
 }
 
-std::string TFormChercheChampSansAAF::ChooseFieldName(const TFileName& fileName,
-                                                      const std::string& title,
-                                                      const std::string& helpText,
-                                                      const std::string& defaultName,
-                                                      TextEncoding encoding) {
-    if (!Choice.Open(fileName, encoding, ShowError)) {
-        return defaultName;
-    }
+int TFormChercheChampSansAAF::ShowChoice(const TFieldNameChoice& choice, const std::string& title,
+                                         const std::string& helpText, int defaultRow) {
+    Choice = &choice;
     LabelMess->setText(ToQString(helpText));
     LabelTitre->setText(ToQString(title));
     ListBoxExemples->clear();
     ListBoxNomChamps->clear();
-    for (const std::string& name : Choice.Names()) {
+    for (const std::string& name : choice.Names()) {
         ListBoxNomChamps->addItem(ToQString(name));
     }
-    if (const int row = Choice.RowOf(defaultName); row >= 0) {
-        ListBoxNomChamps->setCurrentRow(row);
+    if (defaultRow >= 0) {
+        ListBoxNomChamps->setCurrentRow(defaultRow);
     }
-    const bool accepted = exec() == QDialog::Accepted;
-    const std::string chosen = Choice.Chosen(accepted ? SelectedPosition() : -1, defaultName);
-    Choice = {};
+    const int chosen = exec() == QDialog::Accepted ? SelectedPosition() : -1;
+    Choice = nullptr;
     return chosen;
 }
 
 void TFormChercheChampSansAAF::ShowExamples() {
     ListBoxExemples->clear();
-    for (const std::string& example : Choice.Examples(SelectedPosition())) {
+    if (Choice == nullptr) {
+        return;
+    }
+    for (const std::string& example : Choice->Examples(SelectedPosition())) {
         ListBoxExemples->addItem(ToQString(example));
     }
 }

@@ -16,16 +16,15 @@ class QPushButton;
 
 // The field-name help: lists the header's field names of a delimited text file
 // with examples of the selected one, for a column not found under its usual name.
-class TFormChercheChampSansAAF : public QDialog {
+class TFormChercheChampSansAAF : public QDialog, public TFieldNameDialog {
     Q_OBJECT
 
 public:
     explicit TFormChercheChampSansAAF(QWidget* parent = nullptr);
 
-    // The field name to search for: the chosen one, or `defaultName`.
-    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
-                                const std::string& helpText, const std::string& defaultName,
-                                TextEncoding encoding);
+    int ShowChoice(const TFieldNameChoice& choice, const std::string& title,
+                   const std::string& helpText, int defaultRow) override;
+    void ShowLoadError(const std::string& text) override { ShowError(text); }
 
     QLabel* LabelMess;
     QLabel* Label1;
@@ -45,5 +44,5 @@ private:
     void ShowExamples();
     int SelectedPosition() const;
 
-    TFieldNameChoice Choice;
+    const TFieldNameChoice* Choice = nullptr; // while shown
 };

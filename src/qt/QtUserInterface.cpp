@@ -96,12 +96,8 @@ bool TQtUserInterface::EncodingDialog(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TQtUserInterface::FieldNameDialog(const TFileName& fileName, const std::string& title,
-                                              const std::string& helpText,
-                                              const std::string& defaultName,
-                                              TextEncoding encoding) {
-    TFormChercheChampSansAAF formChercheChamp(Window);
-    return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+std::unique_ptr<TFieldNameDialog> TQtUserInterface::FieldNameDialog() {
+    return std::make_unique<TFormChercheChampSansAAF>(Window);
 }
 
 void TQtUserInterface::StatusText(const std::string& text) {

@@ -19,26 +19,19 @@ TFormChercheChampSansAAF::TFormChercheChampSansAAF(HWND owner) : Owner(owner) {
     };
 }
 
-std::string TFormChercheChampSansAAF::ChooseFieldName(const TFileName& fileName,
-                                                      const std::string& title,
-                                                      const std::string& helpText,
-                                                      const std::string& defaultName,
-                                                      TextEncoding encoding) {
-    if (!Choice.Open(fileName, encoding, ShowError)) {
-        return defaultName;
-    }
+int TFormChercheChampSansAAF::ShowChoice(const TFieldNameChoice& choice, const std::string& title,
+                                         const std::string& helpText, int defaultRow) {
+    Choice = &choice;
     Title = title;
     HelpText = helpText;
-    DefaultName = defaultName;
-    // The row chosen, or -1 for none: the default name stays.
+    DefaultRow = defaultRow;
     const INT_PTR chosen = RunModal(Owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                                     Fr(FormChercheChampTexts::Caption));
     DeleteObject(TitleFont);
     TitleFont = nullptr;
     ListBoxNomChamps = ListBoxExemples = nullptr;
-    const std::string name = Choice.Chosen(static_cast<int>(chosen), defaultName);
-    Choice = {};
-    return name;
+    Choice = nullptr;
+    return static_cast<int>(chosen);
 }
 
 void TFormChercheChampSansAAF::FormShown(HWND dialog) {
@@ -101,12 +94,12 @@ void TFormChercheChampSansAAF::FormCreate(HWND dialog, int dpi) {
         PlaceControl(control.Control, control.Left, control.Top, control.Width, control.Height,
                      dpi);
     }
-    for (const std::string& name : Choice.Names()) {
+    for (const std::string& name : Choice->Names()) {
         SendMessageW(ListBoxNomChamps, LB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideOf1252(name).c_str()));
     }
-    if (const int row = Choice.RowOf(DefaultName); row >= 0) {
-        SendMessageW(ListBoxNomChamps, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    if (DefaultRow >= 0) {
+        SendMessageW(ListBoxNomChamps, LB_SETCURSEL, static_cast<WPARAM>(DefaultRow), 0);
         ShowExamples();
     }
     SetWindowPos(dialog, nullptr, 475, 71, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -116,7 +109,7 @@ void TFormChercheChampSansAAF::FormCreate(HWND dialog, int dpi) {
 
 void TFormChercheChampSansAAF::ShowExamples() {
     SendMessageW(ListBoxExemples, LB_RESETCONTENT, 0, 0);
-    for (const std::string& example : Choice.Examples(SelectedPosition())) {
+    for (const std::string& example : Choice->Examples(SelectedPosition())) {
         SendMessageW(ListBoxExemples, LB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideOf1252(example).c_str()));
     }

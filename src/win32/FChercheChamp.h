@@ -14,14 +14,13 @@
 // The field-name help: lists the header's field names of a delimited text
 // file with examples of the selected one, for a column not found under its
 // usual name.
-class TFormChercheChampSansAAF : private TModalForm {
+class TFormChercheChampSansAAF : public TFieldNameDialog, private TModalForm {
 public:
     explicit TFormChercheChampSansAAF(HWND owner);
 
-    // The field name to search for: the chosen one, or `defaultName`.
-    std::string ChooseFieldName(const TFileName& fileName, const std::string& title,
-                                const std::string& helpText, const std::string& defaultName,
-                                TextEncoding encoding);
+    int ShowChoice(const TFieldNameChoice& choice, const std::string& title,
+                   const std::string& helpText, int defaultRow) override;
+    void ShowLoadError(const std::string& text) override { ShowError(text); }
 
     // Shows the error box; tests replace it.
     std::function<void(const std::string&)> ShowError;
@@ -41,8 +40,8 @@ private:
 
     HWND Owner;
     HFONT TitleFont = nullptr;
-    TFieldNameChoice Choice;
+    const TFieldNameChoice* Choice = nullptr; // while shown
     std::string Title;
     std::string HelpText;
-    std::string DefaultName;
+    int DefaultRow = -1;
 };

@@ -245,13 +245,8 @@ bool TWin32UserInterface::EncodingDialog(TextEncoding& encoding) {
     return formChoixEncodage.Accepted;
 }
 
-std::string TWin32UserInterface::FieldNameDialog(const TFileName& fileName,
-                                                 const std::string& title,
-                                                 const std::string& helpText,
-                                                 const std::string& defaultName,
-                                                 TextEncoding encoding) {
-    TFormChercheChampSansAAF formChercheChamp(Window);
-    return formChercheChamp.ChooseFieldName(fileName, title, helpText, defaultName, encoding);
+std::unique_ptr<TFieldNameDialog> TWin32UserInterface::FieldNameDialog() {
+    return std::make_unique<TFormChercheChampSansAAF>(Window);
 }
 
 void TWin32UserInterface::StatusText(const std::string& text) {

@@ -33,9 +33,7 @@ protected:
     Answer ConfirmationBox(const std::string& text) override;
     Answer OuiNonAnnulerBox(const std::string& text) override;
     bool EncodingDialog(TextEncoding& encoding) override;
-    std::string FieldNameDialog(const TFileName& fileName, const std::string& title,
-                                const std::string& helpText, const std::string& defaultName,
-                                TextEncoding encoding) override;
+    std::unique_ptr<TFieldNameDialog> FieldNameDialog() override;
     void StatusText(const std::string& text) override;
     void BusyCursor(bool busy) override;
 
