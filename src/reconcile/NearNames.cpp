@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "reconcile/BirthDates.h"
 #include "text/NameText.h"
@@ -758,10 +759,21 @@ TNearProposals NearNameProposals(const std::vector<TAccountRow>& accounts,
     for (std::size_t person = 0; person < persons.size(); ++person) {
         ranking.AddProposals(person, persons[person], proposals.List);
     }
-    // Stable: equal scores stay person by person.
-    std::stable_sort(
-        proposals.List.begin(), proposals.List.end(),
-        [](const TNearProposal& a, const TNearProposal& b) { return a.Score > b.Score; });
+    // Best score first, equal scores person by person: a counting sort, the
+    // scores being a hundred at most.
+    std::vector<std::size_t> from(101, 0); // from[100 - score]: where that score starts
+    for (const TNearProposal& proposal : proposals.List) {
+        ++from[static_cast<std::size_t>(100 - proposal.Score)];
+    }
+    std::size_t start = 0;
+    for (std::size_t& count : from) {
+        start += std::exchange(count, start);
+    }
+    std::vector<TNearProposal> sorted(proposals.List.size());
+    for (const TNearProposal& proposal : proposals.List) {
+        sorted[from[static_cast<std::size_t>(100 - proposal.Score)]++] = proposal;
+    }
+    proposals.List = std::move(sorted);
     ranking.CopyRuns(proposals);
     return proposals;
 }
