@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "reconcile/BirthDates.h"
 #include "text/NameText.h"
@@ -466,14 +467,6 @@ void ForEachWithKey(const std::vector<std::pair<std::uint64_t, int>>& keys, std:
     }
 }
 
-// The date length of a group's row, or a length itself.
-std::size_t LengthOf(std::size_t length) {
-    return length;
-}
-std::size_t LengthOf(const std::pair<std::size_t, int>& row) {
-    return row.first;
-}
-
 // True the first time `index` is seen with `stamp`.
 bool FirstVisit(std::vector<std::uint32_t>& visited, int index, std::uint32_t stamp) {
     std::uint32_t& mark = visited[static_cast<std::size_t>(index)];
@@ -490,7 +483,10 @@ TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
     : Forms(accounts.size()), RowVisited(accounts.size(), 0) {
     std::unordered_map<std::string, int> surnameIds;
     std::unordered_map<std::string, int> givenNamesIds;
-    std::unordered_map<std::uint64_t, std::size_t> groupOf; // (surname, given names): its group
+    // (surname, given names): the group's place among its surname's, and its
+    // rows as (date length, row).
+    std::unordered_map<std::uint64_t, std::size_t> groupOf;
+    std::vector<std::vector<std::pair<std::size_t, int>>> groupRows;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         const TAccountRow& row = accounts[i];
         if (row.HasPerson) {
@@ -510,11 +506,12 @@ TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
         }
         std::vector<TNamesGroup>& groups = RowsBySurname[static_cast<std::size_t>(form.Surname)];
         const auto [group, added] = groupOf.try_emplace(
-            (std::uint64_t(form.Surname) << 32) | std::uint32_t(form.GivenNames), groups.size());
+            (std::uint64_t(form.Surname) << 32) | std::uint32_t(form.GivenNames), groupRows.size());
         if (added) {
-            groups.push_back({form.GivenNames, {}});
+            groups.push_back({form.GivenNames, static_cast<int>(groupRows.size()), 0});
+            groupRows.emplace_back();
         }
-        groups[group->second].Rows.emplace_back(form.BirthDate.size(), index);
+        groupRows[group->second].emplace_back(form.BirthDate.size(), index);
         if (!form.BirthDate.empty()) {
             DateKeys.push_back(
                 {KeyHash(TKeyKind::Date, form.BirthDate), index, form.Surname, form.GivenNames});
@@ -522,16 +519,91 @@ TNearNameRanking::TNearNameRanking(const std::vector<TAccountRow>& accounts)
     }
     SortKeys(SurnameKeys);
     std::sort(DateKeys.begin(), DateKeys.end());
-    for (std::vector<TNamesGroup>& groups : RowsBySurname) {
-        for (TNamesGroup& group : groups) {
-            std::sort(group.Rows.begin(), group.Rows.end());
-        }
-    }
+    MakeDateRanges();
+    MakeRuns(groupRows);
     SurnameMemo = {std::vector<std::uint32_t>(Surnames.size(), 0),
                    std::vector<double>(Surnames.size(), 0.0)};
     GivenNamesMemo = {std::vector<std::uint32_t>(GivenNames.size(), 0),
                       std::vector<double>(GivenNames.size(), 0.0)};
     SurnameVisited.assign(Surnames.size(), 0);
+}
+
+namespace {
+
+std::size_t DateSlot(std::uint64_t hash, std::size_t slots) {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+}
+
+// Another bit of the hash than DateSlot's: the table and the bits then
+// rarely take the same dates for one another.
+std::size_t DateBit(std::uint64_t hash, std::size_t words) {
+    return static_cast<std::size_t>((hash * 0xC2B2AE3D27D4EB4Fu) >> 20) % (words * 64);
+}
+
+} // namespace
+
+void TNearNameRanking::MakeDateRanges() {
+    std::size_t slots = 16;
+    while (slots < 2 * DateKeys.size()) {
+        slots *= 2;
+    }
+    DateRanges.assign(slots, {});
+    DateBits.assign(slots / 64 * 8 + 1, 0); // 16 bits a date at least
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < DateKeys.size(); ++i) {
+        const std::uint64_t hash = DateKeys[i].Hash;
+        if (i > 0 && hash == DateKeys[i - 1].Hash) {
+            ++DateRanges[slot].End; // the date's rows follow one another
+            continue;
+        }
+        for (slot = DateSlot(hash, slots); DateRanges[slot].End != 0;
+             slot = (slot + 1) & (slots - 1)) {
+        }
+        DateRanges[slot] = {hash, static_cast<int>(i), static_cast<int>(i) + 1};
+        const std::size_t bit = DateBit(hash, DateBits.size());
+        DateBits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
+const TNearNameRanking::TDateRange* TNearNameRanking::FindDate(std::uint64_t hash) const {
+    const std::size_t bit = DateBit(hash, DateBits.size());
+    if ((DateBits[bit / 64] >> (bit % 64) & 1) == 0) {
+        return nullptr;
+    }
+    for (std::size_t slot = DateSlot(hash, DateRanges.size());;
+         slot = (slot + 1) & (DateRanges.size() - 1)) {
+        const TDateRange& range = DateRanges[slot];
+        if (range.End == 0) {
+            return nullptr;
+        }
+        if (range.Hash == hash) {
+            return &range;
+        }
+    }
+}
+
+// Each group's rows cut into runs of one date length, each in display order.
+// A group's FirstRun held its place in `groupRows` until now.
+void TNearNameRanking::MakeRuns(std::vector<std::vector<std::pair<std::size_t, int>>>& groupRows) {
+    RunRows.reserve(FreeRows.size());
+    for (std::vector<TNamesGroup>& groups : RowsBySurname) {
+        for (TNamesGroup& group : groups) {
+            std::vector<std::pair<std::size_t, int>>& rows =
+                groupRows[static_cast<std::size_t>(group.FirstRun)];
+            std::sort(rows.begin(), rows.end());
+            group.FirstRun = static_cast<int>(Runs.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (i == 0 || rows[i].first != rows[i - 1].first) {
+                    const int at = static_cast<int>(RunRows.size());
+                    Runs.push_back({rows[i].first, at, at});
+                }
+                RunRows.push_back(rows[i].second);
+                ++Runs.back().End;
+            }
+            group.RunCount = static_cast<int>(Runs.size()) - group.FirstRun;
+            rows = {};
+        }
+    }
 }
 
 double TNearNameRanking::Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
@@ -546,8 +618,7 @@ double TNearNameRanking::Similarity(TMemo& memo, const std::vector<TNameTokens>&
     return memo.Similarity[index];
 }
 
-std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& person) const {
-    const TNearNameForm form = NearNameForm(person.Surname, person.GivenNames, person.BirthDate);
+void TNearNameRanking::NewStamp() const {
     if (++Stamp == 0) { // wrapped: forget every earlier person
         for (auto* marks :
              {&SurnameMemo.Stamp, &GivenNamesMemo.Stamp, &SurnameVisited, &RowVisited}) {
@@ -555,28 +626,12 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
         }
         Stamp = 1;
     }
-    std::vector<TNearCandidate> candidates;
-    // `dateAtMost` bounds the row's date closeness: a row with the person's
-    // very date is always reached through that date's key, which comes first.
-    // The names' similarities bound the score before the row itself is read.
-    const auto consider = [&](int row, int surnameId, int givenNamesId, double dateAtMost) {
-        const double surname = Similarity(SurnameMemo, Surnames, surnameId, form.Surname);
-        if (ScoreOf(1.0, surname, dateAtMost) < NearNameThreshold) {
-            return;
-        }
-        const double givenNames =
-            Similarity(GivenNamesMemo, GivenNames, givenNamesId, form.GivenNames);
-        if (ScoreOf(givenNames, surname, dateAtMost) < NearNameThreshold ||
-            !FirstVisit(RowVisited, row, Stamp)) {
-            return;
-        }
-        const double date =
-            DateAgreement(form.BirthDate, Forms[static_cast<std::size_t>(row)].BirthDate);
-        const int score = ScoreOf(givenNames, surname, date);
-        if (score >= NearNameThreshold) {
-            candidates.push_back({row, score});
-        }
-    };
+}
+
+template <class OnRow, class OnRun>
+void TNearNameRanking::Walk(const TNotFoundRow& person, OnRow&& onRow, OnRun&& onRun) const {
+    const TNearNameForm form = NearNameForm(person.Surname, person.GivenNames, person.BirthDate);
+    NewStamp();
     SurnameKeysOf(form.Surname, [&](std::uint64_t hash) {
         ForEachWithKey(SurnameKeys, hash, [&](int surname) {
             if (!FirstVisit(SurnameVisited, surname, Stamp)) {
@@ -585,50 +640,98 @@ std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& per
             // Rows whose date is within reach come through the date keys; the
             // others need a surname close enough to reach the threshold alone
             // with the given names.
-            if (ScoreOf(1.0, Similarity(SurnameMemo, Surnames, surname, form.Surname), 0.0) <
-                NearNameThreshold) {
-                return;
-            }
             const double surnameSimilarity =
                 Similarity(SurnameMemo, Surnames, surname, form.Surname);
+            if (ScoreOf(1.0, surnameSimilarity, 0.0) < NearNameThreshold) {
+                return;
+            }
             for (const TNamesGroup& named : RowsBySurname[static_cast<std::size_t>(surname)]) {
                 const double givenNames =
                     Similarity(GivenNamesMemo, GivenNames, named.GivenNames, form.GivenNames);
-                if (ScoreOf(givenNames, surnameSimilarity, 0.0) < NearNameThreshold) {
+                const int score = ScoreOf(givenNames, surnameSimilarity, 0.0);
+                if (score < NearNameThreshold) {
                     continue; // none of these rows can reach it without its date
                 }
                 // A date of the person's length is either within reach or
-                // unrelated, which the names alone never make up for.
-                const auto same = std::equal_range(
-                    named.Rows.begin(), named.Rows.end(), form.BirthDate.size(),
-                    [](const auto& a, const auto& b) { return LengthOf(a) < LengthOf(b); });
-                for (auto at = named.Rows.begin(); at != named.Rows.end(); ++at) {
-                    if (at == same.first && !form.BirthDate.empty()) {
-                        at = same.second;
-                        if (at == named.Rows.end()) {
-                            break;
-                        }
+                // unrelated, which the names alone never make up for; the
+                // other rows' dates count 0: each run is at the names' score.
+                for (int run = named.FirstRun; run < named.FirstRun + named.RunCount; ++run) {
+                    if (form.BirthDate.empty() ||
+                        Runs[static_cast<std::size_t>(run)].DateLength != form.BirthDate.size()) {
+                        onRun(run, score);
                     }
-                    consider(at->second, surname, named.GivenNames, 1.0);
                 }
             }
         });
     });
     // A date's rows grow with the directory, and few have given names near
     // the person's: those are weighed first (a handful of distinct given
-    // names, each compared once), before any surname is.
+    // names, each compared once), before any surname is. A row whose date
+    // turns out not within reach (a hash collision) is in a run above, or
+    // cannot reach the threshold.
     DateQueryKeys(form.BirthDate, [&](std::uint64_t hash, double dateAtMost) {
-        auto at = std::lower_bound(DateKeys.begin(), DateKeys.end(), TDatedRow{hash, -1, 0, 0});
-        for (; at != DateKeys.end() && at->Hash == hash; ++at) {
+        const TDateRange* range = FindDate(hash);
+        if (range == nullptr) {
+            return;
+        }
+        const auto end = DateKeys.begin() + range->End;
+        for (auto at = DateKeys.begin() + range->Begin; at != end; ++at) {
             const double givenNames =
                 Similarity(GivenNamesMemo, GivenNames, at->GivenNames, form.GivenNames);
-            if (ScoreOf(givenNames, 1.0, dateAtMost) >= NearNameThreshold) {
-                consider(at->Row, at->Surname, at->GivenNames, dateAtMost);
+            if (ScoreOf(givenNames, 1.0, dateAtMost) < NearNameThreshold) {
+                continue;
+            }
+            const double surname = Similarity(SurnameMemo, Surnames, at->Surname, form.Surname);
+            if (ScoreOf(givenNames, surname, dateAtMost) < NearNameThreshold ||
+                !FirstVisit(RowVisited, at->Row, Stamp)) {
+                continue;
+            }
+            const double date =
+                DateAgreement(form.BirthDate, Forms[static_cast<std::size_t>(at->Row)].BirthDate);
+            const int score = ScoreOf(givenNames, surname, date);
+            if (date > 0.0 && score >= NearNameThreshold) {
+                onRow(at->Row, score);
             }
         }
     });
+}
+
+std::vector<TNearCandidate> TNearNameRanking::Candidates(const TNotFoundRow& person) const {
+    std::vector<TNearCandidate> candidates;
+    Walk(
+        person,
+        [&](int row, int score) {
+            candidates.push_back({row, score});
+        },
+        [&](int run, int score) {
+            const TRun& rows = Runs[static_cast<std::size_t>(run)];
+            for (int at = rows.Begin; at < rows.End; ++at) {
+                candidates.push_back({RunRows[static_cast<std::size_t>(at)], score});
+            }
+        });
     SortCandidates(candidates);
     return candidates;
+}
+
+void TNearNameRanking::AddProposals(std::size_t index, const TNotFoundRow& person,
+                                    std::vector<TNearProposal>& proposals) const {
+    Walk(
+        person,
+        [&](int row, int score) {
+            proposals.push_back({score, index, row, -1});
+        },
+        [&](int run, int score) {
+            proposals.push_back({score, index, -1, run});
+        });
+}
+
+void TNearNameRanking::CopyRuns(TNearProposals& proposals) const {
+    proposals.RunRows = RunRows;
+    proposals.Runs.clear();
+    proposals.Runs.reserve(Runs.size());
+    for (const TRun& run : Runs) {
+        proposals.Runs.emplace_back(run.Begin, run.End);
+    }
 }
 
 std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFoundRow& person) const {
@@ -649,33 +752,84 @@ std::vector<TNearCandidate> TNearNameRanking::AllPairsCandidates(const TNotFound
     return candidates;
 }
 
-std::vector<TNearProposal> NearNameProposals(const std::vector<TAccountRow>& accounts,
-                                             const TPersonList& persons) {
+TNearProposals NearNameProposals(const std::vector<TAccountRow>& accounts,
+                                 const TPersonList& persons) {
     const TNearNameRanking ranking(accounts);
-    std::vector<TNearProposal> proposals;
+    TNearProposals proposals;
     for (std::size_t person = 0; person < persons.size(); ++person) {
-        for (const TNearCandidate& candidate : ranking.Candidates(persons[person])) {
-            proposals.push_back({candidate.Score, person, candidate.Row});
-        }
+        ranking.AddProposals(person, persons[person], proposals.List);
     }
-    // Stable: equal scores stay person by person, each person's in display order.
-    std::stable_sort(
-        proposals.begin(), proposals.end(),
-        [](const TNearProposal& a, const TNearProposal& b) { return a.Score > b.Score; });
+    // Best score first, equal scores person by person: a counting sort, the
+    // scores being a hundred at most.
+    std::vector<std::size_t> from(101, 0); // from[100 - score]: where that score starts
+    for (const TNearProposal& proposal : proposals.List) {
+        ++from[static_cast<std::size_t>(100 - proposal.Score)];
+    }
+    std::size_t start = 0;
+    for (std::size_t& count : from) {
+        start += std::exchange(count, start);
+    }
+    std::vector<TNearProposal> sorted(proposals.List.size());
+    for (const TNearProposal& proposal : proposals.List) {
+        sorted[from[static_cast<std::size_t>(100 - proposal.Score)]++] = proposal;
+    }
+    proposals.List = std::move(sorted);
+    ranking.CopyRuns(proposals);
     return proposals;
 }
 
-std::vector<TNearCandidate> AssignNearNames(const std::vector<TNearProposal>& proposals,
+namespace {
+
+// The first row of a proposal that no one took, -1 when none is left. A
+// run's rows are taken in display order as the assignment goes, never given
+// back: `next` keeps, for each run, where its first row left may be.
+int FirstLeft(const TNearProposal& proposal, const TNearProposals& proposals,
+              const std::vector<bool>& taken, std::vector<int>& next) {
+    if (proposal.Run < 0) {
+        return taken[static_cast<std::size_t>(proposal.Row)] ? -1 : proposal.Row;
+    }
+    int& at = next[static_cast<std::size_t>(proposal.Run)];
+    const int end = proposals.Runs[static_cast<std::size_t>(proposal.Run)].second;
+    while (at < end &&
+           taken[static_cast<std::size_t>(proposals.RunRows[static_cast<std::size_t>(at)])]) {
+        ++at;
+    }
+    return at < end ? proposals.RunRows[static_cast<std::size_t>(at)] : -1;
+}
+
+} // namespace
+
+std::vector<TNearCandidate> AssignNearNames(const TNearProposals& proposals,
                                             const std::vector<bool>& personsOut,
                                             const std::vector<bool>& rowsOut) {
     std::vector<TNearCandidate> best(personsOut.size(), TNearCandidate{-1, 0});
     std::vector<bool> taken = rowsOut;
-    for (const TNearProposal& proposal : proposals) {
-        TNearCandidate& chosen = best[proposal.Person];
-        const auto row = static_cast<std::size_t>(proposal.Row);
-        if (chosen.Row < 0 && !personsOut[proposal.Person] && !taken[row]) {
-            chosen = {proposal.Row, proposal.Score};
-            taken[row] = true;
+    std::vector<int> next;
+    next.reserve(proposals.Runs.size());
+    for (const auto& run : proposals.Runs) {
+        next.push_back(run.first);
+    }
+    const std::vector<TNearProposal>& list = proposals.List;
+    for (std::size_t i = 0, end = 0; i < list.size(); i = end) {
+        // A person's proposals of one score: the first row left among them
+        // in display order, as if each row of a run were a proposal.
+        const TNearProposal& first = list[i];
+        for (end = i + 1; end < list.size() && list[end].Score == first.Score &&
+                          list[end].Person == first.Person;
+             ++end) {
+        }
+        TNearCandidate& chosen = best[first.Person];
+        if (chosen.Row >= 0 || personsOut[first.Person]) {
+            continue;
+        }
+        int row = -1;
+        for (std::size_t k = i; k < end; ++k) {
+            const int left = FirstLeft(list[k], proposals, taken, next);
+            row = left >= 0 && (row < 0 || left < row) ? left : row;
+        }
+        if (row >= 0) {
+            chosen = {row, first.Score};
+            taken[static_cast<std::size_t>(row)] = true;
         }
     }
     return best;

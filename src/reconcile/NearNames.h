@@ -108,6 +108,29 @@ struct TNearCandidate {
     bool operator==(const TNearCandidate&) const = default;
 };
 
+// One person's candidates of one score, as the assignment below weighs them:
+// one row, or a run of rows of the same names whose dates count for nothing
+// (the rows of one date length other than the person's, or all of them when
+// the person has no date), every one of them at that score. Of a run, the
+// person can only take the first row in display order that is left: a run
+// stands for all its rows without naming each (a thousand homonyms are a
+// thousand proposals each otherwise).
+struct TNearProposal {
+    int Score;
+    std::size_t Person; // in the person list
+    int Row;            // in the account list; -1 for a run
+    int Run = -1;       // in TNearProposals::Runs
+};
+
+struct TNearProposals {
+    // Best score first, then person by person.
+    std::vector<TNearProposal> List;
+    // The rows of run i are RunRows[Runs[i].first] to RunRows[Runs[i].second - 1],
+    // in display order.
+    std::vector<int> RunRows;
+    std::vector<std::pair<int, int>> Runs;
+};
+
 // The candidates among the free rows of an account list, as it stands when
 // the ranking is made (the rows must not move while it is used). Candidates
 // come best first, then in display order. Not for two threads at once.
@@ -119,6 +142,11 @@ public:
     std::vector<TNearCandidate> Candidates(const TNotFoundRow& person) const;
     // Every free row scored: the reference the blocked search must equal.
     std::vector<TNearCandidate> AllPairsCandidates(const TNotFoundRow& person) const;
+    // The same candidates as proposals of the person numbered `index`, in no
+    // particular order, the runs as runs; then the runs they name.
+    void AddProposals(std::size_t index, const TNotFoundRow& person,
+                      std::vector<TNearProposal>& proposals) const;
+    void CopyRuns(TNearProposals& proposals) const;
 
 private:
     // Names repeat: each distinct one is kept, compared and looked up once.
@@ -129,14 +157,23 @@ private:
     };
     std::vector<TNameTokens> Surnames;
     // Free rows by surname, then by given names: rows of the same names are
-    // judged by their names once. Each group's rows are sorted by the length
-    // of their birth date, then in display order: the rows whose date can
-    // be compared with the person's come through the date keys instead.
+    // judged by their names once. Each group's rows are cut into runs by the
+    // length of their birth date, each run in display order: the rows whose
+    // date can be compared with the person's come through the date keys
+    // instead.
     struct TNamesGroup {
         int GivenNames;
-        std::vector<std::pair<std::size_t, int>> Rows; // (date length, row)
+        int FirstRun;
+        int RunCount;
+    };
+    struct TRun {
+        std::size_t DateLength;
+        int Begin; // in RunRows
+        int End;
     };
     std::vector<std::vector<TNamesGroup>> RowsBySurname;
+    std::vector<TRun> Runs;
+    std::vector<int> RunRows;
     std::vector<TNameTokens> GivenNames;
     std::vector<TAccountForm> Forms; // by row; only free rows are filled
     std::vector<int> FreeRows;
@@ -156,6 +193,20 @@ private:
         }
     };
     std::vector<TDatedRow> DateKeys;
+    // Each date's rows in DateKeys, [Begin, End), in an open-addressing
+    // table (a power of two, at most half full, End 0 when a slot is free):
+    // found in one cache miss, where a search of the whole directory would
+    // take one a halving.
+    struct TDateRange {
+        std::uint64_t Hash = 0;
+        int Begin = 0;
+        int End = 0;
+    };
+    std::vector<TDateRange> DateRanges;
+    // One bit a date, in a table that stays in the cache: most of the dates
+    // a person's could be mistyped into are in no row, and are told so here.
+    std::vector<std::uint64_t> DateBits;
+    const TDateRange* FindDate(std::uint64_t hash) const;
 
     // For the current person: the similarities already computed, and the
     // surnames and rows already looked at, marked with the person's stamp.
@@ -171,26 +222,28 @@ private:
 
     double Similarity(TMemo& memo, const std::vector<TNameTokens>& names, int name,
                       const TNameTokens& personName) const;
-};
-
-// One person's candidate account, as the assignment below weighs them.
-struct TNearProposal {
-    int Score;
-    std::size_t Person; // in the person list
-    int Row;            // in the account list
+    void MakeDateRanges();
+    void MakeRuns(std::vector<std::vector<std::pair<std::size_t, int>>>& groupRows);
+    void NewStamp() const;
+    // The person's candidates: `onRow(row, score)` for each row whose date
+    // is within reach, `onRun(run, score)` for each run of rows of the same
+    // names whose dates count for nothing.
+    template <class OnRow, class OnRun>
+    void Walk(const TNotFoundRow& person, OnRow&& onRow, OnRun&& onRun) const;
 };
 
 // Every person's candidates among the free rows, best score first, then
-// person by person, then in display order.
-std::vector<TNearProposal> NearNameProposals(const std::vector<TAccountRow>& accounts,
-                                             const TPersonList& persons);
+// person by person (a person's candidates of one score in display order,
+// a run standing for its rows).
+TNearProposals NearNameProposals(const std::vector<TAccountRow>& accounts,
+                                 const TPersonList& persons);
 
 // The proposals taken in their order, each person getting its first
 // proposal whose account no earlier proposal took: a person gets its best
 // account that no better-scored person took, and an account goes to one
 // person at most. Persons and rows flagged `out` take no part. For each
 // person, its account ({-1, 0} when none).
-std::vector<TNearCandidate> AssignNearNames(const std::vector<TNearProposal>& proposals,
+std::vector<TNearCandidate> AssignNearNames(const TNearProposals& proposals,
                                             const std::vector<bool>& personsOut,
                                             const std::vector<bool>& rowsOut);
 

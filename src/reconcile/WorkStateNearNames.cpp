@@ -47,7 +47,7 @@ TChangeReport TWorkState::PairByNearNames() {
     // places during the command, and the persons are numbered as the list
     // stands now: those paired leave it, so a person's position is its
     // number less the persons paired before it.
-    const std::vector<TNearProposal> proposals = NearNameProposals(AccountRows, NotFoundRows);
+    const TNearProposals proposals = NearNameProposals(AccountRows, NotFoundRows);
     const std::size_t persons = NotFoundRows.size();
     std::vector<bool> personsOut(persons, false);
     std::vector<bool> rowsOut(AccountRows.size(), false); // taken or refused in this run
