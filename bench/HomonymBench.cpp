@@ -85,6 +85,15 @@ BENCHMARK(BM_ImportHomonymsWithoutDates)
     ->Arg(40'000)
     ->Unit(benchmark::kMillisecond);
 
+// The homonyms with "Jean Pierre" as given names, imported: what the
+// commands after the import start from.
+void MakeImported(std::optional<THomonyms>& homonyms, int count) {
+    homonyms.reset();
+    homonyms.emplace();
+    Make(*homonyms, count, false, "Jean Pierre");
+    homonyms->State.ImportPersons(std::move(homonyms->File));
+}
+
 // The batch pairing by first given name: the file says "Jean Pierre", so
 // every person is left by the import; each then needs the account of its
 // date among the homonyms.
@@ -93,10 +102,7 @@ void BM_FirstGivenNameHomonyms(benchmark::State& bench) {
     std::optional<THomonyms> homonyms;
     for (auto _ : bench) {
         bench.PauseTiming();
-        homonyms.reset();
-        homonyms.emplace();
-        Make(*homonyms, count, false, "Jean Pierre");
-        homonyms->State.ImportPersons(std::move(homonyms->File));
+        MakeImported(homonyms, count);
         bench.ResumeTiming();
         homonyms->State.PairBySurnameAndFirstGivenName(TBirthDateRule::MustAgree);
         benchmark::DoNotOptimize(homonyms->State.NotFound().size());
@@ -111,18 +117,13 @@ BENCHMARK(BM_FirstGivenNameHomonyms)
 
 // The batch mode's suggestions (--suggest) for the same persons, all left by
 // the import: one block of a single surname, each person near every account.
-// Every pair of the block is proposed today: quadratic in time and memory
-// (24 bytes a pair, 10 GB at 20 000), hence the smaller sizes.
 void BM_SuggestHomonyms(benchmark::State& bench) {
     const int count = static_cast<int>(bench.range(0));
     std::optional<THomonyms> homonyms;
     std::size_t suggested = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        homonyms.reset();
-        homonyms.emplace();
-        Make(*homonyms, count, false, "Jean Pierre");
-        homonyms->State.ImportPersons(std::move(homonyms->File));
+        MakeImported(homonyms, count);
         bench.ResumeTiming();
         const std::vector<TSuggestion> suggestions =
             SuggestNearNames(homonyms->State.Accounts(), homonyms->State.NotFound());
